@@ -1,0 +1,23 @@
+# Each model is a shared library without the "lib" prefix. It exports the core library's API and
+# the three entry points, binds its own references to its own copies (-Bsymbolic), hides every
+# symbol of the static archives it pulls in (FFTW, LAPACK, BLAS, libstdc++) and needs at run time
+# only glibc, libm, libgcc_s and libgfortran.
+function(zorbik_add_model name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  # The model's own modules, shared by the deliverable and its unit tests.
+  add_library(${name}_objs OBJECT ${srcs})
+  target_include_directories(${name}_objs PUBLIC ${PROJECT_SOURCE_DIR}/${dir})
+  target_link_libraries(${name}_objs PUBLIC zorbik_core_objs)
+
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objs> $<TARGET_OBJECTS:zorbik_core_objs>)
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
+  target_link_libraries(${name} PRIVATE zorbik_numeric_deps
+    -Wl,-Bsymbolic -Wl,--exclude-libs,ALL -Wl,--no-undefined -Wl,--as-needed
+    -static-libstdc++ -static-libgcc)
+endfunction()
+
+zorbik_add_model(ZORBIK_Rx rx)
+zorbik_add_model(ZORBIK_Tx tx)

@@ -1,0 +1,17 @@
+/* Allocation wrappers used by every module. */
+#ifndef TLMEM_H
+#define TLMEM_H
+
+#include <stdint.h>
+#include "tlexport.h"
+
+TL_BEGIN_DECLS
+
+/* count * size zeroed bytes; NULL when memory runs out or the request is negative or overflows. */
+TLAPI void *tlcalloc(int64_t count, int64_t size);
+/* Releases memory from tlcalloc; NULL is ignored. */
+TLAPI void tlfree(void *p);
+
+TL_END_DECLS
+
+#endif

@@ -1,0 +1,80 @@
+/* The header every library object starts with, and the one call that releases any object. */
+#ifndef TLOBJ_H
+#define TLOBJ_H
+
+#include <stdint.h>
+#include "tlexport.h"
+
+TL_BEGIN_DECLS
+
+typedef void (*tlDestroyFn)(void *obj);
+
+/* Compare functions: positive when a comes first, negative when b comes first, 0 when equal. */
+typedef int64_t (*tlCompareFn)(void *a, void *b);
+
+typedef struct tlObj {
+    void *parent;           /* back pointer, not owned */
+    int64_t code;           /* kind code (tree item kind, generator kind), else 0 */
+    uint8_t tmplcode;       /* which container template made the object */
+    tlDestroyFn destroy;    /* frees members and the record; NULL: record not freed */
+    void *dataxt;           /* owned data extensions, made on first install */
+    uint8_t visit;          /* graph-walk flag, 0 or 1 */
+    void *children;         /* owned children, made by the first added child */
+} tlObj;
+
+/* Releases extensions, then children, then calls the destroy function. NULL is ignored. */
+TLAPI void tlDestroy(void *obj);
+
+TLAPI void tlObjInstallDestroyFunc(void *obj, tlDestroyFn fn);
+TLAPI tlDestroyFn tlObjDestroyFunc(void *obj);
+/* Returns the destroy function and clears it. */
+TLAPI tlDestroyFn tlObjFlushDestroyFunc(void *obj);
+
+TLAPI void tlObjInstallParent(void *obj, void *parent);
+TLAPI void *tlObjParent(void *obj);
+TLAPI void tlObjInstallCode(void *obj, int64_t code);
+TLAPI int64_t tlObjCode(void *obj);
+/* Stores the low 8 bits. */
+TLAPI void tlObjInstallTmplCode(void *obj, int64_t code);
+
+TLAPI void tlSetVisitFlg(void *obj);
+TLAPI void tlUnSetVisitFlg(void *obj);
+TLAPI int64_t tlVisitFlg(void *obj);
+
+TL_END_DECLS
+
+#ifdef __cplusplus
+#include <cstddef>
+#include <memory>
+#include <type_traits>
+#include "tlmem.h"
+
+namespace tl {
+
+/* Deleter for temporaries held by RAII: one tlDestroy. */
+struct ObjDeleter {
+    void operator()(void *obj) const noexcept { tlDestroy(obj); }
+};
+template <class T>
+using owned = std::unique_ptr<T, ObjDeleter>;
+
+/* Zeroed record with its destroy function installed, as every constructor starts.
+   The record must be a plain struct whose first member is the tlObj header. */
+template <class T>
+T *new_obj(tlDestroyFn destroy) noexcept
+{
+    static_assert(std::is_standard_layout_v<T> && std::is_trivially_default_constructible_v<T>,
+                  "library records are plain C structs");
+    T *rec = static_cast<T *>(tlcalloc(1, sizeof(T)));
+    if (rec)
+        tlObjInstallDestroyFunc(rec, destroy);
+    return rec;
+}
+
+/* Destroy function of records that own nothing but themselves. */
+inline void free_record(void *obj) noexcept { tlfree(obj); }
+
+} // namespace tl
+#endif
+
+#endif

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what the build, tests, benchmarks and fuzzers need (Debian 12, as root or with sudo).
+set -euo pipefail
+
+packages=(cmake ninja-build g++ gfortran clang libclang-rt-14-dev
+          libgtest-dev libgmock-dev libbenchmark-dev
+          libfftw3-dev liblapack-dev libblas-dev
+          python3-numpy python3-scipy python3-scikit-rf locales-all binutils)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

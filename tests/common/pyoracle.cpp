@@ -1,0 +1,71 @@
+#include "pyoracle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace oracle {
+
+std::vector<double> run(const std::string &program)
+{
+    char path[] = "/tmp/zorbik_oracle_XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot create oracle script";
+        return {};
+    }
+    close(fd);
+    {
+        std::ofstream f(path);
+        f << "import numpy as np\nimport scipy, scipy.signal, scipy.linalg, scipy.fftpack\n"
+          << "np.set_printoptions(precision=17, threshold=10**9)\n"
+          << program << "\n";
+    }
+    std::string cmd = std::string(ZORBIK_PYTHON) + " " + path;
+    FILE *p = popen(cmd.c_str(), "r");
+    std::vector<double> out;
+    std::string text;
+    if (p) {
+        char buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            text.append(buf, n);
+        int rc = pclose(p);
+        if (rc != 0)
+            ADD_FAILURE() << "oracle failed (" << rc << "):\n" << program;
+    } else {
+        ADD_FAILURE() << "cannot run " << cmd;
+    }
+    unlink(path);
+    std::istringstream in(text);
+    std::string tok;
+    while (in >> tok) {
+        for (char &c : tok)
+            if (c == '[' || c == ']' || c == ',' || c == '(' || c == ')')
+                c = ' ';
+        std::istringstream t(tok);
+        std::string w;
+        while (t >> w)
+            out.push_back(std::strtod(w.c_str(), nullptr));
+    }
+    return out;
+}
+
+std::string list(const std::vector<double> &v)
+{
+    std::string s = "[";
+    char buf[64];
+    for (size_t i = 0; i < v.size(); ++i) {
+        std::snprintf(buf, sizeof buf, "float.fromhex('%a')", v[i]);
+        if (i)
+            s += ",";
+        s += buf;
+    }
+    return s + "]";
+}
+
+} // namespace oracle
