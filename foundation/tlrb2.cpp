@@ -1,8 +1,7 @@
 /* tlRB: the tree object over tlrb nodes; adds, finds, deletes and iteration. */
 #include "tlrb2.h"
 
-#include <stdint.h>
-
+#include "tllist.h"
 #include "tlmem.h"
 
 namespace {
@@ -11,14 +10,6 @@ namespace {
 int64_t compare_none(void *, void *)
 {
     return 0;
-}
-
-/* Identity; by address otherwise, the highest address first. */
-int64_t compare_pointers(void *a, void *b)
-{
-    uintptr_t x = (uintptr_t)a;
-    uintptr_t y = (uintptr_t)b;
-    return x == y ? 0 : (x > y ? 1 : -1);
 }
 
 void tree_destroy(void *obj)
@@ -40,7 +31,7 @@ tlRB *tree_new(int64_t len, tlCompareFn cmp)
         tree->cmp = compare_none;
         tree->inorder = 1;
     } else {
-        tree->cmp = compare_pointers;
+        tree->cmp = tlListPtrCompare; /* highest address first */
     }
     return tree;
 }
