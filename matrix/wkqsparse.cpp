@@ -1,24 +1,14 @@
 /* Sparse square matrices: elements in a deque (stable addresses) indexed by a hash map; the
-   factors of a dense copy from LAPACK's getrf, solved with getrs. */
+   factors of a dense copy from the LAPACK call layer's getrf, solved with getrs. */
 #include "wkqsparse.h"
 
+#include "tlmx_lapack.h"
+
 #include <climits>
-#include <complex>
 #include <cstring>
 #include <deque>
 #include <unordered_map>
 #include <vector>
-
-extern "C" {
-void dgetrf_(const int *m, const int *n, double *a, const int *lda, int *ipiv, int *info);
-void dgetrs_(const char *trans, const int *n, const int *nrhs, const double *a, const int *lda,
-             const int *ipiv, double *b, const int *ldb, int *info, size_t trans_len);
-void zgetrf_(const int *m, const int *n, std::complex<double> *a, const int *lda, int *ipiv,
-             int *info);
-void zgetrs_(const char *trans, const int *n, const int *nrhs, const std::complex<double> *a,
-             const int *lda, const int *ipiv, std::complex<double> *b, const int *ldb, int *info,
-             size_t trans_len);
-}
 
 namespace {
 
@@ -37,7 +27,7 @@ struct wkqSpMatrix {
     std::unordered_map<uint64_t, Element *> index;
     /* Factors: column-major n x n LU (complex when cmplx) and the pivots. */
     std::vector<double> lu;
-    std::vector<int> pivots;
+    std::vector<int32_t> pivots;
     bool factored = false;
 
     uint64_t key(int64_t row, int64_t col) const
@@ -57,7 +47,7 @@ void drop_factors(wkqSpMatrix *m)
 {
     m->factored = false;
     std::vector<double>().swap(m->lu);
-    std::vector<int>().swap(m->pivots);
+    std::vector<int32_t>().swap(m->pivots);
 }
 
 /* Dense column-major copy of the elements into m->lu. */
@@ -159,16 +149,17 @@ int64_t wkq_spFactor(wkqSpMatrix *m)
         drop_factors(m);
         return WKQ_NOMEM;
     }
-    const int n = static_cast<int>(m->n);
-    int info = 0;
+    int64_t info;
     if (m->cmplx)
-        zgetrf_(&n, &n, reinterpret_cast<std::complex<double> *>(m->lu.data()), &n,
-                m->pivots.data(), &info);
+        info = tl::lapack::getrf(m->n, m->n, reinterpret_cast<tl::lapack::cdouble *>(m->lu.data()),
+                                 m->n, m->pivots.data());
     else
-        dgetrf_(&n, &n, m->lu.data(), &n, m->pivots.data(), &info);
+        info = tl::lapack::getrf(m->n, m->n, m->lu.data(), m->n, m->pivots.data());
     if (info != 0) {
         drop_factors(m);
-        return info > 0 ? WKQ_SINGULAR : WKQ_RANGE;
+        if (info > 0)
+            return WKQ_SINGULAR;
+        return info == tl::lapack::kNoMemory ? WKQ_NOMEM : WKQ_RANGE;
     }
     m->factored = true;
     return WKQ_OK;
@@ -178,17 +169,16 @@ int64_t wkq_spSolve(wkqSpMatrix *m, const double *rhs, double *sol)
 {
     if (!m || !rhs || !sol || !m->factored)
         return WKQ_RANGE;
-    const int n = static_cast<int>(m->n);
-    const int nrhs = 1;
-    const char trans = 'N';
-    int info = 0;
     if (sol != rhs)
-        std::memmove(sol, rhs, static_cast<size_t>(n) * (m->cmplx ? 2 : 1) * sizeof(double));
+        std::memmove(sol, rhs, static_cast<size_t>(m->n) * (m->cmplx ? 2 : 1) * sizeof(double));
+    int64_t info;
     if (m->cmplx)
-        zgetrs_(&trans, &n, &nrhs, reinterpret_cast<const std::complex<double> *>(m->lu.data()),
-                &n, m->pivots.data(), reinterpret_cast<std::complex<double> *>(sol), &n, &info, 1);
+        info = tl::lapack::getrs('N', m->n, 1,
+                                 reinterpret_cast<const tl::lapack::cdouble *>(m->lu.data()), m->n,
+                                 m->pivots.data(), reinterpret_cast<tl::lapack::cdouble *>(sol),
+                                 m->n);
     else
-        dgetrs_(&trans, &n, &nrhs, m->lu.data(), &n, m->pivots.data(), sol, &n, &info, 1);
+        info = tl::lapack::getrs('N', m->n, 1, m->lu.data(), m->n, m->pivots.data(), sol, m->n);
     return info == 0 ? WKQ_OK : WKQ_RANGE;
 }
 
