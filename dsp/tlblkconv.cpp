@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tlmem.h"
+#include "tlfft_pack.h"
 #include "tlmx.h"
 
 namespace {

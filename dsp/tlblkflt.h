@@ -13,13 +13,12 @@
 #include <stdint.h>
 #include "tlblkconv.h"
 #include "tlexport.h"
+#include "tlmx.h"
 #include "tllist.h"
 #include "tlobj.h"
 #include "tlrrlst.h"
 
 TL_BEGIN_DECLS
-
-typedef struct tlmx tlmx;
 
 typedef struct tlblkflt {
     tlObj hdr;

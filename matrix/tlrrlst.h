@@ -12,11 +12,10 @@
 
 #include <stdint.h>
 #include "tlexport.h"
+#include "tlmx.h"
 #include "tlobj.h"
 
 TL_BEGIN_DECLS
-
-typedef struct tlmx tlmx;
 
 typedef struct tlrrlist {
     tlObj hdr;

@@ -179,9 +179,11 @@ TEST(BlockConvolver, FullFrameFromRing)
     EXPECT_EQ(tlfftblkconv_addfullblkrr(conv.get(), nullptr), 0);
 }
 
-tl::owned<tlmx> column(const std::vector<double> &v)
+using Mx = tl::owned<tlmx>;
+
+Mx column(const std::vector<double> &v)
 {
-    tl::owned<tlmx> m(tlmx_newlpk(static_cast<int64_t>(v.size()), 1, 0, nullptr));
+    Mx m(tlmx_newlpk(static_cast<int64_t>(v.size()), 1, 0, nullptr));
     for (size_t i = 0; i < v.size(); ++i)
         tlmx_installr(m.get(), static_cast<int64_t>(i), 0, v[i]);
     return m;
@@ -202,6 +204,42 @@ TEST(BlockConvolver, ReplaceImpulseResponse)
     const double want[5] = {2, -1, 0, 6, -3};
     for (int i = 0; i < 5; ++i)
         EXPECT_NEAR(out[i], want[i], 1e-14) << i;
+}
+
+/* A complex or multi-column r is a one-sided frequency response: resampled to N/2 bins, packed
+   and stored as the spectrum; the impulse response array stays. A spectrum that cannot be
+   resampled (one row) is refused, not half-stored. */
+TEST(BlockConvolver, ReplaceFrequencyResponse)
+{
+    Conv conv = make_conv({1, 0.5, 0.25, 0.125}, 2.0, 0.0); /* N = 8 */
+    ASSERT_EQ(conv->N, 8);
+    const std::vector<double> spec_before(conv->respspec, conv->respspec + 8);
+    Mx one(tlmx_newlpk(1, 1, 1, nullptr));
+    tlmx_install(one.get(), 0, 0, {2.0, 0.0});
+    EXPECT_EQ(tlfftblkconv_replace_r(conv.get(), one.get()), 0);
+    EXPECT_EQ(std::vector<double>(conv->respspec, conv->respspec + 8), spec_before);
+    Mx three(tlmx_newlpk(3, 1, 1, nullptr));
+    EXPECT_EQ(tlfftblkconv_replace_r(conv.get(), three.get()), 0); /* more than M/2 rows */
+
+    /* Two bins (1, 9) and (3, -3) resampled to four: (1, 9), (5/3, 5), (7/3, 1), (3, -3). */
+    Mx two(tlmx_newlpk(2, 1, 1, nullptr));
+    tlmx_install(two.get(), 0, 0, {1.0, 9.0});
+    tlmx_install(two.get(), 1, 0, {3.0, -3.0});
+    ASSERT_EQ(tlfftblkconv_replace_r(conv.get(), two.get()), 1);
+    const double want[8] = {1, 5.0 / 3, 5, 7.0 / 3, 1, 3, -3, 0};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(conv->respspec[i], want[i], 1e-15) << i;
+    EXPECT_EQ(conv->resp[1], 0.5);
+    /* The same response as a real (re, im) column pair. */
+    Mx ri(tlmx_newlpk(2, 2, 0, nullptr));
+    const double pairs[2][2] = {{1, 9}, {3, -3}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            tlmx_installr(ri.get(), r, c, pairs[r][c]);
+    Conv other = make_conv({1, 0.5, 0.25, 0.125}, 2.0, 0.0);
+    ASSERT_EQ(tlfftblkconv_replace_r(other.get(), ri.get()), 1);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(other->respspec[i], want[i], 1e-15) << i;
 }
 
 /* The product of packed spectra: element 0 and an even n's last element are real, the rest are
