@@ -5,7 +5,6 @@
 #include "tlcmplx.h"
 #include "tlmx.h"
 #include "tlmx_lapack.h"
-#include "tlmx_lapack_decls.h"
 #include "tlobj.h"
 
 namespace {

@@ -3,7 +3,6 @@
 
 #include "tlmx.h"
 #include "tlmx_lapack.h"
-#include "tlmx_lapack_decls.h"
 #include "tlobj.h"
 #include "wkqsparse.h"
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "lapacktest.h"
-#include "tlmx_lapack_decls.h"
 
 namespace {
 
