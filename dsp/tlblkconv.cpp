@@ -61,17 +61,26 @@ double *new_array(int64_t n)
     return static_cast<double *>(tlcalloc(n, sizeof(double)));
 }
 
+/* Output frame = circular convolution of the frame at src with the response, unscaled. */
+void convolve_unscaled(tlfftblkconv *conv, const double *src)
+{
+    zdfft2(conv->plan, src, conv->framespec, 1);
+    _tlzfft_dfftconvolve(conv->framespec, conv->respspec, conv->prodspec, conv->N, 0);
+    zdfft2(conv->plan, conv->prodspec, conv->outframe, -1);
+}
+
+/* 1/N, exact: N is a power of two. */
+double inverse_size(const tlfftblkconv *conv)
+{
+    return 1.0 / static_cast<double>(conv->N);
+}
+
 /* Output frame = circular convolution of the input frame with the response; the outputs
    (elements M..N-1) divided by N. */
 void convolve_frame(tlfftblkconv *conv)
 {
-    const int64_t N = conv->N;
-    zdfft2(conv->plan, conv->inframe, conv->framespec, 1);
-    _tlzfft_dfftconvolve(conv->framespec, conv->respspec, conv->prodspec, N, 0);
-    zdfft2(conv->plan, conv->prodspec, conv->outframe, -1);
-    const double scale = 1.0 / static_cast<double>(N); /* exact: N is a power of two */
-    for (int64_t i = conv->M; i < N; ++i)
-        conv->outframe[i] *= scale;
+    convolve_unscaled(conv, conv->inframe);
+    tlblkconv_scaled_copy(conv->outframe + conv->M, conv->outframe + conv->M, conv->L, inverse_size(conv));
 }
 
 bool ring_fits(const tlfftblkconv *conv, tlrrlist *ring)
@@ -83,27 +92,24 @@ bool ring_fits(const tlfftblkconv *conv, tlrrlist *ring)
    newest into the input frame at the same indices. */
 void ring_to_frame(tlfftblkconv *conv, tlrrlist *ring, int64_t from)
 {
-    int64_t size = 0, pos = 0;
-    const double *data = _tlrrlist_pvtvector(ring, &size);
-    const int64_t m = tlrrlist_arraysize(ring), n = conv->N;
-    tlrrlist_first(ring, &pos);
-    pos += from * m;
-    if (pos >= size)
-        pos -= size;
-    double *dst = conv->inframe + from;
-    const int64_t count = n - from;
+    const double *view = tlrrlist_view(ring);
+    const int64_t m = tlrrlist_arraysize(ring);
     if (m == 1) {
-        int64_t head = size - pos < count ? size - pos : count;
-        std::memcpy(dst, data + pos, sizeof(double) * head);
-        std::memcpy(dst + head, data, sizeof(double) * (count - head));
+        std::memcpy(conv->inframe + from, view + from, sizeof(double) * (conv->N - from));
         return;
     }
-    for (int64_t i = 0; i < count; ++i) {
-        dst[i] = data[pos];
-        pos += m;
-        if (pos >= size)
-            pos = 0;
-    }
+    for (int64_t i = from; i < conv->N; ++i)
+        conv->inframe[i] = view[i * m];
+}
+
+/* The ring's frame as N consecutive doubles: the ring itself for one-double records, else
+   gathered from age index `from` on into the input frame. */
+const double *frame_of(tlfftblkconv *conv, tlrrlist *ring, int64_t from)
+{
+    if (tlrrlist_arraysize(ring) == 1)
+        return tlrrlist_view(ring);
+    ring_to_frame(conv, ring, from);
+    return conv->inframe;
 }
 
 /* Replaces the impulse response by column 0 of r (rows beyond r read as 0) and recomputes its
@@ -136,80 +142,6 @@ int64_t replace_spectrum(tlfftblkconv *conv, tlmx *r)
         conv->respspec[i] = tlmx_val(packed.get(), i, 0);
     conv->specset = 1;
     return 1;
-}
-
-/* Direct convolution of short tails, for chunks too small to pay for a frame's two FFTs. Written
-   with two-lane vectors (SSE2 on every x86-64) and several accumulators. */
-typedef double v2d __attribute__((vector_size(16)));
-
-inline v2d load2(const double *p)
-{
-    v2d v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void store2(double *p, v2d v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-/* y[0..7] = sum over i of h[i] * x[j - i] for j = 0..7. */
-void direct8(const double *h, int64_t M, const double *x, double *y)
-{
-    v2d a0 = {0, 0}, a1 = a0, a2 = a0, a3 = a0;
-    for (int64_t i = 0; i < M; ++i) {
-        const double *p = x - i;
-        const v2d hv = {h[i], h[i]};
-        a0 += hv * load2(p);
-        a1 += hv * load2(p + 2);
-        a2 += hv * load2(p + 4);
-        a3 += hv * load2(p + 6);
-    }
-    store2(y, a0);
-    store2(y + 2, a1);
-    store2(y + 4, a2);
-    store2(y + 6, a3);
-}
-
-/* sum over i of h[i] * x[-i]. */
-double direct1(const double *h, int64_t M, const double *x)
-{
-    v2d a0 = {0, 0}, a1 = a0, a2 = a0, a3 = a0;
-    int64_t i = 0;
-    for (; i + 8 <= M; i += 8) {
-        const v2d x0 = load2(x - i - 1), x1 = load2(x - i - 3);
-        const v2d x2 = load2(x - i - 5), x3 = load2(x - i - 7);
-        a0 += load2(h + i) * v2d{x0[1], x0[0]};
-        a1 += load2(h + i + 2) * v2d{x1[1], x1[0]};
-        a2 += load2(h + i + 4) * v2d{x2[1], x2[0]};
-        a3 += load2(h + i + 6) * v2d{x3[1], x3[0]};
-    }
-    const v2d a = (a0 + a1) + (a2 + a3);
-    double s = a[0] + a[1];
-    for (; i < M; ++i)
-        s += h[i] * x[-i];
-    return s;
-}
-
-/* y[j] = sum over i = 0..M-1 of h[i] * x[j - i], j = 0..c-1 (x readable from index 1-M). */
-void direct_convolve(const double *h, int64_t M, const double *x, double *y, int64_t c)
-{
-    int64_t j = 0;
-    for (; j + 8 <= c; j += 8)
-        direct8(h, M, x + j, y + j);
-    for (; j < c; ++j)
-        y[j] = direct1(h, M, x + j);
-}
-
-/* Multiply-adds of a direct tail worth one FFT frame, per N*log2(N): measured on the benchmark
-   (bench_blkflt) so that each path is taken where it is the faster. */
-constexpr double kDirectPerFrame = 1.0;
-
-bool direct_is_cheaper(int64_t c, int64_t M, int64_t N)
-{
-    const double frame = static_cast<double>(N) * std::log2(static_cast<double>(N));
-    return static_cast<double>(c) * static_cast<double>(M) < kDirectPerFrame * frame;
 }
 
 } // namespace
@@ -302,19 +234,19 @@ int64_t tlfftblkconv_addfullblkrr(tlfftblkconv *conv, tlrrlist *ring)
     return 1;
 }
 
-double *tlfftblkconv_tailrr(tlfftblkconv *conv, tlrrlist *ring, int64_t c)
+int64_t tlfftblkconv_tailrr(tlfftblkconv *conv, tlrrlist *ring, int64_t c, double *out)
 {
-    if (!conv || !ring_fits(conv, ring) || c < 1 || c > conv->L)
-        return nullptr;
+    if (!conv || !ring_fits(conv, ring) || !out || c < 1 || c > conv->L)
+        return 0;
     const int64_t N = conv->N, M = conv->M;
-    if (!conv->specset && direct_is_cheaper(c, M, N)) {
-        ring_to_frame(conv, ring, N - c - (M - 1));
-        direct_convolve(conv->resp, M, conv->inframe + (N - c), conv->outframe + (N - c), c);
-    } else {
-        ring_to_frame(conv, ring, 0);
-        convolve_frame(conv);
+    if (!conv->specset && tlblkconv_direct_cheaper(c, M, N)) {
+        const double *frame = frame_of(conv, ring, N - c - (M - 1));
+        tlblkconv_direct(conv->resp, M, frame + (N - c), out, c);
+        return 1;
     }
-    return conv->outframe + (N - c);
+    convolve_unscaled(conv, frame_of(conv, ring, 0));
+    tlblkconv_scaled_copy(conv->outframe + (N - c), out, c, inverse_size(conv));
+    return 1;
 }
 
 double *tlfftblkconv_fullblkshowsr(tlfftblkconv *conv)

@@ -1,7 +1,5 @@
 #include "tlblkflt.h"
 
-#include <cstring>
-
 #include "tlmem.h"
 #include "tlmx.h"
 
@@ -49,8 +47,7 @@ bool fits(const tlblkflt *f, tlmx *response)
 void filter_chunk(tlblkflt *f, double *x, int64_t c)
 {
     tlrrlist_addn(f->ring, x, c);
-    const double *y = tlfftblkconv_tailrr(f->conv, f->ring, c);
-    std::memcpy(x, y, sizeof(double) * c);
+    tlfftblkconv_tailrr(f->conv, f->ring, c, x);
 }
 
 /* Filters count samples in chunks of at most L. */

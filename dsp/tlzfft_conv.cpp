@@ -1,26 +1,33 @@
 /* Products and quotients of spectra in the real transform's packing. */
-#include <cstring>
-
 #include "tlcmplx.h"
+#include "tlvec2.h"
 #include "tlzfft.h"
 
 namespace {
 
-typedef double v2d __attribute__((vector_size(16)));
+using tl::load2;
+using tl::store2;
+using v2d = tl::vec2;
 
-/* The pairs (re, im) at p[0..2*count-1]: c = a * b, with the arithmetic of tlcmplx_mul. Two-lane
-   vectors: the block filters run every sample through here. */
+/* c = a * b for count (re, im) pairs, with the arithmetic of tlcmplx_mul: two pairs at a time,
+   real and imaginary parts gathered into lanes. The block filters run every sample through
+   here. */
 void multiply_pairs(const double *a, const double *b, double *c, int64_t count)
 {
-    const v2d sign = {-1.0, 1.0};
-    for (int64_t k = 0; k < count; ++k) {
-        v2d x, y;
-        std::memcpy(&x, a + 2 * k, sizeof x);
-        std::memcpy(&y, b + 2 * k, sizeof y);
-        const v2d re_part = x * v2d{y[0], y[0]};                /* (ar*br, ai*br) */
-        const v2d im_part = v2d{x[1], x[0]} * v2d{y[1], y[1]};  /* (ai*bi, ar*bi) */
-        const v2d z = re_part + im_part * sign;
-        std::memcpy(c + 2 * k, &z, sizeof z);
+    int64_t k = 0;
+    for (; k + 2 <= count; k += 2) {
+        const v2d a0 = load2(a + 2 * k), a1 = load2(a + 2 * k + 2);
+        const v2d b0 = load2(b + 2 * k), b1 = load2(b + 2 * k + 2);
+        const v2d ar = {a0[0], a1[0]}, ai = {a0[1], a1[1]};
+        const v2d br = {b0[0], b1[0]}, bi = {b0[1], b1[1]};
+        const v2d re = ar * br - ai * bi, im = ai * br + ar * bi;
+        store2(c + 2 * k, v2d{re[0], im[0]});
+        store2(c + 2 * k + 2, v2d{re[1], im[1]});
+    }
+    for (; k < count; ++k) {
+        const double ar = a[2 * k], ai = a[2 * k + 1], br = b[2 * k], bi = b[2 * k + 1];
+        c[2 * k] = ar * br - ai * bi;
+        c[2 * k + 1] = ai * br + ar * bi;
     }
 }
 

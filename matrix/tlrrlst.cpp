@@ -44,12 +44,12 @@ int64_t after(const tlrrlist *list, int64_t pos)
 
 tlrrlist *tlrrlist_new(int64_t n, int64_t m)
 {
-    if (n <= 0 || m <= 0 || n > INT64_MAX / m)
+    if (n <= 0 || m <= 0 || n > INT64_MAX / 2 / m)
         return nullptr;
     auto *list = tl::new_obj<tlrrlist>(destroy_ring);
     if (!list)
         return nullptr;
-    list->data = static_cast<double *>(tlcalloc(n * m, sizeof(double)));
+    list->data = static_cast<double *>(tlcalloc(2 * n * m, sizeof(double))); /* and its mirror */
     if (!list->data) {
         tlfree(list);
         return nullptr;
@@ -77,12 +77,19 @@ void tlrrlist_addn(tlrrlist *list, const double *records, int64_t count)
         pos = (pos + (skip % n) * m) % cap;
         count = n;
     }
-    int64_t total = count * m;
-    int64_t head = cap - pos < total ? cap - pos : total;
-    std::memcpy(list->data + pos, records, sizeof(double) * head);
-    std::memcpy(list->data, records + head, sizeof(double) * (total - head));
+    const int64_t total = count * m;
+    const int64_t head = cap - pos < total ? cap - pos : total;
+    for (double *half : {list->data, list->data + cap}) {
+        std::memcpy(half + pos, records, sizeof(double) * head);
+        std::memcpy(half, records + head, sizeof(double) * (total - head));
+    }
     pos += total;
     list->wpos = pos >= cap ? pos - cap : pos;
+}
+
+const double *tlrrlist_view(const tlrrlist *list)
+{
+    return list ? list->data + oldest_pos(list) : nullptr;
 }
 
 double *tlrrlist_first(tlrrlist *list, int64_t *cursor)

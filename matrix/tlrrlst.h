@@ -5,7 +5,8 @@
  * Record order: the oldest record sits at the write position, the newest just before it
  * (circularly). Cursors are positions in doubles, held by the caller; lookups return pointers
  * into the ring's own array, valid until the ring is destroyed (the record they show changes
- * when later adds overwrite its slot).
+ * when later adds overwrite its slot). Records change only through adds: the array is followed
+ * by a mirror of itself, so that all records from the oldest on lie side by side (tlrrlist_view).
  */
 #ifndef TLRRLST_H
 #define TLRRLST_H
@@ -19,7 +20,8 @@ TL_BEGIN_DECLS
 
 typedef struct tlrrlist {
     tlObj hdr;
-    double *data;     /* owned: n records of m doubles, record r at r*m .. r*m+m-1 */
+    double *data;     /* owned: n records of m doubles, record r at r*m .. r*m+m-1; then a
+                         mirror of those capacity doubles */
     int64_t capacity; /* n*m, in doubles */
     int64_t recsize;  /* m, doubles per record */
     int64_t wpos;     /* slot the next add writes (a multiple of m); holds the oldest record */
@@ -54,9 +56,13 @@ TLAPI int64_t tlrrlist_arraysize(tlrrlist *list);
    NULL list or when the matrix cannot be made. */
 TLAPI tlmx *tlrrlist_2mx(tlrrlist *list);
 
-/* Library-internal (not exported): adds count records from consecutive memory (count*m
-   doubles), exactly as count tlrrlist_add calls in order would. The streaming filters' path. */
+/* Library-internal (not exported), the streaming filters' fast path. */
+/* Adds count records from consecutive memory (count*m doubles), exactly as count tlrrlist_add
+   calls in order would. */
 void tlrrlist_addn(tlrrlist *list, const double *records, int64_t count);
+/* All n records side by side from the oldest to the newest (n*m doubles), valid until the next
+   add; NULL for a NULL list. */
+const double *tlrrlist_view(const tlrrlist *list);
 
 TL_END_DECLS
 

@@ -167,6 +167,11 @@ TEST(RingList, MatchesDequeModelAcrossWrapArounds)
                 }
                 ASSERT_EQ(forward(list.get()), firsts);
                 ASSERT_EQ(backward(list.get()), firsts);
+                /* All records side by side from the oldest, across the wrap. */
+                const double *view = tlrrlist_view(list.get());
+                for (int64_t i = 0; i < n; ++i)
+                    for (int64_t j = 0; j < m; ++j)
+                        ASSERT_EQ(view[i * m + j], model[i][j]);
             }
         }
     }
