@@ -41,6 +41,13 @@ TLAPI void tlSetVisitFlg(void *obj);
 TLAPI void tlUnSetVisitFlg(void *obj);
 TLAPI int64_t tlVisitFlg(void *obj);
 
+/* The process-wide printf format of one double, used by every writer of numbers: the buffer
+   itself (200 characters), "%lg" until tlsetLG12 changes it. */
+TLAPI char *tlLG12(void);
+/* Stores the current precision in *digits when given (6 when the format has none); when n > 6
+   the format becomes "%.<n>lg", otherwise it is left as it is. */
+TLAPI void tlsetLG12(int64_t n, int64_t *digits);
+
 TL_END_DECLS
 
 #ifdef __cplusplus
