@@ -1,0 +1,115 @@
+#include "channel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace amihost {
+
+std::vector<double> lossy_channel(const Link &link, int64_t rows)
+{
+    const double dt = link.sample_interval();
+    const double delay = 2.0 * link.bit_time;
+    const double tau = 0.45 * link.bit_time;
+    const double echo_delay = 9.0 * link.bit_time;
+    std::vector<double> h(static_cast<size_t>(std::max<int64_t>(rows, 0)), 0.0);
+    double sum = 0.0;
+    for (size_t i = 0; i < h.size(); ++i) {
+        double t = static_cast<double>(i) * dt - delay;
+        if (t > 0.0)
+            h[i] = t * std::exp(-t / tau);
+        double te = t - echo_delay;
+        if (te > 0.0)
+            h[i] += 0.08 * te * std::exp(-te / tau);
+        sum += h[i];
+    }
+    if (sum > 0.0)
+        for (double &v : h)
+            v /= sum * dt;
+    return h;
+}
+
+std::vector<int> prbs7(int64_t nbits, unsigned seed)
+{
+    std::vector<int> bits;
+    unsigned state = (seed & 0x7f) ? (seed & 0x7f) : 0x7f;
+    for (int64_t k = 0; k < nbits; ++k) {
+        unsigned bit = ((state >> 6) ^ (state >> 5)) & 1u;
+        state = ((state << 1) | bit) & 0x7f;
+        bits.push_back(static_cast<int>(bit));
+    }
+    return bits;
+}
+
+std::vector<double> channel_waveform(const Link &link, const std::vector<int> &bits,
+                                     const std::vector<double> &impulse)
+{
+    const int spb = link.samples_per_bit;
+    const double dt = link.sample_interval();
+    std::vector<double> levels;
+    levels.reserve(bits.size() * spb);
+    for (int b : bits)
+        levels.insert(levels.end(), spb, b ? 0.5 : -0.5);
+    const double start = levels.empty() ? 0.0 : levels.front();
+    std::vector<double> out(levels.size(), 0.0);
+    for (size_t n = 0; n < levels.size(); ++n) {
+        double acc = 0.0;
+        for (size_t k = 0; k < impulse.size(); ++k)
+            acc += impulse[k] * (k <= n ? levels[n - k] : start);
+        out[n] = acc * dt;
+    }
+    return out;
+}
+
+std::vector<double> pulse_response(const Link &link, const std::vector<double> &impulse)
+{
+    const size_t spb = static_cast<size_t>(link.samples_per_bit);
+    const double dt = link.sample_interval();
+    std::vector<double> pulse(impulse.size(), 0.0);
+    double run = 0.0;
+    for (size_t i = 0; i < impulse.size(); ++i) {
+        run += impulse[i];
+        if (i >= spb)
+            run -= impulse[i - spb];
+        pulse[i] = run * dt;
+    }
+    return pulse;
+}
+
+EyeStats eye(const Link &link, const std::vector<int> &bits, const std::vector<double> &wave,
+             int64_t skip_bits, int64_t max_latency)
+{
+    const int64_t spb = link.samples_per_bit;
+    EyeStats best;
+    best.height = -std::numeric_limits<double>::infinity();
+    for (int64_t lat = 0; lat <= max_latency; ++lat) {
+        double min_one = std::numeric_limits<double>::infinity();
+        double max_zero = -std::numeric_limits<double>::infinity();
+        double sum1 = 0, sum0 = 0;
+        int64_t n1 = 0, n0 = 0;
+        for (int64_t k = skip_bits; k < static_cast<int64_t>(bits.size()); ++k) {
+            int64_t at = k * spb + lat;
+            if (at >= static_cast<int64_t>(wave.size()))
+                break;
+            double v = wave[static_cast<size_t>(at)];
+            if (bits[static_cast<size_t>(k)]) {
+                min_one = std::min(min_one, v);
+                sum1 += v;
+                ++n1;
+            } else {
+                max_zero = std::max(max_zero, v);
+                sum0 += v;
+                ++n0;
+            }
+        }
+        if (n1 == 0 || n0 == 0)
+            continue;
+        double height = min_one - max_zero;
+        if (height > best.height) {
+            best = {lat, height, sum1 / n1, sum0 / n0};
+        }
+    }
+    return best;
+}
+
+} // namespace amihost

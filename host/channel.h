@@ -1,0 +1,46 @@
+// The host's built-in demo channel and stimulus: a lossy link's impulse response, a PRBS bit
+// pattern and the waveform the channel makes of it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace amihost {
+
+struct Link {
+    double bit_time = 100e-12;    // 10 Gb/s
+    int samples_per_bit = 16;
+    double sample_interval() const { return bit_time / samples_per_bit; }
+};
+
+// Impulse response of a lossy channel, `rows` samples at the link's sample interval, scaled so
+// that its samples sum to 1/sample_interval (unit DC gain: a step settles at 1). It has a delay,
+// a slow gamma-shaped main lobe that spreads each bit over several unit intervals and a small
+// reflection.
+std::vector<double> lossy_channel(const Link &link, int64_t rows);
+
+// PRBS-7 bits (x^7 + x^6 + 1) from a non-zero seed.
+std::vector<int> prbs7(int64_t nbits, unsigned seed = 0x7f);
+
+// NRZ waveform of the bits (+-0.5 V), `samples_per_bit` samples per bit, through the channel:
+// the discrete convolution of the levels with the impulse, times the sample interval, with the
+// line held at the first level before the pattern starts.
+std::vector<double> channel_waveform(const Link &link, const std::vector<int> &bits,
+                                     const std::vector<double> &impulse);
+
+// Pulse response of an impulse column: the running sum over one bit, times the sample interval.
+std::vector<double> pulse_response(const Link &link, const std::vector<double> &impulse);
+
+struct EyeStats {
+    int64_t latency = 0;      // samples from a bit's start to the sample where the eye is widest
+    double height = 0.0;      // inner eye opening at that phase
+    double level_one = 0.0;   // mean of the ones at that phase
+    double level_zero = 0.0;  // mean of the zeros at that phase
+};
+
+// Widest inner eye of a received waveform: bit k is sampled at wave[k * spb + latency], for every
+// latency up to `max_latency` samples; the first `skip_bits` bits are left out.
+EyeStats eye(const Link &link, const std::vector<int> &bits, const std::vector<double> &wave,
+             int64_t skip_bits, int64_t max_latency);
+
+} // namespace amihost

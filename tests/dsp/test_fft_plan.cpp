@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "pyoracle.h"
+#include "tlzfft.h"
+
+namespace {
+
+using Plan = std::unique_ptr<zdfft_plan, decltype(&zdfft_destroy_plan)>;
+
+Plan complex_plan(int64_t n) { return Plan(zfft_create_plan(n), &zdfft_destroy_plan); }
+Plan real_plan(int64_t n) { return Plan(dfft_create_plan(n), &zdfft_destroy_plan); }
+
+/* A 64-byte aligned buffer, used at offset 0 or shifted by one double so that both the direct
+   and the copying execution paths run. */
+struct Buffer {
+    std::unique_ptr<double, decltype(&std::free)> mem;
+    double *p;
+    Buffer(size_t count, size_t shift)
+        : mem(static_cast<double *>(std::aligned_alloc(64, ((count + shift) * 8 + 63) / 64 * 64)),
+              &std::free),
+          p(mem.get() + shift)
+    {
+    }
+};
+
+double max_abs(const std::vector<double> &v)
+{
+    double m = 0;
+    for (double x : v)
+        m = std::max(m, std::fabs(x));
+    return m;
+}
+
+/* Rounding of an n-point FFT grows like log2(n) times the largest magnitude involved. */
+void expect_close(const double *got, const std::vector<double> &want, int64_t n, const char *what)
+{
+    const double tol = 2 * 2.2e-16 * std::log2(2.0 * n) * std::max(1.0, max_abs(want));
+    double worst = 0;
+    for (size_t i = 0; i < want.size(); ++i)
+        worst = std::max(worst, std::fabs(got[i] - want[i]));
+    EXPECT_LE(worst, tol) << what << " n=" << n;
+}
+
+struct OracleCase {
+    int64_t n;
+    std::vector<double> x, rfft, irfft, z, fft, ifft;
+};
+
+/* Random inputs and their transforms from scipy.fftpack (FFTPACK's real packing) and numpy.fft,
+   backward transforms unscaled. */
+std::vector<OracleCase> oracle_cases()
+{
+    const std::vector<int64_t> sizes = {1, 2, 3, 5, 8, 12, 97, 1024, 65536};
+    std::ostringstream py;
+    py << "rng = np.random.default_rng(7)\n"
+          "def out(a): print(' '.join(repr(float(v)) for v in a))\n"
+          "def inter(c): return np.column_stack([c.real, c.imag]).ravel()\n"
+          "for n in [";
+    for (int64_t n : sizes)
+        py << n << ",";
+    py << "]:\n"
+          "    x = rng.standard_normal(n)\n"
+          "    z = rng.standard_normal(n) + 1j * rng.standard_normal(n)\n"
+          "    out(x); out(scipy.fftpack.rfft(x)); out(scipy.fftpack.irfft(x) * n)\n"
+          "    out(inter(z)); out(inter(np.fft.fft(z))); out(inter(np.fft.ifft(z) * n))\n";
+    std::vector<double> v = oracle::run(py.str());
+    std::vector<OracleCase> cases;
+    size_t at = 0;
+    auto take = [&](int64_t count) {
+        std::vector<double> part;
+        if (at + count <= v.size())
+            part.assign(v.begin() + at, v.begin() + at + count);
+        at += count;
+        return part;
+    };
+    for (int64_t n : sizes) {
+        OracleCase c{n, {}, {}, {}, {}, {}, {}};
+        c.x = take(n);
+        c.rfft = take(n);
+        c.irfft = take(n);
+        c.z = take(2 * n);
+        c.fft = take(2 * n);
+        c.ifft = take(2 * n);
+        cases.push_back(std::move(c));
+    }
+    EXPECT_EQ(at, v.size());
+    return cases;
+}
+
+const std::vector<OracleCase> &cases()
+{
+    static const std::vector<OracleCase> all = oracle_cases();
+    return all;
+}
+
+/* Each transform in place and through zdfft2, on aligned and misaligned arrays. */
+TEST(FftPlan, MatchesScipyAndNumpy)
+{
+    for (const OracleCase &c : cases()) {
+        ASSERT_EQ(c.ifft.size(), size_t(2 * c.n));
+        Plan rp = real_plan(c.n), cp = complex_plan(c.n);
+        ASSERT_TRUE(rp && cp);
+        for (size_t shift : {0, 1}) {
+            struct Run {
+                zdfft_plan *plan;
+                const std::vector<double> &in, &want;
+                int dir;
+                const char *what;
+            } runs[] = {
+                {rp.get(), c.x, c.rfft, 1, "real forward"},
+                {rp.get(), c.x, c.irfft, -1, "real backward"},
+                {cp.get(), c.z, c.fft, 1, "complex forward"},
+                {cp.get(), c.z, c.ifft, -1, "complex backward"},
+            };
+            for (const Run &r : runs) {
+                const size_t len = r.in.size();
+                Buffer a(len, shift), src(len, 1 - shift);
+                std::copy(r.in.begin(), r.in.end(), a.p);
+                zdfft(r.plan, a.p, r.dir);
+                expect_close(a.p, r.want, c.n, r.what);
+
+                std::copy(r.in.begin(), r.in.end(), src.p);
+                Buffer dst(len, shift);
+                zdfft2(r.plan, src.p, dst.p, r.dir);
+                expect_close(dst.p, r.want, c.n, r.what);
+                EXPECT_TRUE(std::equal(r.in.begin(), r.in.end(), src.p)) << "source changed";
+            }
+        }
+    }
+}
+
+TEST(FftPlan, ForwardThenBackwardScalesByN)
+{
+    for (const OracleCase &c : cases()) {
+        Plan rp = real_plan(c.n), cp = complex_plan(c.n);
+        for (auto [plan, in] : {std::pair{rp.get(), &c.x}, std::pair{cp.get(), &c.z}}) {
+            std::vector<double> a = *in, want = *in;
+            for (double &w : want)
+                w *= double(c.n);
+            zdfft(plan, a.data(), 1);
+            zdfft(plan, a.data(), -1);
+            expect_close(a.data(), want, c.n, plan->iscmplx ? "complex" : "real");
+        }
+    }
+}
+
+TEST(FftPlan, EightOnesAndDirectionZeroIsBackward)
+{
+    Plan rp = real_plan(8);
+    std::vector<double> a(8, 1.0);
+    zdfft(rp.get(), a.data(), 1);
+    EXPECT_EQ(a, std::vector<double>({8, 0, 0, 0, 0, 0, 0, 0}));
+    zdfft(rp.get(), a.data(), 0);
+    EXPECT_EQ(a, std::vector<double>(8, 8.0));
+
+    // The imaginary parts of X0 and X(n/2) have no slot in the packing; complex direction 0
+    // turns the same way as -1.
+    Plan cp = complex_plan(4);
+    std::vector<double> z = {1, 0, 0, 1, 0, 0, 0, 0}, w = z;
+    zdfft(cp.get(), z.data(), 0);
+    zdfft(cp.get(), w.data(), -1);
+    EXPECT_EQ(z, w);
+    EXPECT_EQ(z, std::vector<double>({1, 1, 0, 0, 1, -1, 2, 0}));
+}
+
+TEST(FftPlan, RecordAndRefusals)
+{
+    Plan c = complex_plan(10), r = real_plan(10);
+    EXPECT_EQ(c->n, 10);
+    EXPECT_EQ(c->lensave, 56);
+    EXPECT_EQ(c->iscmplx, 1);
+    EXPECT_EQ(r->lensave, 36);
+    EXPECT_EQ(r->iscmplx, 0);
+
+    for (int64_t n : {int64_t(0), int64_t(-3), int64_t(INT_MAX) + 1}) {
+        EXPECT_EQ(zfft_create_plan(n), nullptr) << n;
+        EXPECT_EQ(dfft_create_plan(n), nullptr) << n;
+    }
+
+    // Null arguments change nothing.
+    std::vector<double> a = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, b(10, -1.0);
+    zdfft(nullptr, a.data(), 1);
+    zdfft2(nullptr, a.data(), b.data(), 1);
+    zdfft2(r.get(), a.data(), nullptr, 1);
+    zdfft2(r.get(), nullptr, b.data(), 1);
+    zdfft(r.get(), nullptr, 1);
+    EXPECT_EQ(a, std::vector<double>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(b, std::vector<double>(10, -1.0));
+    zdfft_destroy_plan(nullptr);
+}
+
+/* Plans made, run and released on several threads at once give the single-thread results. */
+TEST(FftPlan, ConcurrentPlansAgree)
+{
+    const std::vector<int64_t> sizes = {64, 96, 1000, 4096};
+    auto work = [&](std::vector<std::vector<double>> &out) {
+        for (int64_t n : sizes) {
+            std::vector<double> a(2 * n);
+            for (int64_t i = 0; i < 2 * n; ++i)
+                a[i] = std::sin(0.1 * double(i * i % 97));
+            Plan cp = complex_plan(n), rp = real_plan(n);
+            zdfft(cp.get(), a.data(), 1);
+            zdfft(rp.get(), a.data(), -1);
+            out.push_back(a);
+        }
+    };
+    std::vector<std::vector<double>> ref;
+    work(ref);
+    std::vector<std::vector<std::vector<double>>> got(6);
+    std::vector<std::thread> threads;
+    for (auto &g : got)
+        threads.emplace_back([&work, &g] {
+            for (int rep = 0; rep < 5; ++rep) {
+                g.clear();
+                work(g);
+            }
+        });
+    for (auto &t : threads)
+        t.join();
+    for (auto &g : got)
+        EXPECT_EQ(g, ref);
+}
+
+} // namespace
