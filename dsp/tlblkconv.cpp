@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "tlfft.h"
 #include "tlmem.h"
-#include "tlfft_pack.h"
 #include "tlmx.h"
 
 namespace {

@@ -1,5 +1,5 @@
 /* Real-FFT packing: one-sided complex spectra into the real transform's packed form. */
-#include "tlfft_pack.h"
+#include "tlfft.h"
 
 #include "tlobj.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tlfft_pack.h"
+#include "tlfft.h"
 #include "tlmx.h"
 
 namespace {
