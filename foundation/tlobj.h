@@ -41,6 +41,10 @@ TLAPI void tlSetVisitFlg(void *obj);
 TLAPI void tlUnSetVisitFlg(void *obj);
 TLAPI int64_t tlVisitFlg(void *obj);
 
+/* Makes child an owned child of obj: its destroy function moves to obj's children, so that
+   tlDestroy(obj) destroys it. NULL obj or child: nothing. */
+TLAPI void tlObjAddChild(void *obj, void *child);
+
 TL_END_DECLS
 
 #ifdef __cplusplus
