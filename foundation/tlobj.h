@@ -41,6 +41,27 @@ TLAPI void tlSetVisitFlg(void *obj);
 TLAPI void tlUnSetVisitFlg(void *obj);
 TLAPI int64_t tlVisitFlg(void *obj);
 
+/* Data extensions: data attached to any object under a key, each with an optional destroy
+   function that runs on the data when the object is destroyed or the entry replaced or removed.
+   Keys: user data, application data by index i >= 0, numbered extensions by id >= 0. */
+typedef struct tlObjDataXt {
+    tlObj hdr;              /* parent: the object the entry belongs to */
+    void *data;
+    int64_t key;
+    tlDestroyFn datadestroy;
+} tlObjDataXt;
+
+/* Installs replace the entry under the key (the old data's destroy function runs unless the
+   data is the same pointer) and return the new entry; NULL data removes the entry and returns
+   NULL. NULL also for a NULL object, a negative index or id, or exhausted memory (the previous
+   entry then stays). Finds return the data, NULL when absent, and never make anything. */
+TLAPI tlObjDataXt *tlObjInstallUserData(void *obj, void *data, tlDestroyFn fn);
+TLAPI void *tlObjFindUserData(void *obj);
+TLAPI tlObjDataXt *tlObjInstallApplData(void *obj, void *data, int64_t i, tlDestroyFn fn);
+TLAPI void *tlObjFindApplData(void *obj, int64_t i);
+TLAPI tlObjDataXt *tlObjInstallDataXt(void *obj, void *data, int64_t id, tlDestroyFn fn);
+TLAPI void *tlObjFindDataXt(void *obj, int64_t id);
+
 /* Makes child an owned child of obj: its destroy function moves to obj's children, so that
    tlDestroy(obj) destroys it. NULL obj or child: nothing. */
 TLAPI void tlObjAddChild(void *obj, void *child);

@@ -1,0 +1,39 @@
+/* Blocks cut out of a matrix, and direct access to the columns of dense storage. */
+#include "tlmx.h"
+
+#include <cstring>
+
+tlmx *tlmx_submx(tlmx *m, int64_t r0, int64_t r1, int64_t c0, int64_t c1)
+{
+    if (!m || r0 < 0 || r0 > r1 || r1 >= m->rows || c0 < 0 || c0 > c1 || c1 >= m->cols)
+        return nullptr;
+    const int64_t rows = r1 - r0 + 1;
+    tlmx *s = tlmx_newlpk(rows, c1 - c0 + 1, m->cmplx, nullptr);
+    if (!s)
+        return nullptr;
+    if (_tlmx_isplaindense(m)) {
+        const int64_t w = m->cmplx ? 2 : 1;
+        for (int64_t c = c0; c <= c1; ++c)
+            std::memcpy(_tlmx_colvec(s, c - c0), _tlmx_colvec(m, c) + r0 * w,
+                        static_cast<size_t>(rows * w) * sizeof(double));
+        return s;
+    }
+    for (int64_t c = c0; c <= c1; ++c)
+        for (int64_t r = r0; r <= r1; ++r)
+            tlmx_install(s, r - r0, c - c0, tlmx_cval(m, r, c));
+    return s;
+}
+
+double *_tlmx_colvec(tlmx *m, int64_t c)
+{
+    if (!m || m->kind != TLMX_LPK || !m->data || c < 0 || c >= m->cols)
+        return nullptr;
+    return static_cast<double *>(m->data) + c * m->rows * (m->cmplx ? 2 : 1);
+}
+
+double *_tlmx_lpka(tlmx *m)
+{
+    if (!_tlmx_convert(m, TLMX_LPK))
+        return nullptr;
+    return static_cast<double *>(m->data);
+}
