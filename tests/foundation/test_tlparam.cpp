@@ -186,8 +186,12 @@ TEST(Param, SortedParametersOrderEachGroupDescending)
     Param p(tlParamMakeComparable("id", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
     for (const char *s : {"b", "zz", "a"})
         tlParamAppendStr(p.get(), s);
-    for (double v : {1.0, double(NAN), 3.0, -2.0, double(NAN)})
-        tlTreeAppendSubTree(p.get(), _tlTreeDbl2Tree(&v));
+    for (double v : {1.0, double(NAN), 3.0, -2.0, double(NAN)}) {
+        tl::owned<tlTreeItem> item(_tlTreeDbl2Tree(&v));
+        tlTreeAppendSubTree(p.get(), item.get());
+        if (tlParamParent(reinterpret_cast<tlParam *>(item.get())) == p.get())
+            item.release(); // taken; the second not-a-number is equal to the first: refused
+    }
     for (const char *name : {"m", "x", "c"})
         tlParamAppendSubParam(p.get(), tlParamMake(name));
     tlParamAppendStr(p.get(), "b"); // equal: refused

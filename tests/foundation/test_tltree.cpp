@@ -132,15 +132,19 @@ TEST(Tree, DeleteAndReplaceOnlyThroughTheParent)
     Tree other = read("(z)");
     tlTreeItem *b = _tlTreeNext(_tlTreeFirst(t.get()));
     tlTreeDelete(other.get(), b);
-    tlTreeReplace(other.get(), b, _tlTreeStr2Tree("never"));
+    tl::owned<tlTreeItem> never(_tlTreeStr2Tree("never"));
+    tlTreeReplace(other.get(), b, never.get());
     EXPECT_EQ(nopp(t.get()), "(a b c )");
+    EXPECT_EQ(tlTreeRoot(never.get()), never.get());
     tlTreeItem *y = _tlTreeStr2Tree("y");
     tlTreeReplace(t.get(), b, y);
     EXPECT_EQ(nopp(t.get()), "(a y c )");
     EXPECT_EQ(tlTreeRoot(b), b); // taken out, free-standing, still ours
     tlDestroy(b);
-    tlTreeReplace(t.get(), _tlTreeLast(t.get()), nullptr);
+    tl::owned<tlTreeItem> c(_tlTreeLast(t.get()));
+    tlTreeReplace(t.get(), c.get(), nullptr);
     EXPECT_EQ(strings_backwards(t.get()), "ya");
+    EXPECT_EQ(tlTreeRoot(c.get()), c.get());
     tlTreeDelete(t.get(), _tlTreeFirst(t.get()));
     EXPECT_EQ(nopp(t.get()), "(y )");
     EXPECT_EQ(tlTreeCount(t.get()), 1);
