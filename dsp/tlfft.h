@@ -16,6 +16,7 @@
    Sections of this header, by topic:
      matrix FFTs and spectra ............ tlfft_spectra.cpp
      real-FFT packing ................... tlfft_pack.cpp
+     convolution and filtering .......... tlfft_conv.cpp
    Module-internal declarations (not exported) close the header. */
 #ifndef TLFFT_H
 #define TLFFT_H
@@ -81,6 +82,31 @@ TLAPI tlmx *_tlfft_dir(tlmx *m, int64_t sign, tlmx **w);
 TLAPI tlmx *_tlfft_mxreal_cmx2rmx(tlmx *m);
 
 /* ------------------------------------------------------------------------------------------ */
+/* Convolution and filtering                                                                   */
+/* ------------------------------------------------------------------------------------------ */
+
+/* Column j of x convolved with column j of h (deconvolved: X/H per bin) through FFTs of L points:
+   L = Lx when Lx = Lh and `linear` is clear (circular), else L = Lx + Lh (linear, last sample 0).
+   A new L-row matrix, complex when both inputs are. NULL when the column counts differ, one input
+   is complex and the other real, or memory runs out. */
+TLAPI tlmx *tlzfft_filt(tlmx *x, tlmx *h, int64_t linear, int64_t deconvolve);
+/* Both zero-padded to P(Lx + Lh) rows (P: the power of two >= a, at least 2), then convolved
+   circularly: the linear convolution (Lx + Lh - 1 samples) followed by zeros. */
+TLAPI tlmx *tlzfft_filt2(tlmx *x, tlmx *h, int64_t deconvolve);
+/* As tlzfft_filt2; with `frequency_domain` the padded matrices are taken as spectra instead and
+   multiplied element by element (deconvolving: h / x), a complex result. NULL when the column
+   counts differ. */
+TLAPI tlmx *tlfft_mxfilt(tlmx *x, tlmx *h, int64_t deconvolve, int64_t frequency_domain);
+/* tlfft_mxfilt(x, h, deconvolve, 0) cut to rows: mode 0, the full Lx + Lh - 1; mode 1, the first
+   Lx; any other mode, Lx rows from f = (Lx + Lh - 1)/2 - Lx/2 (centred). */
+TLAPI tlmx *tlfft_mxconvordeconv(tlmx *x, tlmx *h, int64_t mode, int64_t deconvolve);
+TLAPI tlmx *tlfft_mxconv(tlmx *x, tlmx *h, int64_t mode);
+/* Linear convolution over Lx + Lh rows: by FFT, or with `time_domain` directly,
+   y(i) = sum over k <= i of x(i - k) h(k) (real parts), O(L^2) per column, the reference. NULL
+   when the column counts differ. */
+TLAPI tlmx *tlfft_mxfilt_t(tlmx *x, tlmx *h, int64_t time_domain);
+
+/* ------------------------------------------------------------------------------------------ */
 /* Module-internal (not exported)                                                              */
 /* ------------------------------------------------------------------------------------------ */
 
@@ -100,6 +126,12 @@ double *getfftarray(const double *values, int64_t cmplx, int64_t direction, int6
 
 /* Smallest power of two >= a, at least 2; 0 when it does not fit in 63 bits. */
 int64_t tlfft_pow2(int64_t a);
+
+/* A plan of n points (complex when `cmplx`) kept by the calling thread among its few most recently
+   used ones (tlfft_plancache.cpp), and through `work` (optional) its work area of two arrays of
+   the transform's size (2n doubles each when complex, n when real): borrowed, valid until the
+   thread asks for other sizes. NULL when it cannot be made. */
+zdfft_plan *tlfft_cachedplan(int64_t n, int64_t cmplx, double **work);
 
 TL_END_DECLS
 
