@@ -17,6 +17,10 @@
      matrix FFTs and spectra ............ tlfft_spectra.cpp
      real-FFT packing ................... tlfft_pack.cpp
      convolution and filtering .......... tlfft_conv.cpp
+     table transforms ................... tlfft_tbl.cpp
+     resampling and uniform axes ........ tlfft_tblresample.cpp
+     frequency-grid changes ............. tlfft_grid.cpp
+     causal completion by folding ....... tlfft_hilbert_fold.cpp
    Module-internal declarations (not exported) close the header. */
 #ifndef TLFFT_H
 #define TLFFT_H
@@ -107,6 +111,99 @@ TLAPI tlmx *tlfft_mxconv(tlmx *x, tlmx *h, int64_t mode);
 TLAPI tlmx *tlfft_mxfilt_t(tlmx *x, tlmx *h, int64_t time_domain);
 
 /* ------------------------------------------------------------------------------------------ */
+/* Table transforms                                                                            */
+/* ------------------------------------------------------------------------------------------ */
+/* A table: column 0 the axis, the data columns after it; its step is x1 - x0, its span
+   x_last - x0. Results are new matrices owned by the caller; the inputs are not changed. */
+
+/* tlfft_mxtblrealfft after n > 0 more rows: forward, the axis continues by the first step and the
+   new rows are zero; inverse, the ri table is resampled to rows + n rows through magnitude and
+   unwrapped phase. n <= 0: tlfft_mxtblrealfft itself. */
+TLAPI tlmx *tlfft_mxtblrealfftpad(tlmx *tbl, int64_t direction, int64_t n);
+/* tlfft_mxtblrealfftpad to the next power of two of the row count. */
+TLAPI tlmx *tlfft_mxtblrealfft2n(tlmx *tbl, int64_t direction);
+/* Complex table transform over N = max(rows, n) rows (n = P(n) with pow2; n <= 3 means 256; a
+   shorter table is first resampled linearly to n rows). Forward: the first N/2 rows of the
+   transform, axis k / (N (x1 - x0)). Inverse (mirrored when one-sided): every row of the result,
+   axis k / (2 span). Column 0 the axis, then the transformed columns. NULL for fewer than two
+   columns. */
+TLAPI tlmx *tlfft_mxtbl2(tlmx *tbl, int64_t forward, int64_t n, int64_t pow2);
+TLAPI tlmx *tlfft_mxtbl(tlmx *tbl, int64_t forward, int64_t n);
+/* Divides every data column in place by the first axis step: 1; 0 for fewer than two columns or
+   rows. */
+TLAPI int64_t tlfft_mxtbl2imp(tlmx *tbl);
+/* m zero-padded to n rows when shorter, resampled by position (column values at j / P(rows) of
+   an axis i / rows, no extrapolation) to P(rows) rows, then transformed over all rows: inverse
+   (tlifft2n) or forward with the transform resampled by position back to m's row count
+   (tlfft2n). */
+TLAPI tlmx *tlifft2n(tlmx *m, int64_t n);
+TLAPI tlmx *tlfft2n(tlmx *m, int64_t n);
+
+/* ------------------------------------------------------------------------------------------ */
+/* Resampling and uniform axes                                                                 */
+/* ------------------------------------------------------------------------------------------ */
+
+/* Table of n rows on the axis x0, x0 + h, ... (h = span / (n - 1), added cumulatively), data
+   interpolated linearly without extrapolation, unscaled; resample2 to P(n) rows, 2pow2 to
+   P(rows) rows. NULL for n <= 1. */
+TLAPI tlmx *tlfft_mxtblresample(tlmx *tbl, int64_t n);
+TLAPI tlmx *tlfft_mxtblresample2(tlmx *tbl, int64_t n);
+TLAPI tlmx *tlfft_mxtbl2pow2(tlmx *tbl);
+/* m's rows followed by zero rows up to n rows; NULL when m already has n rows or more. */
+TLAPI tlmx *tlfft_mxpad(tlmx *m, int64_t n);
+/* A copy of a table whose axis is uniform; otherwise the table in ri layout resampled onto a
+   uniform axis from x0 while x <= x_last, its step the last step differing (exactly) in
+   magnitude from the reference step x[R/2] - x[R/2 - 1]. NULL when that step is not positive or
+   so small against the span that the axis would pass 2^24 rows. */
+TLAPI tlmx *tlfft_mxrinonuniform2uniform(tlmx *tbl);
+
+/* ------------------------------------------------------------------------------------------ */
+/* Frequency-grid changes of one-sided spectra                                                 */
+/* ------------------------------------------------------------------------------------------ */
+
+/* Bare ri matrix of R rows: the span widened by x (the 2R-sample time function resampled
+   linearly to floor(2R x) rows and divided by x, then transformed forward). NULL for x <= 0 or
+   fewer than two time rows. */
+TLAPI tlmx *tlfft_mxrealfdresample(tlmx *m, double x);
+/* The same on a ri table; axis i * span * x / (rows_out - 1). */
+TLAPI tlmx *tlfft_mxtblrealfdresample(tlmx *tbl, double x);
+/* Bare ri matrix: the grid refined by x over the same span (the time function zero-extended, or
+   cut, in its middle to floor(2R x) rows). NULL when x leaves no rows (x <= 0.5). */
+TLAPI tlmx *tlfft_mxrealfdinterpol(tlmx *m, double x);
+/* The same on a ri table; axis i * span / (rows_out - 1). */
+TLAPI tlmx *tlfft_mxtblrealfdinterpolate(tlmx *tbl, double x);
+/* Widened by r when r != 1, then refined by i when i != 1; a copy when both are 1. NULL when
+   r <= 0 or i <= 0. */
+TLAPI tlmx *tlfft_mxtblrealfdresampleandinterpolate(tlmx *tbl, double r, double i);
+
+/* ------------------------------------------------------------------------------------------ */
+/* Causal completion by folding                                                                */
+/* ------------------------------------------------------------------------------------------ */
+/* Bare ri matrices of R rows, time functions of N = 2R samples; results ri matrices of R rows. */
+
+/* The part not given computed by folding the time function of the given part: samples
+   1 .. N/2-1 doubled, those above N/2 zeroed (from the imaginary parts, sample 0 taken from the
+   inverse of both parts). NULL for fewer than two columns or complex storage. */
+TLAPI tlmx *_tlfft_mxhilbert(tlmx *m, int64_t from_imaginary);
+/* _tlfft_mxhilbert from the real parts. */
+TLAPI tlmx *tlfft_mxrealfft_hilbert_transform(tlmx *m);
+/* Iterative completion from both parts: at most max(n, 1) passes, stopping after a pass whose
+   two inverses agree within tol (relative; tol <= 0 means 0.001). */
+TLAPI tlmx *tlfft_mxrealfft_hilbert_transform_ri(tlmx *m, int64_t n, double tol);
+/* Table forms: the data columns completed iteratively or by folding, the axis kept. NULL for
+   fewer than three columns. */
+TLAPI tlmx *_tlfft_mxtblrealfft_hilbert_transform2(tlmx *tbl, int64_t iterative, int64_t n,
+                                                    int64_t from_imaginary, double tol);
+TLAPI tlmx *_tlfft_mxtblrealfft_hilbert_transform(tlmx *tbl, int64_t iterative, int64_t n,
+                                                   double tol);
+TLAPI tlmx *tlfft_mxtblrealfft_hilbert_transform(tlmx *tbl);
+TLAPI tlmx *tlfft_mxtblrealfft_hilbert_transform_im(tlmx *tbl);
+/* One-sided doubling: a copy of a real table with its columns 2, 4, ... zeroed goes through
+   tlfft_mxtblrealfft in the given direction, and every data value of rows 1 and above is
+   doubled. NULL for NULL or complex input. */
+TLAPI tlmx *tlfft_mxtblrealfft_hilbert(tlmx *tbl, int64_t direction);
+
+/* ------------------------------------------------------------------------------------------ */
 /* Module-internal (not exported)                                                              */
 /* ------------------------------------------------------------------------------------------ */
 
@@ -132,6 +229,15 @@ int64_t tlfft_pow2(int64_t a);
    the transform's size (2n doubles each when complex, n when real): borrowed, valid until the
    thread asks for other sizes. NULL when it cannot be made. */
 zdfft_plan *tlfft_cachedplan(int64_t n, int64_t cmplx, double **work);
+
+/* Linear resampling of a table to n rows (tlfft_mxtblresample); with `scale` every value is
+   multiplied by |h / (x1 - x0)|, h the new step. NULL for n <= 1, or with scale for one row. */
+tlmx *resamplemx2(tlmx *tbl, int64_t n, int64_t scale);
+/* Dense real copy of the bare ri matrix m with only its real (keep_imag 0) or imaginary
+   (keep_imag 1) columns kept, the others zero. */
+tlmx *tlfft_keepparts(tlmx *m, int64_t keep_imag);
+/* Forward real transform of time columns, unfolded into (re, im) pairs (rcmx2ri). */
+tlmx *tlfft_forwardpairs(tlmx *t);
 
 TL_END_DECLS
 
