@@ -307,8 +307,9 @@ TEST_F(TlmxFile, FailedWritesAreFailures)
     tlmx *m = mxtest::make_real(1, 2, {1, 2});
     EXPECT_EQ(tlmx_printfn(m, (dir_ + "/missing/dir/out.txt").c_str(), "w"), 0);
     EXPECT_EQ(tlmx_printfn(m, dir_.c_str(), "w"), 0); // a directory
-    if (access("/dev/full", W_OK) == 0)
+    if (access("/dev/full", W_OK) == 0) {
         EXPECT_EQ(tlmx_printfn(m, "/dev/full", "w"), 0); // the write itself fails
+    }
     EXPECT_EQ(tlmx_printfn(m, nullptr, "w"), 0);
     EXPECT_EQ(tlmx_printfn(m, path("x.txt").c_str(), nullptr), 0);
     EXPECT_EQ(tlmx_printfn(nullptr, path("y.txt").c_str(), "w"), 0);
