@@ -467,8 +467,6 @@ struct TextFree {
 using text_ptr = std::unique_ptr<char, TextFree>;
 /* Next line of the stream (ends at LF or CR, empty lines skipped) into `line`; false at the end. */
 bool next_line(struct tlstrm *s, std::string &line);
-/* Tokens of `text`: maximal runs of characters other than the `delims`. */
-std::vector<std::string_view> split(std::string_view text, std::string_view delims = " \t\r\n");
 /* Appends x formatted with `format` in the C locale. */
 void append_double(std::string &out, double x, const char *format);
 /* New memory stream / tlcalloc text holding `text`; NULL when memory is short. */

@@ -30,23 +30,6 @@ bool next_line(tlstrm *s, std::string &line)
     return true;
 }
 
-std::vector<std::string_view> split(std::string_view text, std::string_view delims)
-{
-    std::vector<std::string_view> tokens;
-    size_t k = 0;
-    while (true) {
-        k = text.find_first_not_of(delims, k);
-        if (k == std::string_view::npos)
-            break;
-        size_t end = text.find_first_of(delims, k);
-        if (end == std::string_view::npos)
-            end = text.size();
-        tokens.push_back(text.substr(k, end - k));
-        k = end;
-    }
-    return tokens;
-}
-
 void append_double(std::string &out, double x, const char *format)
 {
     char buf[128];
@@ -76,7 +59,6 @@ tlstrm *to_stream(std::string_view text)
 
 namespace {
 
-using tlmxfile::split;
 using Tokens = std::vector<std::string>;
 
 /* Lines of a numeric table sorted into data rows, the descriptor and the header candidate. */
@@ -90,7 +72,7 @@ void read_lines(tlstrm *s, TableText &t)
 {
     std::string line;
     while (tlmxfile::next_line(s, line)) {
-        std::vector<std::string_view> tok = split(line);
+        std::vector<std::string_view> tok = tl::split_tokens(line, nullptr, nullptr);
         if (tok.empty())
             continue;
         const std::string first(tok[0]);
@@ -280,7 +262,7 @@ char *fmxtagtype(tlmx *m)
     if (!value)
         return nullptr;
     try {
-        std::vector<std::string_view> words = split(value);
+        std::vector<std::string_view> words = tl::split_tokens(value, nullptr, nullptr);
         return words.size() >= 3 ? tl::dup(words[2]) : nullptr;
     } catch (const std::bad_alloc &) {
         return nullptr;

@@ -16,7 +16,6 @@
 
 namespace {
 
-using tlmxfile::split;
 using Row = std::vector<std::string>;
 
 bool is_hspice_start(tlstrm *s)
@@ -56,11 +55,11 @@ bool read_blocks(tlstrm *s, std::vector<Row> &rows, tl::owned<tlTree> &hdr)
         std::string line1, line2;
         if (!tlmxfile::next_line(s, line1))
             return false;
-        std::vector<std::string_view> h1 = split(line1);
+        std::vector<std::string_view> h1 = tl::split_tokens(line1, nullptr, nullptr);
         if (h1.empty())
             return false;
         tlmxfile::next_line(s, line2);
-        std::vector<std::string_view> h2 = split(line2);
+        std::vector<std::string_view> h2 = tl::split_tokens(line2, nullptr, nullptr);
         if (!hdr) {
             hdr.reset(tlParamMake(std::string(h1[0]).c_str()));
             if (!hdr)
@@ -70,7 +69,7 @@ bool read_blocks(tlstrm *s, std::vector<Row> &rows, tl::owned<tlTree> &hdr)
         size_t pos = 0;
         std::string line;
         while (tlmxfile::next_line(s, line) && line != "y") {
-            std::vector<std::string_view> tok = split(line);
+            std::vector<std::string_view> tok = tl::split_tokens(line, nullptr, nullptr);
             if (tok.empty())
                 continue;
             if (first_block)

@@ -15,7 +15,6 @@
 
 namespace {
 
-using tlmxfile::split;
 
 /* The conversion keeps every bit of x and of the values (the text is read back at once). */
 constexpr const char *kExactFormat = "%.17g";
@@ -51,7 +50,7 @@ tlTree *scan_header(tlstrm *s)
     while (tlmxfile::next_line(s, line)) {
         if (!is_value_line(line))
             continue;
-        std::vector<std::string_view> f = split(line, "!");
+        std::vector<std::string_view> f = tl::split_tokens(line, "!", nullptr);
         if (f.size() < 2)
             return nullptr;
         const double x = tlspcatof(std::string(f[1]).c_str());
@@ -86,7 +85,7 @@ bool convert(tlstrm *s, tlTree *hdr, std::string &out)
     while (tlmxfile::next_line(s, line)) {
         if (!is_value_line(line))
             continue;
-        std::vector<std::string_view> f = split(line, "!");
+        std::vector<std::string_view> f = tl::split_tokens(line, "!", nullptr);
         if (f.size() < 2)
             return false;
         const double x = tlspcatof(std::string(f[1]).c_str());
