@@ -5,7 +5,6 @@
 #include <random>
 
 #include "mxtest.h"
-#include "tlerror.h"
 
 namespace {
 
