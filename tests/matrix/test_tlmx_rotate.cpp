@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "mxtest.h"
 #include "pyoracle.h"
@@ -28,23 +29,28 @@ TEST(MatrixRotate, RowsAndColumnsLikeNpRoll)
     std::vector<double> v;
     for (int i = 0; i < 12; ++i)
         v.push_back(i);
-    const int64_t shifts[] = {1, -1, 4, 0, 7, INT64_MIN, INT64_MAX};
+    const std::vector<int64_t> shifts{1, -1, 4, 0, 7, INT64_MIN, INT64_MAX};
+    // np.roll with the shift reduced the same way (Python's % is never negative).
+    std::string ks;
+    for (int64_t k : shifts)
+        ks += std::to_string(k) + ",";
+    const std::vector<double> want = oracle::run(
+        "a=np.arange(12.).reshape(4,3)\nfor k in [" + ks +
+        "]: print(*np.roll(a,k%4,axis=0).ravel(), *np.roll(a,k%3,axis=1).ravel())");
+    ASSERT_EQ(want.size(), shifts.size() * 24);
     for (uint32_t kind : {TLMX_LPK, TLMX_TABLE}) {
         Mx m(make_real(4, 3, v, kind));
-        for (int64_t k : shifts) {
-            Mx r(tlmx_rrot(m.get(), k));
-            Mx c(tlmx_crot(m.get(), k));
+        for (size_t i = 0; i < shifts.size(); ++i) {
+            Mx r(tlmx_rrot(m.get(), shifts[i]));
+            Mx c(tlmx_crot(m.get(), shifts[i]));
             ASSERT_NE(r, nullptr);
             ASSERT_NE(c, nullptr);
             EXPECT_EQ(r->kind, kind);
-            // np.roll with the shift reduced the same way (Python's % is never negative).
-            const std::vector<double> want = oracle::run(
-                "a=np.arange(12.).reshape(4,3); k=" + std::to_string(k) +
-                "\nprint(*np.roll(a,k%4,axis=0).ravel(), *np.roll(a,k%3,axis=1).ravel())");
             std::vector<double> got = reals(r.get());
             const std::vector<double> gc = reals(c.get());
             got.insert(got.end(), gc.begin(), gc.end());
-            EXPECT_EQ(got, want) << "k=" << k;
+            EXPECT_EQ(got, std::vector<double>(want.begin() + i * 24, want.begin() + (i + 1) * 24))
+                << "k=" << shifts[i];
         }
     }
     EXPECT_EQ(tlmx_rrot(nullptr, 1), nullptr);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "mxtest.h"
 #include "pyoracle.h"
@@ -197,17 +198,24 @@ TEST(MatrixSort, PadLikeNpPad)
         {1, 1, &fill, 1, "((0,1),(0,0)),mode='edge'"},
         {0, 0, nullptr, 0, "((0,0),(0,0))"},
     };
+    std::string program = "a=np.array([[1.,4],[2,5],[3,6]])\n";
+    for (const Case &c : cases)
+        program += "print(*np.pad(a," + std::string(c.numpy) + ").ravel())\n";
+    const std::vector<double> want = oracle::run(program);
     for (uint32_t kind : {TLMX_LPK, TLMX_TABLE}) {
         Mx src(make_real(3, 2, {1, 4, 2, 5, 3, 6}, kind));
+        size_t at = 0;
         for (const Case &c : cases) {
             Mx p(_tlmx_pad2(src.get(), c.n, c.front, c.fill, c.centre));
             ASSERT_NE(p, nullptr);
             EXPECT_EQ(p->kind, TLMX_LPK);
-            const std::vector<double> want = oracle::run(
-                "a=np.array([[1.,4],[2,5],[3,6]])\nprint(*np.pad(a," + std::string(c.numpy) +
-                ").ravel())");
-            EXPECT_EQ(reals(p.get()), want) << c.numpy;
+            const std::vector<double> got = reals(p.get());
+            ASSERT_LE(at + got.size(), want.size());
+            EXPECT_EQ(got, std::vector<double>(want.begin() + at, want.begin() + at + got.size()))
+                << c.numpy;
+            at += got.size();
         }
+        EXPECT_EQ(at, want.size());
     }
     Mx z(make(1, 1, {{1, 2}}, true));
     Mx zp(tlmx_pad(z.get(), 1, 1));
