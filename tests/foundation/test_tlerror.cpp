@@ -102,10 +102,6 @@ TEST_F(Registry, MessagesAreStoredWhole)
     const std::string long_arg(300, 'a');
     char big[400];
     std::snprintf(big, sizeof big, "%f", 1e300);
-    struct Case {
-        std::string want;
-        int64_t (*reg)(const std::string &);
-    };
     ASSERT_EQ(tlerr_reg("r", "ABORT", "<%s>", long_arg.c_str()), 1);
     ASSERT_EQ(tlerr_reg("r", "ABORT", "%f", 1e300), 1);
     ASSERT_EQ(tlerr_reg("r", "ABORT", "100%% %*d|", 250, 7), 1);
