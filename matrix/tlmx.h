@@ -512,6 +512,9 @@ TLAPI tlmx *tlmx_pad(tlmx *m, int64_t n, int64_t front);
    inside the size without growth or cache changes; an absent sparse or table element is made
    only for a non-zero v. 1, or 0 when the element cannot be made. */
 int64_t _tlmx_store(tlmx *m, int64_t row, int64_t col, tlcmplx v);
+/* Installs on dst a copy of src's header when it names every column of src (dst must have as
+   many columns); 1, also when there is nothing to copy, 0 when memory runs out. */
+int64_t _tlmx_hdrcopy(tlmx *dst, tlmx *src);
 /* aph table from a complex caph table: column 0 the signed axis m cos p, then the (magnitude,
    phase) pairs. NULL for NULL or when memory runs out. */
 tlmx *_tlmx_caph2aph(tlmx *caph);

@@ -3,6 +3,7 @@
 #include "tlmx.h"
 
 #include "tlrb2.h"
+#include "tltree.h"
 
 namespace {
 
@@ -31,19 +32,57 @@ int64_t insert_column(int64_t j, bool from_b, int64_t k, int64_t b)
     return (k >= 0 && j < k) ? j : j + b;
 }
 
+/* Appends the names of hdr's items [from, to) to names; false when an item is not a name or
+   memory runs out. */
+bool append_names(tlTree *names, tlTree *hdr, int64_t from, int64_t to)
+{
+    tlTreeItem *h = nullptr;
+    int64_t i = 0;
+    for (tlTreeItem *it = tlTreeFirst(hdr, &h); it && i < to; it = tlTreeNext(&h), ++i) {
+        if (i < from)
+            continue;
+        const char *name = tlTreeStr(it);
+        const int64_t n = tlTreeCount(names);
+        if (!name || tlTreeCount(tlTreeAppendStr(names, name)) != n + 1)
+            return false;
+    }
+    return true;
+}
+
+bool complete_header(const tlmx *m)
+{
+    return m->header && tlTreeCount(m->header) == m->cols;
+}
+
 /* Column names of an inserted result: a's and b's names in the order of their columns, when
-   both headers are complete. Interim: headers are not merged until the parameter trees are in
-   the library. */
+   both headers are complete; otherwise none. False only when memory runs out. */
 bool insert_names(tlmx *out, tlmx *a, tlmx *b, int64_t k)
 {
-    (void)out;
-    (void)a;
-    (void)b;
-    (void)k;
+    if (!complete_header(a) || !complete_header(b))
+        return true;
+    tl::owned<tlTree> names(tlTreeMake());
+    const int64_t split = k < 0 ? 0 : k;
+    const bool ok = names && append_names(names.get(), a->header, 0, split) &&
+                    append_names(names.get(), b->header, 0, b->cols) &&
+                    append_names(names.get(), a->header, split, a->cols);
+    if (!ok || !tlmx_hdrinstall(out, names.get()))
+        return false;
+    names.release();
     return true;
 }
 
 } // namespace
+
+int64_t _tlmx_hdrcopy(tlmx *dst, tlmx *src)
+{
+    if (!dst || !src || !complete_header(src))
+        return 1;
+    tl::owned<tlTree> copy(static_cast<tlTree *>(tlTreeCopy(src->header)));
+    if (!copy || !tlmx_hdrinstall(dst, copy.get()))
+        return 0;
+    copy.release();
+    return 1;
+}
 
 tlmx *tlmx_sortcmp(tlmx *m, int64_t c, tlCompareFn cmp)
 {

@@ -28,15 +28,6 @@ void copy_column(tlmx *dst, int64_t to, tlmx *src, int64_t c)
         _tlmx_store(dst, to + r, c, _tlmx_peek(src, r, c));
 }
 
-/* Copies a header whose names cover every column. Interim: headers are not copied until the
-   parameter trees are in the library. */
-bool copy_complete_header(tlmx *dst, tlmx *src)
-{
-    (void)dst;
-    (void)src;
-    return true;
-}
-
 } // namespace
 
 tlmx *_tlmx_pad2(tlmx *m, int64_t n, int64_t front, const void *fill, int64_t centre)
@@ -45,7 +36,7 @@ tlmx *_tlmx_pad2(tlmx *m, int64_t n, int64_t front, const void *fill, int64_t ce
         return nullptr;
     const int64_t rows = m->rows;
     tl::owned<tlmx> out(tlmx_newlpk(rows + n, m->cols, m->cmplx, nullptr));
-    if (!out || !copy_complete_header(out.get(), m))
+    if (!out || !_tlmx_hdrcopy(out.get(), m))
         return nullptr;
     for (int64_t c = 0; c < m->cols; ++c) {
         const tlcmplx first = _tlmx_peek(m, 0, c), last = _tlmx_peek(m, rows - 1, c);

@@ -7,6 +7,7 @@
 
 #include "mxtest.h"
 #include "pyoracle.h"
+#include "tltree.h"
 
 namespace {
 
@@ -106,6 +107,45 @@ TEST(MatrixSort, InsertColumns)
     EXPECT_EQ(r->cmplx, 0);
     EXPECT_EQ(reals(r.get()), (std::vector<double>{1, 5, 2, 0, 3, 0}));
     EXPECT_EQ(tlmx_insert(a.get(), nullptr, 0), nullptr);
+}
+
+// Header naming the columns of m.
+void name_columns(tlmx *m, std::vector<const char *> names)
+{
+    tlTree *h = tlTreeMake();
+    for (const char *n : names)
+        tlTreeAppendStr(h, n);
+    ASSERT_EQ(tlmx_hdrinstall(m, h), 1);
+}
+
+std::vector<std::string> names(tlmx *m)
+{
+    std::vector<std::string> out;
+    tlTreeItem *h = nullptr;
+    for (const char *s = tlTreeFirstStr(tlmx_hdr(m), &h); s; s = tlTreeNextStr(&h))
+        out.emplace_back(s);
+    return out;
+}
+
+TEST(MatrixSort, InsertMergesCompleteHeaders)
+{
+    Mx a(make_real(1, 2, {1, 2}));
+    Mx b(make_real(1, 1, {7}));
+    name_columns(a.get(), {"f", "g"});
+    name_columns(b.get(), {"x"});
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names(Mx(tlmx_insert(a.get(), b.get(), -5)).get()), (Names{"x", "f", "g"}));
+    EXPECT_EQ(names(Mx(tlmx_insert(a.get(), b.get(), 0)).get()), (Names{"x", "f", "g"}));
+    EXPECT_EQ(names(Mx(tlmx_insert(a.get(), b.get(), 1)).get()), (Names{"f", "x", "g"}));
+    EXPECT_EQ(names(Mx(tlmx_insert(a.get(), b.get(), 7)).get()), (Names{"f", "g", "x"}));
+    // One header missing: the result has none.
+    Mx plain(make_real(1, 1, {7}));
+    Mx r(tlmx_insert(a.get(), plain.get(), 1));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(tlmx_hdr(r.get()), nullptr);
+    // Padding keeps a complete header; sorting drops it.
+    EXPECT_EQ(names(Mx(tlmx_pad(a.get(), 2, 0)).get()), (Names{"f", "g"}));
+    EXPECT_EQ(tlmx_hdr(Mx(tlmx_sort(a.get(), 0)).get()), nullptr);
 }
 
 TEST(MatrixSort, AppendRows)
