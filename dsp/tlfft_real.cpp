@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "tlfft_pack.h"
 
 namespace {
 
