@@ -12,6 +12,18 @@ TLAPI void *tlcalloc(int64_t count, int64_t size);
 /* Releases memory from tlcalloc; NULL is ignored. */
 TLAPI void tlfree(void *p);
 
+/* Tracked allocation, library-internal (not exported): galloc's blocks are counted, with their
+   sizes, until gfree releases them. */
+void *galloc(int64_t count, int64_t size);
+void gfree(void *p);
+
+/* Bytes held by tracked blocks; 0 before the first tracked allocation. */
+TLAPI int64_t tlmemsize(void);
+/* Sets the mark to the bytes held now. */
+TLAPI void tlmemreset(void);
+/* Bytes held now minus the mark. */
+TLAPI int64_t tlmemnetalloc(void);
+
 TL_END_DECLS
 
 #endif
