@@ -32,7 +32,7 @@ enum {
     TLRB_PREPEND = 2  /* an equal object goes first in its key's group */
 };
 
-/* Inserts obj (a private malloc'd copy of len bytes when len > 0, freed with free instead of
+/* Inserts obj (a private copy of len bytes when len > 0, freed plainly instead of through
    destroy). Returns the new node, or in unique mode the equal node found; NULL without compare
    function or object, or when memory runs out. added (optional) receives 1 only when a node
    was made. */

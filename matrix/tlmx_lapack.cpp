@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include "tlmem.h"
 
 using tl::lapack::cdouble;
 
@@ -75,15 +74,8 @@ bool all_finite(const T *p, int64_t ld, int64_t rows, int64_t cols)
     return true;
 }
 
-// Zeroed heap block for one call, released on every path.
 template <class T>
-struct Work {
-    T *p = nullptr;
-    explicit Work(int64_t count) : p(static_cast<T *>(tlcalloc(std::max<int64_t>(1, count), sizeof(T)))) {}
-    ~Work() { tlfree(p); }
-    Work(const Work &) = delete;
-    Work &operator=(const Work &) = delete;
-};
+using Work = Array<T>;
 
 int to_int(int64_t v) { return static_cast<int>(v); }
 
@@ -269,6 +261,18 @@ bool gesdd_args_ok(int64_t m, int64_t n, const T *a, int64_t lda, const double *
 }
 
 } // namespace
+
+bool entries_ok(int64_t rows, int64_t cols)
+{
+    return size_ok(rows) && size_ok(cols) && rows * cols <= kIntMax;
+}
+
+// The error registry is not part of the library yet: until it is, an allocation failure is
+// reported through the caller's result alone.
+void register_abort(const char *who)
+{
+    (void)who;
+}
 
 int64_t gels(char trans, int64_t m, int64_t n, int64_t nrhs, double *a, int64_t lda, double *b,
              int64_t ldb)

@@ -10,8 +10,11 @@
 // overwrites are overwritten: callers copy what they still need.
 #pragma once
 
+#include <algorithm>
 #include <complex>
 #include <cstdint>
+
+#include "tlmem.h"
 
 namespace tl::lapack {
 
@@ -63,5 +66,25 @@ int64_t gesdd(int64_t m, int64_t n, cdouble *a, int64_t lda, double *s, cdouble 
 // Eigenvalues w (n) and right eigenvectors vr (n x n, columns of unit norm with the largest
 // component real) of the n x n matrix A, which is destroyed (ZGEEV, jobvl "N", jobvr "V").
 int64_t geev(int64_t n, cdouble *a, int64_t lda, cdouble *w, cdouble *vr, int64_t ldvr);
+
+// 1 when a rows x cols array can be handed to LAPACK: both sizes in 0 .. INT32_MAX and at most
+// INT32_MAX entries.
+bool entries_ok(int64_t rows, int64_t cols);
+
+// Zeroed heap block of `count` entries owned by one scope; p is null when memory is short.
+template <class T>
+struct Array {
+    T *p = nullptr;
+    explicit Array(int64_t count)
+        : p(static_cast<T *>(tlcalloc(std::max<int64_t>(1, count), sizeof(T))))
+    {
+    }
+    ~Array() { tlfree(p); }
+    Array(const Array &) = delete;
+    Array &operator=(const Array &) = delete;
+};
+
+// Records that `who` could not allocate its memory (error type "ABORT").
+void register_abort(const char *who);
 
 } // namespace tl::lapack

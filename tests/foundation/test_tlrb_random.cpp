@@ -65,9 +65,12 @@ protected:
         return it == oracle.begin() || std::prev(it)->first != key ? oracle.end() : std::prev(it);
     }
 
+    // Private copies are freed plainly: the given destroy function never runs on them.
     void expect_destroyed(int64_t id)
     {
-        if (!GetParam().copies) {
+        if (GetParam().copies) {
+            EXPECT_TRUE(g_destroyed.empty());
+        } else {
             EXPECT_EQ(g_destroyed, (std::vector<int64_t>{id}));
         }
     }

@@ -1,0 +1,236 @@
+// tlmx: singular value and eigen decompositions, cached on the matrix, and the matrix functions
+// built on the eigen decomposition.
+#include <cstring>
+
+#include "tlcmplx.h"
+#include "tlmx.h"
+#include "tlmx_lapack.h"
+#include "tlobj.h"
+
+namespace {
+
+namespace lp = tl::lapack;
+using lp::cdouble;
+
+// Eigen cache: A = V x D x W. The fourth slot belongs to the generalised form, which the library
+// does not build; it stays empty.
+struct tlmxeig {
+    tlObj hdr;
+    tlmx *v;
+    tlmx *d;
+    tlmx *w;
+    tlmx *b;
+};
+
+void destroy_eig(void *obj)
+{
+    auto *e = static_cast<tlmxeig *>(obj);
+    tlDestroy(e->v);
+    tlDestroy(e->d);
+    tlDestroy(e->w);
+    tlDestroy(e->b);
+    tlfree(e);
+}
+
+void destroy_svd(void *obj)
+{
+    auto *s = static_cast<tlmxsvd *>(obj);
+    tlDestroy(s->u);
+    tlDestroy(s->s);
+    tlDestroy(s->vt);
+    tlfree(s);
+}
+
+template <class T>
+T *entries(tlmx *m)
+{
+    return static_cast<T *>(m->data);
+}
+
+template <class T>
+tlmxsvd *compute_svd(tlmx *a)
+{
+    const int64_t m = a->rows, n = a->cols, mn = std::min(m, n), mx = std::max(m, n);
+    if (!lp::entries_ok(m, mx) || !lp::entries_ok(n, n))
+        return nullptr;
+    // U is computed m x m in an array of m x max(m, n): its first m x n entries are then the
+    // first n columns (m >= n), or all m columns followed by zero columns (m < n).
+    lp::Array<T> copy(m * n), u(m * mx), vt(n * n);
+    lp::Array<double> s(mn);
+    if (!copy.p || !u.p || !vt.p || !s.p)
+        return nullptr;
+    std::memcpy(copy.p, a->data, sizeof(T) * m * n);
+    if (lp::gesdd(m, n, copy.p, m, s.p, u.p, m, vt.p, n) != 0)
+        return nullptr;
+    tl::owned<tlmxsvd> rec(tl::new_obj<tlmxsvd>(destroy_svd));
+    if (!rec)
+        return nullptr;
+    rec->u = tlmx_newlpk(m, n, a->cmplx, a);
+    rec->s = tlmx_newlpk(n, n, 0, a);
+    rec->vt = tlmx_newlpk(n, n, a->cmplx, a);
+    if (!rec->u || !rec->s || !rec->vt)
+        return nullptr;
+    std::memcpy(rec->u->data, u.p, sizeof(T) * m * n);
+    std::memcpy(rec->vt->data, vt.p, sizeof(T) * n * n);
+    for (int64_t i = 0; i < mn; i++)
+        entries<double>(rec->s)[i + i * n] = s.p[i];
+    a->svdcache = rec.get();
+    return rec.release();
+}
+
+// Inverse of the eigenvector matrix, or NULL when it is singular (a defective matrix).
+tlmx *inverse_of(const tlmx *v)
+{
+    const int64_t n = v->rows;
+    tl::owned<tlmx> w(tlmx_newlpk(n, n, 1, nullptr));
+    if (!w)
+        return nullptr;
+    std::memcpy(w->data, v->data, sizeof(cdouble) * n * n);
+    return _tlmx_lufacinv(w.get()) ? w.release() : nullptr;
+}
+
+tlmxeig *diagonalize(tlmx *a)
+{
+    if (!a)
+        return nullptr;
+    if (a->eigcache)
+        return static_cast<tlmxeig *>(a->eigcache);
+    const int64_t n = a->rows;
+    if (a->cols != n || !lp::entries_ok(n, n))
+        return nullptr;
+    static const char *const who = "diagonalize_zgeev";
+    lp::Array<cdouble> copy(n * n), w(n), vr(n * n);
+    if (!copy.p || !w.p || !vr.p) {
+        lp::register_abort(who);
+        return nullptr;
+    }
+    for (int64_t c = 0; c < n; c++)
+        for (int64_t r = 0; r < n; r++) {
+            const tlcmplx z = tlmx_cval(a, r, c);
+            copy.p[r + c * n] = {z.re, z.im};
+        }
+    const int64_t info = lp::geev(n, copy.p, n, w.p, vr.p, n);
+    if (info == lp::kNoMemory)
+        lp::register_abort(who);
+    if (info != 0)
+        return nullptr;
+    tl::owned<tlmxeig> rec(tl::new_obj<tlmxeig>(destroy_eig));
+    if (rec) {
+        rec->v = tlmx_newlpk(n, n, 1, nullptr);
+        rec->d = tlmx_newlpk(n, n, 1, nullptr);
+    }
+    if (!rec || !rec->v || !rec->d) {
+        lp::register_abort(who);
+        return nullptr;
+    }
+    std::memcpy(rec->v->data, vr.p, sizeof(cdouble) * n * n);
+    for (int64_t i = 0; i < n; i++)
+        entries<cdouble>(rec->d)[i + i * n] = w.p[i];
+    // W must be the inverse of V: the conjugate transpose of the left eigenvectors is that only
+    // for normal matrices.
+    rec->w = inverse_of(rec->v);
+    a->eigcache = rec.get();
+    return rec.release();
+}
+
+// V x f(D) x W.
+template <class F>
+tlmx *eigen_function(tlmx *a, F f)
+{
+    tlmx *d = tlmx_eigval(a);
+    if (!d)
+        return nullptr;
+    tlmx *v = tlmx_eigvec(a);
+    tlmx *w = tlmx_eigvecinv(a);
+    if (!v || !w)
+        return nullptr;
+    tl::owned<tlmx> fd(tlmx_dup(d));
+    if (!fd)
+        return nullptr;
+    for (int64_t i = 0; i < fd->rows; i++)
+        tlmx_install(fd.get(), i, i, f(tlmx_cval(d, i, i)));
+    tl::owned<tlmx> p(tlmx_mul(v, fd.get()));
+    if (!p)
+        return nullptr;
+    return tlmx_mul(p.get(), w);
+}
+
+} // namespace
+
+tlmxsvd *getsvd(tlmx *m)
+{
+    if (!m || !_tlmx_lpka(m))
+        return nullptr;
+    if (m->svdcache)
+        return static_cast<tlmxsvd *>(m->svdcache);
+    return m->cmplx ? compute_svd<cdouble>(m) : compute_svd<double>(m);
+}
+
+tlmx *tlmx_svdu(tlmx *m)
+{
+    tlmxsvd *s = getsvd(m);
+    return s ? s->u : nullptr;
+}
+
+tlmx *tlmx_svds(tlmx *m)
+{
+    tlmxsvd *s = getsvd(m);
+    return s ? s->s : nullptr;
+}
+
+tlmx *tlmx_svdvt(tlmx *m)
+{
+    tlmxsvd *s = getsvd(m);
+    return s ? s->vt : nullptr;
+}
+
+tlmx *tlmx_eigval(tlmx *m)
+{
+    tlmxeig *e = diagonalize(m);
+    return e ? e->d : nullptr;
+}
+
+tlmx *tlmx_eigvec(tlmx *m)
+{
+    tlmxeig *e = diagonalize(m);
+    return e ? e->v : nullptr;
+}
+
+tlmx *tlmx_eigvecinv(tlmx *m)
+{
+    tlmxeig *e = diagonalize(m);
+    if (!e)
+        return nullptr;
+    if (!e->w) {
+        tl::owned<tlmx> w(tlmx_dup(e->v));
+        if (!w || !tlmx_inv(w.get()))
+            return nullptr;
+        e->w = w.release();
+    }
+    return e->w;
+}
+
+tlmx *tlmx_exp(tlmx *m)
+{
+    return eigen_function(m, tlcmplx_exp);
+}
+
+tlmx *tlmx_log(tlmx *m)
+{
+    return eigen_function(m, tlcmplx_log);
+}
+
+tlmx *tlmx_log10(tlmx *m)
+{
+    return eigen_function(m, tlcmplx_log10);
+}
+
+tlmx *tlmx_cpow(tlmx *m, tlcmplx p)
+{
+    return eigen_function(m, [p](tlcmplx z) { return tlcmplx_cpow(z, p.re, p.im); });
+}
+
+tlmx *tlmx_pow(tlmx *m, double p)
+{
+    return tlmx_cpow(m, tlcmplx{p, 0});
+}
