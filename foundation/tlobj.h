@@ -62,6 +62,13 @@ TLAPI void *tlObjFindApplData(void *obj, int64_t i);
 TLAPI tlObjDataXt *tlObjInstallDataXt(void *obj, void *data, int64_t id, tlDestroyFn fn);
 TLAPI void *tlObjFindDataXt(void *obj, int64_t id);
 
+/* The process-wide printf format of one double, used by every writer of numbers: the buffer
+   itself (200 characters), "%lg" until tlsetLG12 changes it. */
+TLAPI char *tlLG12(void);
+/* Stores the current precision in *digits when given (6 when the format has none); when n > 6
+   the format becomes "%.<n>lg", otherwise it is left as it is. */
+TLAPI void tlsetLG12(int64_t n, int64_t *digits);
+
 TL_END_DECLS
 
 #ifdef __cplusplus

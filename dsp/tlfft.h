@@ -1,0 +1,95 @@
+/* tlfft: FFTs of tlmx columns and plain arrays, and the spectra built on them.
+
+   Conventions of this module (they differ from the plan layer's, tlzfft.h):
+     direction  nonzero forward (a spectrum), 0 inverse (a time signal);
+     forward transforms are unscaled, inverse ones are divided by n;
+     complex arrays are interleaved (re, im) doubles.
+   A tlmx carries two spectrum flags: its FFT direction (the direction of the transform that made
+   it, 0 for a matrix that never went through one) and a two-sided mark (set on the result of an
+   explicitly requested forward transform; such a matrix is never taken for a one-sided spectrum).
+
+   Power spectrum of an n-point transform X: n/2 + 1 bins (integer division),
+     P0 = 2|X0|^2,  Pk = |Xk|^2 + |X(n-k)|^2 for 0 < k < n/2 (and k = n/2 when n is odd),
+     P(n/2) = |X(n/2)|^2 when n is even;
+   normalised to sum 1, or in decibels as 20 log10(Pk / Pmax). A spectrum of zeros gives zeros.
+
+   Sections of this header, by topic:
+     matrix FFTs and spectra ............ tlfft_spectra.cpp
+   Module-internal declarations (not exported) close the header. */
+#ifndef TLFFT_H
+#define TLFFT_H
+
+#include <stdint.h>
+#include "tlexport.h"
+#include "tlmx.h"
+#include "tlzfft.h"
+
+TL_BEGIN_DECLS
+
+/* ------------------------------------------------------------------------------------------ */
+/* Matrix FFTs and spectra                                                                     */
+/* ------------------------------------------------------------------------------------------ */
+
+/* Transform of n values (n complex pairs, or n reals when `cmplx` is 0): forward when
+   `direction` is nonzero, inverse (divided by n) when it is 0. Returns a new array of n complex
+   pairs (tlfree); `power`, when given, receives a new array (tlfree) of the n/2 + 1 bins of the
+   result's power spectrum normalised to sum 1, or NULL. NULL for NULL values, n <= 0 or when
+   memory runs out. */
+TLAPI double *tlfft_array(const double *values, int64_t cmplx, int64_t direction, int64_t n,
+                          double **power);
+
+/* Complex transform of every column of m into a new complex matrix of m's size.
+   power (optional): receives a new real (n/2 + 1) x cols matrix of the columns' power spectra,
+     normalised or, with `db` set, in decibels relative to the largest bin.
+   direction (optional): 0 inverse, nonzero forward; absent: the opposite of m's stored direction.
+   sided: before an explicitly requested inverse (direction given as 0), 0 never mirrors m,
+     1 mirrors it (tlfft_mx2s) when it is taken for a one-sided spectrum, 2 always mirrors it.
+   The result's direction flag is the direction used; it is marked two-sided when a direction
+   > 0 was given. NULL when m is NULL or memory runs out. */
+TLAPI tlmx *_tlfft_mx(tlmx *m, tlmx **power, int64_t db, int64_t *direction, int64_t sided);
+/* _tlfft_mx with sided 1. */
+TLAPI tlmx *tlfft_mx(tlmx *m, tlmx **power, int64_t db, int64_t *direction);
+/* tlfft_mx of m cut or zero-padded to n rows (n <= 0: all rows), direction from the stored flag
+   (tlfftn) or inverse (tlifftn). */
+TLAPI tlmx *tlfftn(tlmx *m, int64_t n);
+TLAPI tlmx *tlifftn(tlmx *m, int64_t n);
+/* As tlfftn and tlifftn, rows added beyond m taking row 0 of `fill` (per column; zeros when fill
+   is NULL), with the power spectrum and the decibel switch of _tlfft_mx. */
+TLAPI tlmx *_tlfftn(tlmx *m, int64_t n, tlmx *fill, tlmx **power, int64_t db);
+TLAPI tlmx *_tlifftn(tlmx *m, int64_t n, tlmx *fill, tlmx **power, int64_t db);
+
+/* 1 when m is taken for a one-sided spectrum: not marked two-sided, and in column 0 X1 is not
+   exactly the conjugate of X(n-1) (X1 reads as 0 in a one-row matrix); else 0 (also for NULL). */
+TLAPI int64_t _tlfftmx_is1sided(tlmx *m);
+/* Two-sided spectrum of 2R rows from a one-sided one of R rows (complex): rows 0..R-1 copied,
+   row 2R-i the conjugate of row i (i = 1..R-1), row R zero. NULL for NULL. */
+TLAPI tlmx *tlfft_mx2s(tlmx *m);
+/* Direct DFT W m with W(i, k) = exp(j sign 2 pi i k / N), N = rows(m), unscaled. When `w` is
+   given, W is returned through it (the caller owns it); a complex N x N matrix already there is
+   refilled and used, any other is destroyed and replaced. NULL for NULL m or short memory. */
+TLAPI tlmx *_tlfft_dir(tlmx *m, int64_t sign, tlmx **w);
+
+/* ------------------------------------------------------------------------------------------ */
+/* Module-internal (not exported)                                                              */
+/* ------------------------------------------------------------------------------------------ */
+
+/* Plans kept across the columns of one matrix transform: made on first use, released with
+   tlfft_plans_release. */
+typedef struct tlfft_plans {
+    zdfft_plan *cplx;   /* complex plan */
+    zdfft_plan *real;   /* real plan, for forward transforms of real values */
+} tlfft_plans;
+void tlfft_plans_release(tlfft_plans *plans);
+
+/* Engine of tlfft_array and _tlfft_mx: the transform of n values as a new array of n complex
+   pairs; `power` (optional) receives a new array of the n/2 + 1 bins, normalised or in dB.
+   `plans` (optional) keeps the plans for further calls of the same n. */
+double *getfftarray(const double *values, int64_t cmplx, int64_t direction, int64_t n,
+                    double **power, tlfft_plans *plans, int64_t db);
+
+/* Smallest power of two >= a, at least 2; 0 when it does not fit in 63 bits. */
+int64_t tlfft_pow2(int64_t a);
+
+TL_END_DECLS
+
+#endif

@@ -1,0 +1,144 @@
+/* Character streams over a growable memory buffer or an open file, the token and line readers
+   built on them, and the library's string helpers. */
+#ifndef TLSTRM_H
+#define TLSTRM_H
+
+#include <stdint.h>
+#include <stdio.h>
+#include "tlexport.h"
+#include "tlobj.h"
+
+TL_BEGIN_DECLS
+
+#define TLSTRM_FILE 0x01 /* flags bit: the stream reads and writes a file */
+
+typedef struct tlstrm {
+    tlObj hdr;
+    uint8_t flags;     /* TLSTRM_FILE for a file stream */
+    union {
+        char *buf;     /* memory stream: the stored bytes, zero-terminated, owned */
+        FILE *file;    /* file stream: the open file */
+    };
+    char *name;        /* owned copy of the file name (streams opened by name only) */
+    char *mode;        /* owned copy of the open mode (streams opened by name only) */
+    int64_t len;       /* bytes stored in the buffer */
+    int64_t pos;       /* index of the next byte to read */
+    int64_t threshold; /* the buffer grows when len reaches it */
+    int64_t step;      /* growth step, doubled at every growth */
+} tlstrm;
+
+/* ---- Making, opening, closing ---- */
+
+/* New empty memory stream whose header parent is `parent` (no ownership implied). */
+TLAPI tlstrm *tlstrmMake(void *parent);
+/* Memory stream with a first buffer of size + 1 bytes and growth step `size` (size > 2). */
+TLAPI tlstrm *_tlstrmMake_asize(void *parent, int64_t size);
+/* isfile 0: memory stream holding a copy of the text `x` (NULL: empty).
+   isfile non-zero: stream over the caller's open FILE `x` (never closed by the stream); NULL x: NULL. */
+TLAPI tlstrm *tlstrmMake2(void *parent, void *x, int64_t isfile);
+/* Stream over the file `path` opened with `mode` (default "r"); "stdout" and "stdin" select the
+   standard streams. NULL path: an empty memory stream. NULL when the file cannot be opened. */
+TLAPI tlstrm *tlstrmMake3(void *parent, const char *path, const char *mode);
+/* Reopens a named file stream with `mode` (default "r"). Nothing for memory streams. */
+TLAPI void tlstrmOpen(tlstrm *stream, const char *mode);
+/* Closes a named stream's file (never stdin/stdout, never a caller's file); position 0. */
+TLAPI tlstrm *tlstrmClose(tlstrm *stream);
+/* Closes and deletes the file of a named file stream (not stdin/stdout). */
+TLAPI void tlstrmRemove(tlstrm *stream);
+TLAPI void tlstrmFlush(tlstrm *stream);
+/* fopen; NULL when either argument is NULL or the open fails. */
+TLAPI FILE *tlfopen(const char *path, const char *mode);
+/* fclose; NULL is ignored (0). */
+TLAPI int64_t tlfclose(FILE *file);
+
+/* ---- Characters ---- */
+
+/* Appends the low byte of c; returns c, -1 when memory runs out; 0 for NULL or a closed file. */
+TLAPI int64_t tlstrm_putc(int64_t c, tlstrm *stream);
+TLAPI void tlstrm_putstr(const char *text, tlstrm *stream);
+/* Next byte (0..255), -1 at the end of the input or for NULL. */
+TLAPI int64_t tlstrm_getc(tlstrm *stream);
+/* Steps back one byte (memory streams keep their text); a file stream pushes c back. */
+TLAPI void tlstrm_ungetc(int64_t c, tlstrm *stream);
+/* 1 at the end of the input and for NULL. */
+TLAPI int64_t tlstrm_eof(tlstrm *stream);
+TLAPI void tlstrm_rewind(tlstrm *stream);
+/* Memory streams: target offset (SEEK_SET), pos + offset (SEEK_CUR) or len - offset - 1
+   (SEEK_END); 0 when 0 <= target < len, else -1 and the position is unchanged. */
+TLAPI int64_t tlstrmSeek(tlstrm *stream, int64_t offset, int64_t whence);
+TLAPI int64_t tlstrmtell(tlstrm *stream);
+/* Bytes stored (memory) or in the whole file (file stream, position kept); 0 for NULL. */
+TLAPI int64_t tlstrmsize(tlstrm *stream);
+
+/* ---- Whole texts (new strings: release with tlfree) ---- */
+
+/* Copy of a memory stream's text up to its first zero byte; NULL when nothing was stored. */
+TLAPI char *tlstrmstrcpy(tlstrm *stream);
+/* All stored bytes of a memory stream, zero bytes included, plus a terminating zero. */
+TLAPI char *tlstrm2char(tlstrm *stream);
+/* A memory stream's text, or the text of a named file stream's whole file. */
+TLAPI char *tlstrmPrint(tlstrm *stream);
+/* New memory stream holding every byte of the file (read in binary mode). */
+TLAPI tlstrm *tlstrmFileName2Strm(const char *path);
+TLAPI tlstrm *tlstrmStr2Strm(const char *text);
+/* Appends what `src` still yields to `dst` (a new stream when NULL); returns dst. */
+TLAPI tlstrm *tlstrmMerge(tlstrm *dst, tlstrm *src);
+/* New memory stream: what `src` still yields, without carriage returns. */
+TLAPI tlstrm *tlstrmdos2unix(tlstrm *src);
+/* Writes the bytes from the stream's position to its end into `path` (standard output when
+   NULL). 0 when everything was written; -1 when the file cannot be opened or writing fails. */
+TLAPI int64_t tlstrm2File(tlstrm *stream, const char *path);
+
+/* ---- String helpers (new strings in tlcalloc memory, released with tlfree) ---- */
+
+TLAPI char *tlstrdup(const char *text);
+/* `prefix` followed by `format` formatted with the further arguments (numbers in the "C"
+   locale). NULL format: a copy of prefix. NULL when memory runs out or the result is empty. */
+TLAPI char *tlmsgadd(const char *prefix, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+/* The formatted text alone; `a` and `b` are not used. NULL for a NULL format. */
+TLAPI char *tlvararg(void *a, void *b, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+/* The argc strings joined, each followed by one space. */
+TLAPI char *tlcmdstr(int64_t argc, char **argv);
+/* strcmp/strncmp accepting NULL: NULL a gives -1, NULL b gives 1. */
+TLAPI int64_t tlstrcmp(const char *a, const char *b);
+TLAPI int64_t tlstrncmp(const char *a, const char *b, int64_t n);
+/* Case-insensitive (ASCII letters) comparison; -1 when either text is NULL. n <= 0: whole texts. */
+TLAPI int64_t tlstrcmpci(const char *a, const char *b);
+TLAPI int64_t tlstrncmpci(const char *a, const char *b, int64_t n);
+/* In-place ASCII case conversion; NULL is ignored. Each returns its argument. */
+TLAPI char *tlstrtoupper(char *text);
+TLAPI char *tlstrtolower(char *text);
+TLAPI char *tlstr2upper(char *text);
+TLAPI char *tlstr2lower(char *text);
+/* Replaces in place every byte `from` by `to`; NULL text or a zero `from` is ignored. */
+TLAPI char *tlstrtrans(char *text, int64_t from, int64_t to);
+/* Copy of text with `find` replaced by `replace` (only the first, and the rest cut, when
+   firstonly). NULL when any text is NULL, memory runs out or the result is empty. */
+TLAPI char *tlstrtrans2(const char *text, const char *find, const char *replace, int64_t firstonly);
+/* 1 when the text contains '*'. */
+TLAPI int64_t tlstriswild(const char *text);
+/* '*' wildcard match (the text holding '*' is the pattern): 0 when they match, 1 otherwise. */
+TLAPI int64_t tlstrcmpwild(const char *a, const char *b);
+TLAPI int64_t tlstrcmpciwild(const char *a, const char *b);
+/* '*', '?', '{set}' pattern match: 1 when they match, 0 otherwise. */
+TLAPI int64_t tlstrpatterncmp(const char *a, const char *b);
+/* Splits a path into directory (with its separator), base and extension; each output may be
+   NULL. Returns how many of directory and extension the path has (0, 1 or 2). */
+TLAPI int64_t tlstrmsplitfilename(const char *path, char **dir, char **base, char **ext);
+
+TL_END_DECLS
+
+#ifdef __cplusplus
+#include <string_view>
+
+namespace tl {
+/* New tlcalloc'd zero-terminated copy of `text`; NULL when memory runs out. */
+char *dup(std::string_view text) noexcept;
+/* Appends `n` bytes to a memory stream; 0, or -1 when memory runs out (nothing stored). */
+int64_t strm_append(tlstrm *stream, const char *bytes, int64_t n) noexcept;
+} // namespace tl
+#endif
+
+#endif
