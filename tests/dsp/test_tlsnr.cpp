@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "pyoracle.h"
+#include "tlsnr.h"
+
+namespace {
+
+tl::owned<tlmx> col(const std::vector<double> &v)
+{
+    tlmx *m = tlmx_newlpk(static_cast<int64_t>(v.size()), 1, 0, nullptr);
+    for (size_t i = 0; i < v.size(); ++i)
+        tlmx_installr(m, static_cast<int64_t>(i), 0, v[i]);
+    return tl::owned<tlmx>(m);
+}
+
+std::vector<double> values(tlmx *m, int64_t c = 0)
+{
+    std::vector<double> v;
+    for (int64_t i = 0; i < tlmx_rowsize(m); ++i)
+        v.push_back(tlmx_val(m, i, c));
+    return v;
+}
+
+struct PulseCase {
+    const char *name;
+    std::vector<double> y;
+    int64_t spu;
+    double main, isi;
+};
+
+TEST(PulseSnr, HandComputedWindows)
+{
+    std::vector<double> spike(20, 0.0);
+    spike[10] = 2.0;
+    std::vector<double> spread(20, 0.0);
+    spread[5] = 1.0;   // outside the window 6..14
+    spread[6] = 0.5;   // first sample inside
+    spread[10] = 3.0;  // peak
+    spread[14] = 0.25; // last sample inside
+    spread[15] = 0.1;  // outside
+    const PulseCase cases[] = {
+        {"flat", {0.3, 0.3, 0.3, 0.3}, 4, 0.0, 0.0},
+        {"spike, window 6..14", spike, 8, 4.0, 0.0},
+        {"window ends included", spread, 8, 0.25 + 9.0 + 0.0625, 1.0 + 0.01},
+        {"spu 1 is the peak alone", {0.0, 1.0, 2.0, 1.0}, 1, 4.0, 2.0},
+        // Deviations from the first sample: the dip to 0.1 (0.4) is the peak, not the 0.8.
+        {"baseline is the first sample", {0.5, 0.8, 0.1, 0.5}, 1, 0.16, 0.09},
+    };
+    for (const PulseCase &c : cases) {
+        auto y = col(c.y);
+        double main = -1, isi = -1;
+        double r = _tlsnr_pul(y.get(), c.spu, &main, &isi);
+        EXPECT_NEAR(main, c.main, 1e-15) << c.name;
+        EXPECT_NEAR(isi, c.isi, 1e-15) << c.name;
+        double want = c.main / (c.isi == 0.0 ? 1e-32 : c.isi);
+        EXPECT_NEAR(r, want, 1e-12 * want) << c.name;
+        EXPECT_EQ(tlsnr_pul(y.get(), c.spu), r) << c.name;
+    }
+}
+
+TEST(PulseSnr, FreeExponentMatchesDefinition)
+{
+    std::vector<double> y;
+    for (int i = 0; i < 200; ++i)
+        y.push_back(std::sin(0.37 * i) * std::exp(-0.02 * i) + 0.1 * std::cos(1.3 * i));
+    auto m = col(y);
+    double main = 0, isi = 0;
+    double r = _tlsnr_pulm(m.get(), 16, &main, &isi, 1.5);
+    std::vector<double> want = oracle::run("y=np.array(" + oracle::list(y) + R"()
+d=np.abs(y-y[0]); e=int(np.argmax(d)); i=np.arange(len(y))
+w=(i>=e-8)&(i<=e+8)
+m=np.sum(d[w]**1.5); s=np.sum(d[~w]**1.5)
+print(repr(m), repr(s)))");
+    ASSERT_EQ(want.size(), 2u);
+    EXPECT_NEAR(main, want[0], 1e-12 * want[0]);
+    EXPECT_NEAR(isi, want[1], 1e-12 * want[1]);
+    EXPECT_NEAR(r, want[0] / want[1], 1e-12 * r);
+}
+
+TEST(PulseSnr, ImpulseToPulse)
+{
+    std::vector<double> impulse(10, 0.0);
+    impulse[3] = 1.0;
+    auto x = col(impulse);
+    tl::owned<tlmx> p(tlsnr_imp2pul(x.get(), 4));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(values(p.get()), (std::vector<double>{0, 0, 0, 1, 1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(tlsnr_imp2pul(nullptr, 4), nullptr);
+}
+
+TEST(PulseSnr, StepTablesAreDifferentiated)
+{
+    tl::owned<tlmx> step(tlmx_newlpk(4, 2, 0, nullptr));
+    tl::owned<tlmx> imp(tlmx_newlpk(4, 2, 0, nullptr));
+    const double t[] = {0.0, 0.5, 1.0, 2.0}, s[] = {0.0, 0.5, 1.0, 1.0}, h[] = {0, 1, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        tlmx_installr(step.get(), i, 0, t[i]);
+        tlmx_installr(step.get(), i, 1, s[i]);
+        tlmx_installr(imp.get(), i, 0, t[i]);
+        tlmx_installr(imp.get(), i, 1, h[i]);
+    }
+    tl::owned<tlmx> d(tlsnr_2imp(step.get()));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(values(d.get(), 0), (std::vector<double>{0.0, 0.5, 1.0, 2.0}));
+    EXPECT_EQ(values(d.get(), 1), (std::vector<double>{0.0, 1.0, 1.0, 0.0}));
+    tl::owned<tlmx> c(tlsnr_2imp(imp.get()));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(values(c.get(), 1), (std::vector<double>{0, 1, 0, 0}));
+    auto one = col({1.0, 2.0});
+    EXPECT_EQ(tlsnr_2imp(one.get()), nullptr);
+}
+
+} // namespace
