@@ -6,9 +6,12 @@
 #include <stdint.h>
 #include <stdio.h>
 #include "tlexport.h"
+#include "tllist.h"
 #include "tlobj.h"
 
 TL_BEGIN_DECLS
+
+typedef struct tlTree tlTree;
 
 #define TLSTRM_FILE 0x01 /* flags bit: the stream reads and writes a file */
 
@@ -89,6 +92,63 @@ TLAPI tlstrm *tlstrmdos2unix(tlstrm *src);
    NULL). 0 when everything was written; -1 when the file cannot be opened or writing fails. */
 TLAPI int64_t tlstrm2File(tlstrm *stream, const char *path);
 
+/* ---- Token and line readers ----
+   A reader skips leading delimiters and reads one token. Result code: the delimiter that ended
+   the token, 0 when the input ended after the token began, -1 when the input ended first; 0 and
+   no token for a NULL stream. Tokens are new strings (tlfree), NULL when nothing was stored. */
+
+/* The general reader, configured by five character sets (NULL: empty): delimiters end a token;
+   after a line end, a line starting with a continuation character continues it (the character
+   becomes one space), lines starting with a comment-line character in between are dropped, and
+   when no continuation follows the next read starts at the first of them; a token starting
+   with a comment-line character is kept whole; elsewhere an in-line comment character drops
+   the rest up to the next delimiter, except between quote characters. Returns a new memory
+   stream holding the token and one zero byte. */
+TLAPI tlstrm *_tlstrmgettokenstrm(tlstrm *stream, int64_t *last, const char *delimiters,
+                                  const char *continuation, const char *commentline,
+                                  const char *comment, const char *quote);
+/* The same, returning the token's text. */
+TLAPI char *_tlstrmgettoken(tlstrm *stream, int64_t *last, const char *delimiters,
+                            const char *continuation, const char *commentline,
+                            const char *comment, const char *quote);
+/* Blank-separated token (space, tab, LF, CR). */
+TLAPI int64_t tlstrmgettoken(tlstrm *stream, char **text);
+/* Non-empty line (LF or CR ends it). */
+TLAPI int64_t tlstrmgetline(tlstrm *stream, char **text);
+/* Line joined with the following lines that start with "+". */
+TLAPI int64_t tlstrmgetspcline(tlstrm *stream, char **text);
+/* Netlist line: "+" continuation, "*" and "$" comment lines, "$" and "*" in-line comments,
+   "'" quotes. */
+TLAPI int64_t tlstrmgethspcline(tlstrm *stream, char **text);
+/* The next netlist line holding something other than blanks (or the code -1). */
+TLAPI int64_t tlstrmgetnonemptyhspcline(tlstrm *stream, char **text);
+
+/* Splits `text` in place (zeros written after the tokens) at runs of delimiters (NULL: space,
+   tab, LF, CR): a list of pointers into `text`, not owned. NULL for NULL or no token. */
+TLAPI tlList *tlstrmtokenslist(char *text, const char *delimiters);
+/* Tokens as new strings owned by the list; a quote character groups everything up to the next
+   quote character, and the token ends right after it (or at the end of the text). */
+TLAPI tlList *tlstrmtokenslistquote(const char *text, const char *delimiters, const char *quote);
+/* New flat tree of copies of the tokens (the text is not changed). */
+TLAPI tlTree *tlstrmtokenstree(const char *text, const char *delimiters);
+/* Tokens (the whole text when delimiters is NULL) cut at the operator strings that are the
+   string items of `operators`: pieces and operators in text order; the earliest operator wins,
+   at equal positions the one listed first. A token starting with the quote character is kept. */
+TLAPI tlTree *tlstrmtokenstree2(const char *text, const char *delimiters, tlTree *operators,
+                                const char *quote);
+TLAPI tlTree *tlstrmtokenstree3(const char *text, tlTree *operators, const char *quote);
+/* New memory stream with the lines reordered so that comment lines (first character after
+   blanks `comment`, default "*") never stand between a line and its continuation lines
+   (`continuation`, default "+"). Each line is written with a line feed. */
+TLAPI tlstrm *_tlstrmstripcommentfromcontinuationchar(tlstrm *stream, const char *continuation,
+                                                      const char *comment);
+/* New memory stream with lines longer than `width` wrapped into continuation lines that start
+   with `prefix` and a space; "name = value" groups stay whole. Lines starting with `keep` are
+   copied; a token starting with `rest` takes the rest of its line along. */
+TLAPI tlstrm *_tlstrm2contcharbrokenlinestrm(tlstrm *stream, const char *prefix, int64_t width,
+                                             const char *keep, const char *rest,
+                                             const char *quote);
+
 /* ---- String helpers (new strings in tlcalloc memory, released with tlfree) ---- */
 
 TLAPI char *tlstrdup(const char *text);
@@ -132,12 +192,38 @@ TL_END_DECLS
 
 #ifdef __cplusplus
 #include <string_view>
+#include <vector>
 
 namespace tl {
 /* New tlcalloc'd zero-terminated copy of `text`; NULL when memory runs out. */
 char *dup(std::string_view text) noexcept;
 /* Appends `n` bytes to a memory stream; 0, or -1 when memory runs out (nothing stored). */
 int64_t strm_append(tlstrm *stream, const char *bytes, int64_t n) noexcept;
+/* Tokens of `text` at runs of delimiters (NULL: space, tab, LF, CR); a character of `quote`
+   groups up to the next quote character and ends the token right after it. May throw
+   std::bad_alloc. */
+std::vector<std::string_view> split_tokens(std::string_view text, const char *delimiters,
+                                           const char *quote);
+/* A container (list or tree) of the tokens of `text`, each added by add(&container, token);
+   NULL for a NULL text, no token, or when an add fails (out of memory). */
+template <class C, class Add>
+C *collect_tokens(const char *text, const char *delimiters, const char *quote, Add add) noexcept
+{
+    if (!text)
+        return nullptr;
+    C *out = nullptr;
+    try {
+        for (std::string_view tok : split_tokens(text, delimiters, quote))
+            if (!add(&out, tok)) {
+                tlDestroy(out);
+                return nullptr;
+            }
+    } catch (...) {
+        tlDestroy(out);
+        return nullptr;
+    }
+    return out;
+}
 } // namespace tl
 #endif
 
