@@ -69,6 +69,10 @@ TLAPI char *tlLG12(void);
    the format becomes "%.<n>lg", otherwise it is left as it is. */
 TLAPI void tlsetLG12(int64_t n, int64_t *digits);
 
+/* Makes child an owned child of obj: its destroy function moves to obj's children, so that
+   tlDestroy(obj) destroys it. NULL obj or child: nothing. */
+TLAPI void tlObjAddChild(void *obj, void *child);
+
 TL_END_DECLS
 
 #ifdef __cplusplus
