@@ -15,6 +15,7 @@
 
    Sections of this header, by topic:
      matrix FFTs and spectra ............ tlfft_spectra.cpp
+     real-FFT packing ................... tlfft_pack.cpp
    Module-internal declarations (not exported) close the header. */
 #ifndef TLFFT_H
 #define TLFFT_H
@@ -68,6 +69,16 @@ TLAPI tlmx *tlfft_mx2s(tlmx *m);
    given, W is returned through it (the caller owns it); a complex N x N matrix already there is
    refilled and used, any other is destroyed and replaced. NULL for NULL m or short memory. */
 TLAPI tlmx *_tlfft_dir(tlmx *m, int64_t sign, tlmx **w);
+
+/* ------------------------------------------------------------------------------------------ */
+/* Real-FFT packing                                                                            */
+/* ------------------------------------------------------------------------------------------ */
+
+/* Packs one-sided complex columns of R rows into 2R reals per column in the real transform's
+   packing: [Re X0, Re X1, Im X1, ..., Re X(R-1), Im X(R-1), 0] (Im X0 and the Nyquist term are
+   not represented); a real m is read as (re, im) column pairs (tlmx_2c). NULL for NULL or when
+   memory runs out. */
+TLAPI tlmx *_tlfft_mxreal_cmx2rmx(tlmx *m);
 
 /* ------------------------------------------------------------------------------------------ */
 /* Module-internal (not exported)                                                              */

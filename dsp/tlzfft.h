@@ -47,6 +47,14 @@ TLAPI void zdfft(zdfft_plan *plan, double *array, int direction);
    the source is left unchanged. Nothing happens when any pointer is NULL. */
 TLAPI void zdfft2(zdfft_plan *plan, const double *source, double *destination, int direction);
 
+/* ---- Spectra -------------------------------------------------------------------------------- */
+
+/* c = a times b (divide 0) or a divided by b (divide non-zero), element by element, for two real
+   spectra of n points in the packing above; c may be a or b. Nothing happens when an array is
+   NULL. */
+TLAPI void _tlzfft_dfftconvolve(const double *a, const double *b, double *c, int64_t n,
+                                int64_t divide);
+
 TL_END_DECLS
 
 #endif

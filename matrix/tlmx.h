@@ -344,6 +344,28 @@ TLAPI tlmx *_tlmx_svdinv(tlmx *a);
 TLAPI int64_t _tlmx_svdsolve(tlmx *a, tlmx *b);
 
 /* ------------------------------------------------------------------------------------------ */
+/* Resampling and column prediction (tlmx_resample.cpp)                                        */
+/* ------------------------------------------------------------------------------------------ */
+
+/* Column c of row r moved by t towards a neighbour: v + (neighbour - v) * t, with the neighbour
+   row r+1 for t >= 0 and row r-1 for t < 0 (t keeps its sign); v itself when t = 0 or that
+   neighbour is missing; 0 for a row outside the matrix. */
+TLAPI tlcmplx _tlmx_colpredict(tlmx *m, int64_t r, int64_t c, double t);
+/* New dense n-row matrix of every column read at the positions j * (rows - 1) / (n - 1), values
+   scaled by that step in every column (mode -1), none (mode 0) or all but column `mode`. NULL for
+   NULL, n <= 1, a matrix of one row, or when memory runs out. */
+TLAPI tlmx *tlmx_resample(tlmx *m, int64_t n, int64_t mode);
+
+/* ------------------------------------------------------------------------------------------ */
+/* Complex layouts (tlmx_layout.cpp)                                                           */
+/* ------------------------------------------------------------------------------------------ */
+
+/* Complex matrix from the (re, im) column pairs of a ri-layout matrix (real parts read): an even
+   column count pairs (0, 1), (2, 3), ...; an odd count keeps column 0 (the axis) as a real column
+   and pairs (1, 2), (3, 4), .... NULL for NULL or when memory runs out. */
+TLAPI tlmx *tlmx_2c(tlmx *m);
+
+/* ------------------------------------------------------------------------------------------ */
 /* Module-internal (not exported)                                                              */
 /* ------------------------------------------------------------------------------------------ */
 

@@ -10,7 +10,10 @@ ls "$root"/fuzz/fuzz_*.cpp >/dev/null 2>&1 || exit 0
 "$root/scripts/setup.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZORBIK_FUZZ=ON -DZORBIK_SANITIZE=ON -DZORBIK_BENCH=OFF -DZORBIK_TESTS=OFF
-cmake --build "$build"
+# Only the fuzz targets: the sanitized models are not needed here (and clang does not link the
+# sanitizer runtime into shared libraries).
+targets=$(for src in "$root"/fuzz/fuzz_*.cpp; do basename "$src" .cpp; done)
+cmake --build "$build" --target $targets
 for src in "$root"/fuzz/fuzz_*.cpp; do
   name=$(basename "$src" .cpp)
   corpus="$root/fuzz/corpus/${name#fuzz_}"

@@ -1,0 +1,215 @@
+#include "tlblkflt.h"
+
+#include "tlmem.h"
+#include "tlmx.h"
+
+namespace {
+
+/* The filter's convolver sizes its frames at twice the response, rounded up to a power of two. */
+constexpr double kBlockFactor = 2.0;
+
+void destroy_filter(void *obj)
+{
+    auto *f = static_cast<tlblkflt *>(obj);
+    tlDestroy(f->conv);
+    tlDestroy(f->ring);
+    tlDestroy(f->resp);
+    tlDestroy(f->pending);
+    tlfree(f);
+}
+
+void destroy_repl(void *obj)
+{
+    auto *r = static_cast<tlblkflt_repl *>(obj);
+    tlDestroy(r->resp);
+    tlfree(r);
+}
+
+/* A one-column real matrix of the n values. */
+tlmx *column_of(const double *values, int64_t n)
+{
+    tlmx *m = tlmx_newlpk(n, 1, 0, nullptr);
+    if (m)
+        for (int64_t i = 0; i < n; ++i)
+            tlmx_installr(m, i, 0, values[i]);
+    return m;
+}
+
+/* A response the filter can take: one real column as long as the current one. */
+bool fits(const tlblkflt *f, tlmx *response)
+{
+    return tlmx_rowsize(response) == tlmx_rowsize(f->resp) && tlmx_colsize(response) == 1 &&
+           !tlmx_IsCmplx(response);
+}
+
+/* Filters c samples (1..L) in place: they join the ring, and take the last c outputs of the
+   ring's frame. */
+void filter_chunk(tlblkflt *f, double *x, int64_t c)
+{
+    tlrrlist_addn(f->ring, x, c);
+    tlfftblkconv_tailrr(f->conv, f->ring, c, x);
+}
+
+/* Filters count samples in chunks of at most L. */
+void filter_chunks(tlblkflt *f, double *x, int64_t count)
+{
+    while (count > 0) {
+        const int64_t c = count < f->L ? count : f->L;
+        filter_chunk(f, x, c);
+        x += c;
+        count -= c;
+    }
+}
+
+/* One sample's step of the pending replacements, in queue order: each copies its next
+   coefficient into the current response, or, all copied, leaves the queue. */
+void advance_replacements(tlblkflt *f)
+{
+    const int64_t M = tlmx_rowsize(f->resp);
+    tlListHandle *h = _tlListFirstHandle(f->pending);
+    while (h) {
+        tlListHandle *next = _tlListNextHandle(h);
+        auto *r = static_cast<tlblkflt_repl *>(_tlListObjInHandle(h));
+        if (r->next < M) {
+            tlmx_installr(f->resp, r->next, 0, tlmx_val(r->resp, r->next, 0));
+            ++r->next;
+        } else {
+            _tlListDeleteHandle(f->pending, h, tlDestroy);
+        }
+        h = next;
+    }
+}
+
+/* Filters up to M samples one at a time while replacements are pending; the queue is dropped
+   once empty. Returns the number of samples taken. */
+int64_t replacement_pass(tlblkflt *f, double *x, int64_t count)
+{
+    const int64_t M = tlmx_rowsize(f->resp);
+    const int64_t pass = count < M ? count : M;
+    for (int64_t i = 0; i < pass; ++i) {
+        advance_replacements(f);
+        tlfftblkconv_replace_r(f->conv, f->resp);
+        filter_chunk(f, x + i, 1);
+    }
+    if (tlListCount(f->pending) == 0) {
+        tlDestroy(f->pending);
+        f->pending = nullptr;
+    }
+    return pass;
+}
+
+tlblkflt_repl *new_replacement(tlblkflt *f, tlmx *response)
+{
+    tlblkflt_repl *r = tl::new_obj<tlblkflt_repl>(destroy_repl);
+    if (!r)
+        return nullptr;
+    tlObjInstallParent(r, f);
+    if (!(r->resp = tlmx_dup(response))) {
+        tlDestroy(r);
+        return nullptr;
+    }
+    return r;
+}
+
+int64_t queue_replacement(tlblkflt *f, tlmx *response)
+{
+    tlblkflt_repl *r = new_replacement(f, response);
+    if (!r)
+        return 0;
+    if (!_tlListHandleAppend(&f->pending, r, 0, tlDestroy)) {
+        tlDestroy(r);
+        return 0;
+    }
+    return 1;
+}
+
+int64_t replace_now(tlblkflt *f, tlmx *response)
+{
+    tlmx *copy = response == f->resp ? f->resp : tlmx_dup(response);
+    if (!copy)
+        return 0;
+    if (!tlfftblkconv_replace_r(f->conv, copy)) {
+        if (copy != f->resp)
+            tlDestroy(copy);
+        return 0;
+    }
+    tlDestroy(f->pending);
+    f->pending = nullptr;
+    if (copy != f->resp) {
+        tlDestroy(f->resp);
+        f->resp = copy;
+    }
+    return 1;
+}
+
+} // namespace
+
+tlblkflt *tlblkflt_init(const double *response, int64_t n, double level)
+{
+    if (!response || n <= 1)
+        return nullptr;
+    int64_t L = 0;
+    tl::owned<tlfftblkconv> conv(tlfftblkconv_init(response, n, &L, kBlockFactor, level));
+    if (!conv)
+        return nullptr;
+    const int64_t N = tlfftblkconv_fullblksize(conv.get());
+    tl::owned<tlblkflt> f(tl::new_obj<tlblkflt>(destroy_filter));
+    if (!f)
+        return nullptr;
+    if (!(f->ring = tlrrlist_new(N, 1)) || !(f->resp = column_of(response, n)))
+        return nullptr;
+    f->L = L;
+    f->conv = conv.release();
+    for (int64_t i = 0; i < N; ++i)
+        tlrrlist_add(f->ring, &level);
+    f->level = level;
+    return f.release();
+}
+
+int64_t tlblkflt_add(tlblkflt *filter, double *samples, int64_t count)
+{
+    if (!filter || !samples || count <= 0)
+        return 0;
+    while (count > 0 && filter->pending) {
+        const int64_t taken = replacement_pass(filter, samples, count);
+        samples += taken;
+        count -= taken;
+    }
+    filter_chunks(filter, samples, count);
+    return 1;
+}
+
+int64_t tlblkflt_replace_imp(tlblkflt *filter, tlmx *response, int64_t gradual)
+{
+    if (!filter || !response || !fits(filter, response))
+        return 0;
+    return gradual ? queue_replacement(filter, response) : replace_now(filter, response);
+}
+
+tlmx *tlblkflt_coeff_2_r(tlmx *taps, int64_t k)
+{
+    const int64_t rows = tlmx_rowsize(taps);
+    if (!taps || k <= 0 || rows <= 0 || rows > INT64_MAX / k)
+        return nullptr;
+    tlmx *r = tlmx_newlpk(k * rows, 1, 0, nullptr);
+    if (!r)
+        return nullptr;
+    for (int64_t i = 0; i < rows; ++i)
+        tlmx_installr(r, k * i, 0, tlmx_cval(taps, i, 0).re);
+    return r;
+}
+
+int64_t _tlblkflt_s_blk_size(tlblkflt *filter)
+{
+    return filter ? tlrrlist_listsize(filter->ring) : 0;
+}
+
+double _tlblkflt_dcval(tlblkflt *filter)
+{
+    return filter ? filter->level : 0.0;
+}
+
+tlrrlist *_tlblkflt_s_blk(tlblkflt *filter)
+{
+    return filter ? filter->ring : nullptr;
+}
