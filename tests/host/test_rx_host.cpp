@@ -111,10 +111,11 @@ std::vector<double> getwave(void *memory, std::vector<double> wave, const std::v
         EXPECT_EQ(rx().getwave(wave.data() + at, b, nullptr, nullptr, memory), 1);
         at += static_cast<size_t>(b);
     }
-    if (at < wave.size())
+    if (at < wave.size()) {
         EXPECT_EQ(rx().getwave(wave.data() + at, static_cast<long>(wave.size() - at), nullptr,
                                nullptr, memory),
                   1);
+    }
     return wave;
 }
 
