@@ -294,8 +294,9 @@ TLAPI tlmx *tlmx_eigvec(tlmx *m);
 TLAPI tlmx *tlmx_eigvecinv(tlmx *m);
 
 /* New complex matrix V x f(D) x W, f applied to each eigenvalue: exp, natural and decimal
-   logarithm (principal branches), power with a complex or real exponent. NULL when a step
-   fails. */
+   logarithm (principal branches), power with a complex or real exponent. NULL when a step fails
+   or the matrix is defective (V's 1-norm condition number above 1e10), where this form would be
+   wrong. */
 TLAPI tlmx *tlmx_exp(tlmx *m);
 TLAPI tlmx *tlmx_log(tlmx *m);
 TLAPI tlmx *tlmx_log10(tlmx *m);
