@@ -88,6 +88,10 @@ TLAPI double *tlfft_array(const double *values, int64_t cmplx, int64_t direction
 TLAPI tlmx *_tlfft_mx(tlmx *m, tlmx **power, int64_t db, int64_t *direction, int64_t sided);
 /* _tlfft_mx with sided 1. */
 TLAPI tlmx *tlfft_mx(tlmx *m, tlmx **power, int64_t db, int64_t *direction);
+/* tlfft_mx of m resampled linearly (values unscaled) to the smallest power of two >= rows,
+   at least 2; NULL when the resampling fails (m of one row). */
+TLAPI tlmx *tlfft_mx2(tlmx *m, tlmx **power, int64_t db, int64_t *direction);
+
 /* tlfft_mx of m cut or zero-padded to n rows (n <= 0: all rows), direction from the stored flag
    (tlfftn) or inverse (tlifftn). */
 TLAPI tlmx *tlfftn(tlmx *m, int64_t n);
