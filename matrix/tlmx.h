@@ -294,8 +294,9 @@ TLAPI tlmx *tlmx_eigvec(tlmx *m);
 TLAPI tlmx *tlmx_eigvecinv(tlmx *m);
 
 /* New complex matrix V x f(D) x W, f applied to each eigenvalue: exp, natural and decimal
-   logarithm (principal branches), power with a complex or real exponent. NULL when a step
-   fails. */
+   logarithm (principal branches), power with a complex or real exponent. NULL when a step fails
+   or the matrix is defective (V's 1-norm condition number above 1e10), where this form would be
+   wrong. */
 TLAPI tlmx *tlmx_exp(tlmx *m);
 TLAPI tlmx *tlmx_log(tlmx *m);
 TLAPI tlmx *tlmx_log10(tlmx *m);
@@ -544,6 +545,110 @@ tlmx *_tlmx_copy(tlmx *m, uint32_t kind, int64_t forcecmplx);
    memory is short. */
 int64_t _tlmx_copytrees(tlmx *dst, const tlmx *src);
 
+/* ========================================================================================== */
+/* Table files and simulator listings (tlmx_file.cpp, tlmx_file_rlgc.cpp, tlmx_sim.cpp,        */
+/* tlmx_hspice.cpp)                                                                            */
+/* ========================================================================================== */
+/* Numeric table text: one line per row (lines end at LF or CR; empty lines skipped), values
+   separated by blanks or tabs, read as engineering numbers. A line whose first token passes the
+   number test (_tlexprisdigitstr) is a data row; the first line starting "##" is the data
+   descriptor; the first other line is the header candidate (column names); later such lines
+   are ignored. The first data row fixes the column count n (halved with the complex switch,
+   values then pair as re, im); the header is kept when it names exactly n columns. Longer rows
+   grow the matrix (dropping header and descriptor), shorter rows leave zeros.
+   The readers first recognise, by content, a ".sim" listing (first non-empty line "A!...")
+   and then an HSPICE listing (first non-empty line "*...HSPICE...").
+   Numbers are read and written in the C locale. */
+
+struct tlstrm;
+
+/* New matrix (no owner) read from the stream, or NULL (no data row, odd value count with the
+   complex switch, no memory). The stream is read to its end. */
+TLAPI tlmx *tlmx_readstrm(struct tlstrm *s, int64_t cmplx);
+/* tlmx_readstrm of the whole file (read in binary mode); NULL for NULL or an unreadable file. */
+TLAPI tlmx *tlmx_readfile(const char *path, int64_t cmplx);
+/* tlmx_readstrm of a copy of the text; NULL for NULL. */
+TLAPI tlmx *tlmx_readstr(const char *text, int64_t cmplx);
+
+/* The column header: a parameter whose id names column 0 and whose values name columns 1...
+   Owned by the matrix; NULL when none. */
+TLAPI struct tlTree *tlmx_hdr(tlmx *m);
+/* Installs `hdr` (taking ownership, the old header destroyed) when its item count equals the
+   column count: 1. Otherwise 0 and `hdr` stays the caller's. */
+TLAPI int64_t tlmx_hdrinstall(tlmx *m, struct tlTree *hdr);
+/* The data descriptors ("datadescriptor" holding "touchstonetag"), owned by the matrix; NULL
+   when none. */
+TLAPI struct tlTree *tlmx_datadescriptors(tlmx *m);
+/* The S-parameter row/column map; NULL. */
+TLAPI struct tlTree *tlmx_sprowcolmap(tlmx *m);
+
+/* New table text (tlfree): with `withhdr` and a header, the header's names each followed by a
+   tab, then LF; then per row every value (real, then imaginary part in a complex matrix)
+   formatted with the print format of doubles (tlLG12, "%lg") and followed by a tab, then LF.
+   NULL for NULL or when memory is short. */
+TLAPI char *tlmx_printhdr(tlmx *m, int64_t withhdr);
+/* tlmx_printhdr without header. */
+TLAPI char *tlmx_print(tlmx *m);
+/* Builds tlmx_printhdr(m, 1) and writes it whole to the file opened with `mode`. 1 when all of
+   it was written and the file closed cleanly; 0 for a NULL argument, a file that cannot be
+   opened, no text, or a failed write or close. */
+TLAPI int64_t tlmx_printfn(tlmx *m, const char *path, const char *mode);
+
+/* New ".sim" listing (tlfree): "A!Time!Node!Potential!NodeName!", then per row and column
+   j >= 1 the line "S!x!j!value!name!" (x the row's column-0 value, name from the header or j);
+   a complex matrix adds "S!x!j_i!im!name_i!". NULL for NULL or when memory is short. */
+TLAPI char *tlmx_printsim(tlmx *m);
+
+/* The parameter tree read from `src` (a string, or with `isfile` an open FILE *), with a square
+   real matrix (sparse storage) under a sub-parameter "mx" of every block: row i from the
+   block's value i, a list of engineering numbers. NULL for NULL or an unreadable source. */
+TLAPI struct tlTree *tlmx_readrlgc(void *src, int64_t isfile);
+
+/* ---- Module-internal (not exported) ---- */
+
+/* Destroys the old descriptors and installs `dd` (NULL removes them); returns dd. */
+struct tlTree *installdatadescriptor(tlmx *m, struct tlTree *dd);
+/* The "touchstonetag" sub-parameter of the descriptors, or NULL. */
+struct tlTree *touchstonetag(tlmx *m);
+/* New string: the third word of the first value of "touchstonetag" ("Y" for "## Hz Y RI"),
+   or NULL. */
+char *fmxtagtype(tlmx *m);
+/* New string: the header's string item at position j (0: column 0's name), or j in decimal. */
+char *hdrid(struct tlTree *hdr, int64_t j);
+/* New ".sim" value line without line end: "S!x!j<sfx>!v!name<sfx>!". */
+char *getsimfile_S(int64_t j, struct tlTree *hdr, const char *sfx, double x, double v);
+/* Header of a ".sim" listing, or NULL when the stream is not one; the stream is rewound. */
+struct tlTree *getsimhdr(struct tlstrm *s);
+/* New memory stream holding the ".sim" listing as numeric table text, or NULL; the stream is
+   rewound. */
+struct tlstrm *getsimstrm(struct tlstrm *s);
+/* Matrix read from an HSPICE listing, or NULL; the stream is rewound. */
+tlmx *getlismx(struct tlstrm *s);
+/* Reads lines until one equal to `text` and returns it (new string), NULL at the end. */
+char *getnextlishdrline(struct tlstrm *s, const char *text);
+
 TL_END_DECLS
+
+#ifdef __cplusplus
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/* Table files and listings: C++ helpers shared by their source files (not exported). */
+namespace tlmxfile {
+/* A text from the library (tlcalloc memory), released with tlfree. */
+struct TextFree {
+    void operator()(char *p) const noexcept { tlfree(p); }
+};
+using text_ptr = std::unique_ptr<char, TextFree>;
+/* Next line of the stream (ends at LF or CR, empty lines skipped) into `line`; false at the end. */
+bool next_line(struct tlstrm *s, std::string &line);
+/* Appends x formatted with `format` in the C locale. */
+void append_double(std::string &out, double x, const char *format);
+/* New memory stream / tlcalloc text holding `text`; NULL when memory is short. */
+struct tlstrm *to_stream(std::string_view text);
+} // namespace tlmxfile
+#endif
 
 #endif

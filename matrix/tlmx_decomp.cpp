@@ -1,5 +1,7 @@
 // tlmx: singular value and eigen decompositions, cached on the matrix, and the matrix functions
 // built on the eigen decomposition.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "tlcmplx.h"
@@ -133,7 +135,24 @@ tlmxeig *diagonalize(tlmx *a)
     return rec.release();
 }
 
-// V x f(D) x W.
+// Largest column sum of magnitudes of a complex lpk matrix.
+double norm1(const tlmx *m)
+{
+    double best = 0;
+    for (int64_t c = 0; c < m->cols; c++) {
+        double sum = 0;
+        for (int64_t r = 0; r < m->rows; r++)
+            sum += std::abs(static_cast<const cdouble *>(m->data)[r + c * m->rows]);
+        best = std::max(best, sum);
+    }
+    return best;
+}
+
+// Beyond this condition number of V, V x f(D) x W loses more than about 1e-6 of relative
+// accuracy: the matrix is (numerically) defective and has no usable eigenvector basis.
+constexpr double kMaxEigvecCond = 1e10;
+
+// V x f(D) x W; NULL for a defective matrix, where this form would give a wrong result.
 template <class F>
 tlmx *eigen_function(tlmx *a, F f)
 {
@@ -142,7 +161,7 @@ tlmx *eigen_function(tlmx *a, F f)
         return nullptr;
     tlmx *v = tlmx_eigvec(a);
     tlmx *w = tlmx_eigvecinv(a);
-    if (!v || !w)
+    if (!v || !w || !(norm1(v) * norm1(w) <= kMaxEigvecCond))
         return nullptr;
     tl::owned<tlmx> fd(tlmx_dup(d));
     if (!fd)

@@ -115,14 +115,27 @@ TEST(Eigen, ShapesAndRefusals)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-// The eigenvalues of a defective matrix are still available (polynomial roots rely on them).
-TEST(Eigen, DefectiveMatrixStillHasEigenvalues)
+// A defective matrix has its eigenvalues (polynomial roots rely on them), but no eigenvector
+// basis: its matrix functions are refused rather than given wrong. A Jordan block whose
+// eigenvalues rounding has split keeps a usable basis and agrees with scipy.
+TEST(Eigen, DefectiveMatrix)
 {
     Owned j(mxtest::make_real(3, 3, {2, 1, 0, 0, 2, 1, 0, 0, 2}));
     tlmx *d = tlmx_eigval(j.get());
     ASSERT_TRUE(d);
     for (int64_t i = 0; i < 3; i++)
         EXPECT_NEAR(std::abs(cd(tlmx_cval(d, i, i).re, tlmx_cval(d, i, i).im) - 2.0), 0, 1e-4);
+    EXPECT_EQ(tlmx_exp(j.get()), nullptr);
+    EXPECT_EQ(tlmx_pow(j.get(), 0.5), nullptr);
+
+    // [[1, 2], [3, 5]] x [[2, 1], [0, 2]] x [[1, 2], [3, 5]]^-1.
+    const std::vector<cd> sj = {5, -1, 9, -1};
+    Owned b(make(2, 2, sj, false));
+    Owned e(tlmx_exp(b.get()));
+    ASSERT_TRUE(e);
+    expect_close(values(e.get()),
+                 oracle::run(lapacktest::print_matrix("scipy.linalg.expm(" + np_matrix(2, 2, sj) + ")")),
+                 1e-6);
 }
 
 // W is the inverse of V also for non-normal matrices, so V W = I.
