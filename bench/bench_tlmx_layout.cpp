@@ -40,6 +40,15 @@ void BM_AphToRi(benchmark::State &state)
 }
 BENCHMARK(BM_AphToRi)->Args({4096, 1})->Args({65536, 1})->Args({65536, 4});
 
+void BM_PadColumn(benchmark::State &state)
+{
+    Mx t(ri_table(state.range(0), 0));
+    for (auto _ : state)
+        Mx(tlmx_pad(t.get(), state.range(0), 0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PadColumn)->Arg(4096)->Arg(65536);
+
 void BM_RotateRows(benchmark::State &state)
 {
     Mx t(ri_table(state.range(0), 0));

@@ -32,6 +32,34 @@ void give(tlmx **out, Owned &m)
         *out = m.release();
 }
 
+/* Magnitude and phase of the (re, im) pair at columns (i, i + 1) of row r. */
+tlcmplx pair_maph(tlmx *m, int64_t r, int64_t i)
+{
+    const tlcmplx z{_tlmx_peek(m, r, i).re, _tlmx_peek(m, r, i + 1).re};
+    return {tlcmplx_mag(z), tlcmplx_ph(z)};
+}
+
+void put_pair(tlmx *m, int64_t r, int64_t i, double mag, double ph)
+{
+    _tlmx_store(m, r, i, {mag * std::cos(ph), 0.0});
+    _tlmx_store(m, r, i + 1, {mag * std::sin(ph), 0.0});
+}
+
+/* Row of `b` on R's rising axis (tlmx_findidx), moved one on when b lies beyond it (strictly,
+   or with `or_equal` also on it); clamped to the rows. */
+int64_t row_past(tlmx *r, double b, bool or_equal)
+{
+    int64_t k = tlmx_findidx(r, 0, b);
+    if (k < 0)
+        k = 0;
+    if (k >= r->rows)
+        k = r->rows - 1;
+    const double axis = _tlmx_peek(r, k, 0).re;
+    if (b > axis || (or_equal && b >= axis))
+        ++k;
+    return k;
+}
+
 } // namespace
 
 int64_t _tlmx_unwrap(tlmx *m, double tol, int64_t c)
@@ -98,4 +126,74 @@ tlmx *_tlmx_unwrap_resample_ri(tlmx *t, int64_t n, tlmx **caph, tlmx **resampled
 tlmx *tlmx_unwrap_resample_ri(tlmx *t, int64_t n)
 {
     return _tlmx_unwrap_resample_ri(t, n, nullptr, nullptr);
+}
+
+tlmx *_tlmx_unwrap_xtrpol_ri(tlmx *t, int64_t n, double x, tlmx **caph, tlmx **samples)
+{
+    if (caph)
+        *caph = nullptr;
+    if (samples)
+        *samples = nullptr;
+    if (!ri_table_ok(t, n))
+        return nullptr;
+    Owned c(tlmx_convert_ri2caph(t));
+    if (!c)
+        return nullptr;
+    tlmx_unwrap(c.get(), 1);
+    /* Magnitudes and phases are read against the signed axis. */
+    Owned a(_tlmx_caph2aph(c.get()));
+    if (!a)
+        return nullptr;
+    /* Samples: one row grown to n rows; axis values i * x / n. */
+    Owned q(tlmx_newlpk(1, c->cols, 1, nullptr));
+    if (!q)
+        return nullptr;
+    for (int64_t j = 0; j < n; ++j) {
+        const double tx = static_cast<double>(j) * x / static_cast<double>(n);
+        if (!tlmx_install(q.get(), j, 0, {tx, 0.0}))
+            return nullptr;
+        for (int64_t i = 1; i < c->cols; ++i) {
+            const double mag = _tlmxtbl_predictr(a.get(), tx, 0, 2 * i - 1, 1, nullptr, nullptr);
+            const double ph = _tlmxtbl_predictr(a.get(), tx, 0, 2 * i, 1, nullptr, nullptr);
+            if (!tlmx_install(q.get(), j, i, {mag, ph}))
+                return nullptr;
+        }
+    }
+    tlmx *out = tlmx_convert_caph2ri(q.get(), 1);
+    if (!out)
+        return nullptr;
+    give(caph, c);
+    give(samples, q);
+    return out;
+}
+
+tlmx *tlmx_unwrap_xtrapol_ri(tlmx *t, int64_t n, double x)
+{
+    return _tlmx_unwrap_xtrpol_ri(t, n, x, nullptr, nullptr);
+}
+
+tlmx *tlmx_unwrap_xtrapol_ri2(tlmx *t, int64_t n, double x, int64_t hold, const double *limit)
+{
+    tlmx *r = tlmx_unwrap_xtrapol_ri(t, n, x);
+    if (!r || (!hold && !limit))
+        return r;
+    const double b = _tlmx_peek(t, t->rows - 1, 0).re; /* t's last axis value */
+    if (hold) {
+        const int64_t k = row_past(r, b, false);
+        for (int64_t i = 1; k < r->rows && i + 1 < r->cols; i += 2) {
+            const double g = pair_maph(r, k, i).re;
+            for (int64_t row = k + 1; row < r->rows; ++row)
+                put_pair(r, row, i, g, pair_maph(r, row, i).im);
+        }
+    }
+    if (limit) {
+        const int64_t k = row_past(r, b, true);
+        for (int64_t i = 1; i + 1 < r->cols; i += 2)
+            for (int64_t row = k + 1; row < r->rows; ++row) {
+                const tlcmplx v = pair_maph(r, row, i);
+                if (v.re > *limit)
+                    put_pair(r, row, i, *limit, v.im);
+            }
+    }
+    return r;
 }

@@ -17,6 +17,33 @@ bool row_of(double p, int64_t *row, double *t)
     return true;
 }
 
+/* `normalize`: copy of p with each column mapped by its magnitude extremes to 0 .. 1; the copy
+   takes the extremes as its min/max companion. */
+tlmx *normalize(tlmx *p)
+{
+    tlmx *mm = _tlmx_minmax(p, comparecmag);
+    if (!mm)
+        return nullptr;
+    tlmx *n = tlmx_newlpk(p->rows, p->cols, p->cmplx, nullptr);
+    if (!n) {
+        tlDestroy(mm);
+        return nullptr;
+    }
+    _tlmx_installminmax(n, mm);
+    for (int64_t i = 0; i < p->cols; ++i) {
+        const tlcmplx lo{_tlmx_peek(mm, 0, i).re, 0.0};
+        const tlcmplx span = tlcmplx_sub({_tlmx_peek(mm, 1, i).re, 0.0}, lo);
+        for (int64_t j = 0; j < p->rows; ++j) {
+            /* A column of one magnitude has no range: every element sits at its start. */
+            const tlcmplx v = tlcmplx_IsZero(span)
+                                  ? tlcmplx{0.0, 0.0}
+                                  : tlcmplx_div(tlcmplx_sub(_tlmx_peek(p, j, i), lo), span);
+            _tlmx_store(n, j, i, v);
+        }
+    }
+    return n;
+}
+
 } // namespace
 
 tlcmplx _tlmx_colpredict(tlmx *m, int64_t r, int64_t c, double t)
@@ -79,4 +106,24 @@ void tlmx_installdim(tlmx *m, double f, int64_t c, tlcmplx v)
     double t = 0.0;
     if (row_of(f * static_cast<double>(m->rows - 1), &r, &t))
         tlmx_install(m, r, c, v);
+}
+
+tlmx *_tlmx_install_dimidxvec(tlmx *m, tlmx *p)
+{
+    if (!m || !p)
+        return m;
+    tlmx *n = normalize(p);
+    if (!n)
+        return nullptr;
+    tlDestroy(m->idxvec);
+    m->idxvec = n;
+    return n;
+}
+
+int64_t _tlmx_idxdim(tlmx *m, double *f)
+{
+    if (!m || !m->idxvec || !f)
+        return 0;
+    *f = tlcmplx_mag(tlmx_cvaldim(m->idxvec, *f, 0));
+    return 1;
 }

@@ -135,7 +135,68 @@ for a,b,c in zip(xi,m*np.cos(p),m*np.sin(p)): print(repr(a),repr(b),repr(c))
         EXPECT_EQ(_tlmx_unwrap_resample_ri(bad, 5, &caph, &res), nullptr);
         EXPECT_EQ(caph, nullptr);
         EXPECT_EQ(res, nullptr);
+        caph = res = t.get();
+        EXPECT_EQ(_tlmx_unwrap_xtrpol_ri(bad, 4, 1.0, &caph, &res), nullptr);
+        EXPECT_EQ(caph, nullptr);
+        EXPECT_EQ(res, nullptr);
     }
+}
+
+TEST(MatrixUnwrap, ExtrapolateAgainstInterp1d)
+{
+    Mx t(crossing_table());
+    tlmx *samples = nullptr;
+    // Axis values i * x / n: 0, 0.75, ..., 2.25 for n = 4, x = 3 (beyond the table's end).
+    Mx r(_tlmx_unwrap_xtrpol_ri(t.get(), 4, 3.0, nullptr, &samples));
+    Mx q(samples);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->rows, 4);
+    const std::vector<double> want = oracle::run(R"(
+from scipy.interpolate import interp1d
+x=np.array([0.,1.,2.]); z=np.array([1+0j,-2+0.5j,-1-0.5j])
+xi=np.arange(4)*3.0/4
+m=interp1d(x,abs(z),fill_value="extrapolate")(xi)
+p=interp1d(x,np.unwrap(np.angle(z)),fill_value="extrapolate")(xi)
+for a,b,c in zip(xi,m*np.cos(p),m*np.sin(p)): print(repr(a),repr(b),repr(c))
+)");
+    const std::vector<cd> got = values(r.get());
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i].real(), want[i], 1e-14) << i;
+
+    // n = 4, x = 1 samples at 0, 0.25, 0.5, 0.75.
+    Mx r1(tlmx_unwrap_xtrapol_ri(t.get(), 4, 1.0));
+    ASSERT_NE(r1, nullptr);
+    for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(tlmx_val(r1.get(), j, 0), j * 0.25);
+}
+
+TEST(MatrixUnwrap, HoldAndLimitBeyondTheTable)
+{
+    // Magnitude rises 1 -> 2 over the axis 0 .. 1, phase constant 0.3; sampled to x = 2.
+    const double ph = 0.3;
+    Mx t(make_real(2, 3,
+                   {0, std::cos(ph), std::sin(ph), 1, 2 * std::cos(ph), 2 * std::sin(ph)}));
+    auto mag = [](tlmx *m, int64_t r) {
+        return std::hypot(tlmx_val(m, r, 1), tlmx_val(m, r, 2));
+    };
+    auto phase = [](tlmx *m, int64_t r) { return std::atan2(tlmx_val(m, r, 2), tlmx_val(m, r, 1)); };
+    Mx plain(tlmx_unwrap_xtrapol_ri2(t.get(), 8, 2.0, 0, nullptr));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NEAR(mag(plain.get(), 7), 1 + 7 * 0.25, 1e-14); // extrapolated
+    Mx held(tlmx_unwrap_xtrapol_ri2(t.get(), 8, 2.0, 1, nullptr));
+    ASSERT_NE(held, nullptr);
+    for (int64_t r = 0; r < 8; ++r) {
+        EXPECT_NEAR(mag(held.get(), r), r <= 4 ? 1 + r * 0.25 : 2.0, 1e-14) << r;
+        EXPECT_NEAR(phase(held.get(), r), ph, 1e-14);
+    }
+    const double limit = 2.2;
+    Mx cut(tlmx_unwrap_xtrapol_ri2(t.get(), 8, 2.0, 0, &limit));
+    ASSERT_NE(cut, nullptr);
+    // The limit starts after the row past the table's last axis value (row 5 is kept).
+    for (int64_t r = 0; r < 8; ++r)
+        EXPECT_NEAR(mag(cut.get(), r), r <= 5 ? 1 + r * 0.25 : limit, 1e-14) << r;
 }
 
 } // namespace

@@ -169,6 +169,30 @@ TEST(MatrixRotate, FractionalAccess)
     EXPECT_EQ(tlmx_val(m.get(), 4, 0), 5.0);
 }
 
+TEST(MatrixRotate, IndexVector)
+{
+    Mx m(make_real(2, 2, {1, 2, 3, 4}));
+    Mx p(make_real(3, 2, {10, 5, 30, 5, 20, -5}));
+    tlmx *idx = _tlmx_install_dimidxvec(m.get(), p.get());
+    ASSERT_NE(idx, nullptr);
+    EXPECT_EQ(m->idxvec, idx);
+    EXPECT_EQ(reals(idx), (std::vector<double>{0, 0, 1, 0, 0.5, 0})); // column 1: one magnitude
+    ASSERT_NE(idx->minmax, nullptr);
+    EXPECT_EQ(tlmx_val(idx->minmax, 1, 0), 30.0);
+    double f = 0.75; // position 1.5 of (0, 1, 0.5)
+    EXPECT_EQ(_tlmx_idxdim(m.get(), &f), 1);
+    EXPECT_DOUBLE_EQ(f, 0.75);
+    // A second installation replaces the first (the leak checker sees the old one released).
+    Mx q(make_real(2, 1, {-4, 4}));
+    tlmx *idx2 = _tlmx_install_dimidxvec(m.get(), q.get());
+    EXPECT_EQ(m->idxvec, idx2);
+    EXPECT_EQ(_tlmx_install_dimidxvec(m.get(), nullptr), m.get());
+    f = 0.5;
+    EXPECT_EQ(_tlmx_idxdim(p.get(), &f), 0); // p has none
+    EXPECT_EQ(f, 0.5);
+    EXPECT_EQ(_tlmx_idxdim(m.get(), nullptr), 0);
+}
+
 TEST(MatrixRotate, SpectrumFlags)
 {
     Mx m(make_real(1, 1, {0}));
