@@ -4,6 +4,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -143,7 +144,13 @@ void BM_PlanCreateDestroyReal(benchmark::State &state)
 
 } // namespace
 
-#define FFT_SIZES RangeMultiplier(2)->Range(1 << 10, 1 << 17)
+static double fastest(const std::vector<double> &v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+/* With repetitions, the fastest run is the figure least disturbed by other work on the host. */
+#define FFT_SIZES RangeMultiplier(2)->Range(1 << 10, 1 << 17)->ComputeStatistics("min", fastest)
 BENCHMARK(BM_PlanRealForward)->FFT_SIZES;
 BENCHMARK(BM_FftwR2C)->FFT_SIZES;
 BENCHMARK(BM_PlanRealBackward)->FFT_SIZES;

@@ -33,6 +33,44 @@
 TL_BEGIN_DECLS
 
 /* ------------------------------------------------------------------------------------------ */
+/* Real FFTs of columns and real-FFT tables (tlfft_real.cpp)                                   */
+/* ------------------------------------------------------------------------------------------ */
+
+/* One column per column: direction > 0, real columns of N rows forward into the real transform's
+   packing, unscaled; direction < 0 with `packed` clear, one-sided spectra of R rows (complex, or
+   real (re, im) pairs) packed into 2R reals, backward and divided by 2R; with `packed` set, packed
+   columns of N reals backward and divided by N. NULL for NULL or when memory runs out. */
+TLAPI tlmx *_tlfft_mxrealfft(tlmx *m, int64_t direction, int64_t packed);
+TLAPI tlmx *tlfft_mxrealfft(tlmx *m, int64_t direction);
+/* direction > 0: a real time table of N rows becomes a one-sided frequency table in ri layout
+   (N/2 rows, f_k = k / (N dt) for even N, column 0 the axis, then one (re, im) pair per data
+   column). direction < 0: a ri frequency table of R >= 2 rows becomes a real time table of 2R
+   rows at t_i = i / (2 (f_last - f_0)). NULL for a NULL or complex table, fewer than two
+   columns, or too few rows. */
+TLAPI tlmx *tlfft_mxtblrealfft(tlmx *tbl, int64_t direction);
+
+/* Causal completion by the sign function of a bare ri matrix of R rows: the given parts (real,
+   or imaginary with `from_imaginary`) are inverted to N = 2R time samples, weighted by the named
+   window of len + 1 points in circular layout (len <= 0: N - 1; NULL window: none), multiplied by
+   the sign of time and transformed forward; the given parts are returned unchanged and the
+   others computed. NULL for fewer than two columns, complex storage, or a window longer than N. */
+TLAPI tlmx *_tlfft_mxhilbert_get_realorimag(tlmx *m, int64_t from_imaginary, const char *window,
+                                            int64_t len);
+/* The same on the data columns of a ri table; column 0 carried over. */
+TLAPI tlmx *_tlfft_mxtblhilbert_get_realorimag(tlmx *tbl, int64_t from_imaginary,
+                                               const char *window, int64_t len);
+
+/* Inverse transform of a bare spectrum over all its rows (a real matrix is paired into complex
+   columns first; a one-sided spectrum is mirrored), rotated by half its length when `rotate`. */
+TLAPI tlmx *tlfft_mxifft_rot(tlmx *m, int64_t rotate);
+TLAPI tlmx *tlfft_mxifft(tlmx *m);
+/* Real time table from a frequency table: t_i = i / span (the span scaled by the growth of the
+   row count), the real parts of the inverse transform of the data columns; all rows when
+   rotating, else the table's row count. NULL for fewer than two columns or rows. */
+TLAPI tlmx *tlfft_mxtblifft_rot(tlmx *tbl, int64_t rotate);
+TLAPI tlmx *tlfft_mxtblifft(tlmx *tbl);
+
+/* ------------------------------------------------------------------------------------------ */
 /* Matrix FFTs and spectra                                                                     */
 /* ------------------------------------------------------------------------------------------ */
 
@@ -55,6 +93,10 @@ TLAPI double *tlfft_array(const double *values, int64_t cmplx, int64_t direction
 TLAPI tlmx *_tlfft_mx(tlmx *m, tlmx **power, int64_t db, int64_t *direction, int64_t sided);
 /* _tlfft_mx with sided 1. */
 TLAPI tlmx *tlfft_mx(tlmx *m, tlmx **power, int64_t db, int64_t *direction);
+/* tlfft_mx of m resampled linearly (values unscaled) to the smallest power of two >= rows,
+   at least 2; NULL when the resampling fails (m of one row). */
+TLAPI tlmx *tlfft_mx2(tlmx *m, tlmx **power, int64_t db, int64_t *direction);
+
 /* tlfft_mx of m cut or zero-padded to n rows (n <= 0: all rows), direction from the stored flag
    (tlfftn) or inverse (tlifftn). */
 TLAPI tlmx *tlfftn(tlmx *m, int64_t n);
@@ -240,5 +282,9 @@ tlmx *tlfft_keepparts(tlmx *m, int64_t keep_imag);
 tlmx *tlfft_forwardpairs(tlmx *t);
 
 TL_END_DECLS
+
+/* Module-internal: packed real-FFT columns of N reals unfolded into (re, im) pairs of N/2 rows
+   (N even) or (N+1)/2 rows (N odd), the Nyquist term dropped; NULL for N <= 2. */
+tlmx *rcmx2ri(tlmx *packed);
 
 #endif

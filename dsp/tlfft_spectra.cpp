@@ -290,6 +290,18 @@ TLAPI tlmx *tlfft_mx(tlmx *m, tlmx **power, int64_t db, int64_t *direction)
     return _tlfft_mx(m, power, db, direction, 1);
 }
 
+TLAPI tlmx *tlfft_mx2(tlmx *m, tlmx **power, int64_t db, int64_t *direction)
+{
+    if (power)
+        *power = nullptr;
+    if (!m)
+        return nullptr;
+    tl::owned<tlmx> resampled(tlmx_resample(m, tlfft_pow2(tlmx_rowsize(m)), 0));
+    if (!resampled)
+        return nullptr;
+    return tlfft_mx(resampled.get(), power, db, direction);
+}
+
 TLAPI tlmx *tlfftn(tlmx *m, int64_t n)
 {
     return mxfft(m, n, nullptr, nullptr, 0, nullptr);

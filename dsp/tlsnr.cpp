@@ -133,3 +133,76 @@ tlmx *tlsnr_2imp(tlmx *table)
     return out;
 }
 
+double _tlsnr_imp2(tlmx *table, int64_t spu, double *main, double *isi, double ui)
+{
+    if (main)
+        *main = 0.0;
+    if (isi)
+        *isi = 0.0;
+    if (tlmx_colsize(table) < 2 || !(ui > 0.0))
+        return 0.0;
+    if (spu <= 0)
+        spu = 32;
+    int64_t rows = tlmx_rowsize(table);
+    const double step = ui / static_cast<double>(spu);
+    const double span = tlmx_val(table, rows - 1, 0) - tlmx_val(table, 0, 0);
+    const double count = span / step;
+    /* A row count that no memory could hold, or none, leaves nothing to measure. */
+    if (!(count >= 2.0 && count < 1e9))
+        return 0.0;
+    int64_t n = static_cast<int64_t>(count);
+    tl::owned<tlmx> resampled(tlmx_resample(table, n, 0));
+    if (!resampled)
+        return 0.0;
+    std::vector<double> y = column(resampled.get(), 1);
+    for (double &v : y)
+        v *= step;
+    /* A window of spu ones within an n-row column: none when spu >= n. */
+    std::vector<double> pulse = spu < n ? window_sums(y, spu) : std::vector<double>(y.size(), 0.0);
+    tl::owned<tlmx> col(new_column(pulse));
+    if (!col)
+        return 0.0;
+    return _tlsnr_pul(col.get(), spu, main, isi);
+}
+
+double tlsnr_imp2(tlmx *table, int64_t spu, double ui)
+{
+    return _tlsnr_imp2(table, spu, nullptr, nullptr, ui);
+}
+
+int64_t _tlsnr_imp2_norm_withxtk(tlmx *table, double ui, int64_t spu, double *mainfrac,
+                                 double *isifrac, double *xtkfrac)
+{
+    if (!table || !(ui > 0.0))
+        return 0;
+    if (spu <= 0)
+        spu = 50;
+    int64_t rows = tlmx_rowsize(table), cols = tlmx_colsize(table);
+    double m = 0.0, isi = 0.0, xtk = 0.0;
+    for (int64_t c = 1; c < cols; ++c) {
+        tl::owned<tlmx> pair(tlmx_newlpk(rows, 2, 0, nullptr));
+        if (!pair)
+            return 0;
+        for (int64_t i = 0; i < rows; ++i) {
+            tlmx_installr(pair.get(), i, 0, tlmx_val(table, i, 0));
+            tlmx_installr(pair.get(), i, 1, tlmx_val(table, i, c));
+        }
+        double mc = 0.0, ic = 0.0;
+        _tlsnr_imp2(pair.get(), spu, &mc, &ic, ui);
+        if (c == 1) {
+            m = mc;
+            isi = ic;
+        } else {
+            isi += mc + ic;
+            xtk += mc + ic;
+        }
+    }
+    double total = m + isi;
+    if (mainfrac)
+        *mainfrac = m / total;
+    if (isifrac)
+        *isifrac = isi / total;
+    if (xtkfrac)
+        *xtkfrac = xtk / total;
+    return 1;
+}

@@ -94,19 +94,27 @@ PulseFigures pulse_figures(const amihost::Link &link, const std::vector<double> 
     return f;
 }
 
+// Calls AMI_Init on the channel's impulse (equalized in place) and reports its result.
+long call_init(const amihost::Model &m, const amihost::Link &link, const char *mode,
+               std::string params, std::vector<double> *impulse, void **memory)
+{
+    char *msg = nullptr;
+    char *params_out = nullptr;
+    long rc = m.init(impulse->data(), static_cast<long>(impulse->size()), 0,
+                     link.sample_interval(), link.bit_time, params.data(), &params_out, memory,
+                     &msg);
+    std::string text = amihost::take_message(msg);
+    std::printf("%s AMI_Init returned %ld%s%s\n", mode, rc, text.empty() ? "" : ": ",
+                text.c_str());
+    return rc;
+}
+
 int run_statistical(const amihost::Model &m, const amihost::Link &link, const Options &o)
 {
     std::vector<double> channel = amihost::lossy_channel(link, o.rows);
     std::vector<double> impulse = channel;
-    std::string params = o.params;
     void *memory = nullptr;
-    char *msg = nullptr;
-    char *params_out = nullptr;
-    long rc = m.init(impulse.data(), static_cast<long>(o.rows), 0, link.sample_interval(),
-                     link.bit_time, params.data(), &params_out, &memory, &msg);
-    std::string text = amihost::take_message(msg);
-    std::printf("statistical AMI_Init returned %ld%s%s\n", rc, text.empty() ? "" : ": ",
-                text.c_str());
+    long rc = call_init(m, link, "statistical", o.params, &impulse, &memory);
     if (memory)
         m.close(memory);
     if (rc != 1)
@@ -131,15 +139,8 @@ int run_time_domain(const amihost::Model &m, const amihost::Link &link, const Op
     }
     std::vector<double> channel = amihost::lossy_channel(link, o.rows);
     std::vector<double> impulse = channel;
-    std::string params = with_getwave(o.params);
     void *memory = nullptr;
-    char *msg = nullptr;
-    char *params_out = nullptr;
-    long rc = m.init(impulse.data(), static_cast<long>(o.rows), 0, link.sample_interval(),
-                     link.bit_time, params.data(), &params_out, &memory, &msg);
-    std::string text = amihost::take_message(msg);
-    std::printf("time-domain AMI_Init returned %ld%s%s\n", rc, text.empty() ? "" : ": ",
-                text.c_str());
+    long rc = call_init(m, link, "time-domain", with_getwave(o.params), &impulse, &memory);
     if (rc != 1 || !memory) {
         if (memory)
             m.close(memory);
@@ -148,6 +149,7 @@ int run_time_domain(const amihost::Model &m, const amihost::Link &link, const Op
     std::vector<int> bits = amihost::prbs7(o.bits);
     std::vector<double> wave = amihost::channel_waveform(link, bits, channel);
     std::vector<double> received = wave;
+    char *params_out = nullptr;
     long ok = 1;
     for (size_t at = 0; at < received.size() && ok == 1; at += static_cast<size_t>(o.block)) {
         size_t n = std::min(received.size() - at, static_cast<size_t>(o.block));

@@ -345,26 +345,180 @@ TLAPI tlmx *_tlmx_svdinv(tlmx *a);
 TLAPI int64_t _tlmx_svdsolve(tlmx *a, tlmx *b);
 
 /* ------------------------------------------------------------------------------------------ */
-/* Resampling and column prediction (tlmx_resample.cpp)                                        */
+/* Rotation, resampling and column prediction (tlmx_resample.cpp, tlmx_rotate.cpp)             */
 /* ------------------------------------------------------------------------------------------ */
 
-/* Column c of row r moved by t towards a neighbour: v + (neighbour - v) * t, with the neighbour
-   row r+1 for t >= 0 and row r-1 for t < 0 (t keeps its sign); v itself when t = 0 or that
-   neighbour is missing; 0 for a row outside the matrix. */
+/* Column c at row position r + t: v + (neighbour - v) * t with v = element (r, c) (0 for a row
+   outside the matrix), the neighbour row r+1 for t >= 0 and row r-1 for t < 0 (t keeps its
+   sign); v itself when t = 0, the matrix has fewer than 2 rows or that neighbour is outside. */
 TLAPI tlcmplx _tlmx_colpredict(tlmx *m, int64_t r, int64_t c, double t);
-/* New dense n-row matrix of every column read at the positions j * (rows - 1) / (n - 1), values
-   scaled by that step in every column (mode -1), none (mode 0) or all but column `mode`. NULL for
-   NULL, n <= 1, a matrix of one row, or when memory runs out. */
+/* New dense n-row matrix (complex when m is) of every column read at the positions j * s,
+   s = (rows - 1) / (n - 1); values scaled by s in every column (mode -1), in none (mode 0) or in
+   all but column `mode`. NULL for NULL, n <= 1, a matrix of one row, or when memory runs out. */
 TLAPI tlmx *tlmx_resample(tlmx *m, int64_t n, int64_t mode);
+/* Column c at the fractional position f (0 the first row, 1 the last); less than a row outside
+   reads the end row, a row or more outside reads 0; 0 for NULL. */
+TLAPI tlcmplx tlmx_cvaldim(tlmx *m, double f, int64_t c);
+TLAPI double tlmx_valdim(tlmx *m, double f, int64_t c);
+/* Installs v at row trunc(f * (rows - 1)) of column c (tlmx_install: may grow the matrix);
+   nothing for NULL or a position that is not a finite row number. */
+TLAPI void tlmx_installdim(tlmx *m, double f, int64_t c, tlcmplx v);
+/* Installs a copy of p, each column mapped so that its smallest-magnitude element is 0 and its
+   largest 1 (a column of one magnitude maps to 0), as m's index vector (the old one released);
+   the copy carries its extremes as min/max companion. Returns the copy (owned by m); m itself
+   when either argument is NULL; NULL when the copy cannot be made. */
+TLAPI tlmx *_tlmx_install_dimidxvec(tlmx *m, tlmx *p);
+/* *f becomes abs(tlmx_cvaldim(index vector of m, *f, 0)): 1; 0 with *f unchanged when m, its
+   index vector or f is missing. */
+TLAPI int64_t _tlmx_idxdim(tlmx *m, double *f);
+/* Copy (tlmx_dup) with the rows (rrot) or columns (crot) rotated: line j goes to line
+   (j + k) mod count, for any k; the header is not rotated. NULL for NULL or when memory runs
+   out. */
+TLAPI tlmx *tlmx_rrot(tlmx *m, int64_t k);
+TLAPI tlmx *tlmx_crot(tlmx *m, int64_t k);
+/* Spectrum flags: the direction is kept in 8 bits (255 reads back as -1). setfftdir returns the
+   previous direction; both give -1 for NULL. is2sided gives 0 for NULL. */
+TLAPI int64_t _tlmx_setfftdir(tlmx *m, int64_t dir);
+TLAPI int64_t _tlmx_fftdir(tlmx *m);
+TLAPI void _tlmx_fftset2sided(tlmx *m);
+TLAPI int64_t _tlmx_fftis2sided(tlmx *m);
 
 /* ------------------------------------------------------------------------------------------ */
-/* Complex layouts (tlmx_layout.cpp)                                                           */
+/* Complex layouts, unwrap and conversions (tlmx_layout.cpp, tlmx_layout_unwrap.cpp)            */
 /* ------------------------------------------------------------------------------------------ */
+/* Layouts of complex responses:
+     ri     real, complex columns as (re, im) column pairs; an odd column count has a real axis
+            in column 0 and the pairs (1, 2), (3, 4), ...;
+     caph   complex, each element (magnitude, phase in radians); a table's column 0 holds
+            (abs(axis), arg(axis));
+     aph    real, (magnitude, phase) column pairs, after a real axis column in table form.
+   A table switch (non-zero) marks column 0 as an axis, written once. Results are new lpk
+   matrices owned by the caller unless said otherwise. */
 
-/* Complex matrix from the (re, im) column pairs of a ri-layout matrix (real parts read): an even
-   column count pairs (0, 1), (2, 3), ...; an odd count keeps column 0 (the axis) as a real column
-   and pairs (1, 2), (3, 4), .... NULL for NULL or when memory runs out. */
+/* Complex matrix of the (re, im) pairs (real parts read); an odd count keeps column 0 as
+   (axis, 0). NULL for NULL or when memory runs out. */
 TLAPI tlmx *tlmx_2c(tlmx *m);
+/* ri layout of 2 * cols columns; a real m gives a copy (tlmx_dup); NULL for NULL. */
+TLAPI tlmx *tlmx_2r(tlmx *m);
+/* tlmx_2r (switch off), or a real table of 2 * cols - 1 columns: the real part of column 0,
+   then the (re, im) pairs. A real m gives a copy. */
+TLAPI tlmx *tlmxtbl_2r(tlmx *m, int64_t table);
+/* Real matrix of every second column of the ri form of m: 1, 3, 5, ... (odd on) or 0, 2, 4, ...;
+   built by growth from one element, so more than one element ends in table storage. NULL when
+   no column is selected. */
+TLAPI tlmx *tlmx_2rOddOrEven(tlmx *m, int64_t odd);
+/* m resampled to n rows (tlmx_resample mode 0); a complex m through its ri layout, returned
+   complex. NULL for NULL, n <= 1 or a matrix of one row. */
+TLAPI tlmx *tlmx_2r_resample(tlmx *m, int64_t n);
+/* Split conversions (dense results of the source's size and parent). c2aph: magnitudes returned,
+   phases to *phase; c2ri: real parts returned, imaginary parts to *im; a real m gives a copy and
+   the out stays NULL. aph2c: m * (cos p, sin p) of the real parts, phase 0 without a phase
+   matrix; ri2c: (re(first), re(second)). NULL for NULL or unequal sizes; a failed allocation is
+   registered as "ABORT" by "tlmx_mx2mxreal". */
+TLAPI tlmx *tlmx_c2aph(tlmx *m, tlmx **phase);
+TLAPI tlmx *tlmx_aph2c(tlmx *mag, tlmx *phase);
+TLAPI tlmx *tlmx_c2ri(tlmx *m, tlmx **im);
+TLAPI tlmx *tlmx_ri2c(tlmx *re, tlmx *im);
+/* In place: every element z becomes (abs(z), arg(z)), arg in (-pi, pi]; a real matrix keeps the
+   magnitudes only. */
+TLAPI void tlmx_convert_cri2caph(tlmx *m);
+/* ri layout from a caph (or, real, aph) matrix: each (m, p) becomes (m cos p, m sin p); with the
+   table switch column 0 becomes the signed axis m cos p, written once (2K - 1 columns for K
+   complex columns, else 2K). NULL for NULL, or for a real m of an even column count with the
+   table switch (no axis column to keep). */
+TLAPI tlmx *tlmx_convert_caph2ri(tlmx *m, int64_t table);
+/* In place: phases (imaginary parts) of columns c .. cols-1 unwrapped down each column: every
+   step between the original phases larger than tol (strictly) counts one turn of 2 pi. 1, or 0
+   for NULL or a real matrix. tlmx_unwrap uses tol = pi. */
+TLAPI int64_t _tlmx_unwrap(tlmx *m, double tol, int64_t c);
+TLAPI int64_t tlmx_unwrap(tlmx *m, int64_t c);
+/* Real ri table t (odd column count) resampled to n rows through magnitude and unwrapped phase;
+   the axis is resampled linearly. The caph form (caph) and its resampled rows (resampled) go to
+   the outs when given. NULL (outs NULL) for NULL, a complex or even-column t, n <= 1. */
+TLAPI tlmx *_tlmx_unwrap_resample_ri(tlmx *t, int64_t n, tlmx **caph, tlmx **resampled);
+TLAPI tlmx *tlmx_unwrap_resample_ri(tlmx *t, int64_t n);
+/* Real ri table t sampled at the n axis values i * x / n (i = 0 .. n-1) by magnitude and
+   unwrapped phase, each interpolated linearly and extrapolated from the two end rows. The caph
+   form and the complex samples go to the outs when given. Conditions as above, n >= 1. */
+TLAPI tlmx *_tlmx_unwrap_xtrpol_ri(tlmx *t, int64_t n, double x, tlmx **caph, tlmx **samples);
+TLAPI tlmx *tlmx_unwrap_xtrapol_ri(tlmx *t, int64_t n, double x);
+/* tlmx_unwrap_xtrapol_ri, then beyond t's last axis value: with `hold` every magnitude takes
+   the value at that axis value, with `limit` magnitudes above *limit are cut to it; phases kept. */
+TLAPI tlmx *tlmx_unwrap_xtrapol_ri2(tlmx *t, int64_t n, double x, int64_t hold,
+                                    const double *limit);
+/* caph table from a real ri table: tlmx_2c, then tlmx_convert_cri2caph (an axis >= 0 stays
+   (axis, 0)). NULL for NULL or a complex matrix. */
+TLAPI tlmx *tlmx_convert_ri2caph(tlmx *ri);
+/* aph table from a real ri table with its axis (odd column count): column 0 the axis, then the
+   (magnitude, phase) pairs, phases unwrapped down each column when `unwrap` is set. NULL for
+   NULL, a complex or even-column matrix. */
+TLAPI tlmx *tlmx_convert_ri2aph(tlmx *ri, int64_t unwrap);
+/* ri table from an aph table; an odd column count keeps column 0 as the axis. */
+TLAPI tlmx *tlmx_convert_aph2ri(tlmx *aph);
+/* Complex table of mag's size: each data column's row j becomes m * (cos a_j, sin a_j) with
+   a_0 = 0, a_(j+1) = a_j + span / rows (m the real part); with the table switch column 0 is
+   copied as the axis. The forms without span use span = pi. mag2ri writes the result in ri
+   layout (tlmxtbl_2r), mag2caph in caph layout. NULL for NULL. */
+TLAPI tlmx *_tlmx_convert_mag2cri(tlmx *mag, int64_t table, double span);
+TLAPI tlmx *tlmx_convert_mag2cri(tlmx *mag, int64_t table);
+TLAPI tlmx *_tlmx_convert_mag2ri(tlmx *mag, int64_t table, double span);
+TLAPI tlmx *tlmx_convert_mag2ri(tlmx *mag, int64_t table);
+TLAPI tlmx *tlmx_convert_mag2caph(tlmx *mag, int64_t table);
+
+/* ------------------------------------------------------------------------------------------ */
+/* Sorting, extremes and padding (tlmx_sort.cpp, tlmx_sort_extremes.cpp, tlmx_sort_pad.cpp)    */
+/* ------------------------------------------------------------------------------------------ */
+
+/* What the sort hands to its compare function (a tlCompareFn: positive when a sorts first). */
+typedef struct tlmxsortrec {
+    tlmx *m;
+    int64_t row;
+    int64_t col;
+} tlmxsortrec;
+
+/* New dense matrix with m's rows reordered by column c under `cmp` (NULL: ascending by real,
+   then imaginary part); rows with equal keys keep their order. No header is carried. NULL for
+   NULL, c outside the columns, or when memory runs out. */
+TLAPI tlmx *tlmx_sortcmp(tlmx *m, int64_t c, tlCompareFn cmp);
+TLAPI tlmx *tlmx_sort(tlmx *m, int64_t c);
+/* New dense rows(a) x (cols(a) + cols(b)) matrix, complex when a is: b's columns before a's
+   column k (k < 0: first, k > cols(a): last); b's rows beyond rows(a) are dropped, missing ones
+   read 0. Column names merge when both headers are complete. NULL when a or b is NULL. */
+TLAPI tlmx *tlmx_insert(tlmx *a, tlmx *b, int64_t k);
+/* Copy of a with b's rows below (bfirst 0), or of b with a's rows below (bfirst set); grows into
+   table storage. NULL for NULL or unequal column counts. */
+TLAPI tlmx *_tlmx_append(tlmx *a, tlmx *b, int64_t bfirst);
+/* New real 4 x cols extremes matrix: per column the smallest and the largest element (real
+   parts) under `cmp` (NULL: by magnitude), then their row indexes; ties keep the first
+   occurrence. NULL for NULL or when memory runs out. minmax_real orders by real part. */
+TLAPI tlmx *_tlmx_minmax(tlmx *m, tlmxCmplxCompareFn cmp);
+TLAPI tlmx *_tlmx_minmax_real(tlmx *m);
+/* e becomes m's min/max companion (the old one released) when both are given and their column
+   counts agree; otherwise nothing happens and e stays the caller's. */
+TLAPI void _tlmx_installminmax(tlmx *m, tlmx *e);
+/* Copy of m with every column but `skip` mirrored within its extremes e (NULL: computed with
+   _tlmx_minmax(m, cmp)): v becomes lo + hi - v; a column whose extremes are equal is kept. NULL
+   for NULL or when memory runs out. */
+TLAPI tlmx *_tlmx_flipminmax(tlmx *m, tlmxCmplxCompareFn cmp, int64_t skip, tlmx *e);
+/* New dense matrix of m's columns with n more rows: m's rows first (front 0) or after the pad
+   rows (front set); pad rows are 0, or with `fill` (any non-NULL pointer) repeat the column's
+   nearest end element. With `centre` n / 2 rows repeat the first element before m's rows and the
+   rest the last after them (front and fill ignored). A complete header is copied. NULL for NULL,
+   n < 0, or when the size overflows or memory runs out. */
+TLAPI tlmx *_tlmx_pad2(tlmx *m, int64_t n, int64_t front, const void *fill, int64_t centre);
+TLAPI tlmx *_tlmx_pad(tlmx *m, int64_t n, int64_t front, const void *fill);
+TLAPI tlmx *tlmx_pad(tlmx *m, int64_t n, int64_t front);
+
+/* Module-internal helper of the three sections above (not exported): writes v at (row, col)
+   inside the size without growth or cache changes; an absent sparse or table element is made
+   only for a non-zero v. 1, or 0 when the element cannot be made. */
+int64_t _tlmx_store(tlmx *m, int64_t row, int64_t col, tlcmplx v);
+/* Installs on dst a copy of src's header when it names every column of src (dst must have as
+   many columns); 1, also when there is nothing to copy, 0 when memory runs out. */
+int64_t _tlmx_hdrcopy(tlmx *dst, tlmx *src);
+/* aph table from a complex caph table: column 0 the signed axis m cos p, then the (magnitude,
+   phase) pairs. NULL for NULL or when memory runs out. */
+tlmx *_tlmx_caph2aph(tlmx *caph);
 
 /* ------------------------------------------------------------------------------------------ */
 /* Module-internal (not exported)                                                              */
@@ -391,6 +545,110 @@ tlmx *_tlmx_copy(tlmx *m, uint32_t kind, int64_t forcecmplx);
    memory is short. */
 int64_t _tlmx_copytrees(tlmx *dst, const tlmx *src);
 
+/* ========================================================================================== */
+/* Table files and simulator listings (tlmx_file.cpp, tlmx_file_rlgc.cpp, tlmx_sim.cpp,        */
+/* tlmx_hspice.cpp)                                                                            */
+/* ========================================================================================== */
+/* Numeric table text: one line per row (lines end at LF or CR; empty lines skipped), values
+   separated by blanks or tabs, read as engineering numbers. A line whose first token passes the
+   number test (_tlexprisdigitstr) is a data row; the first line starting "##" is the data
+   descriptor; the first other line is the header candidate (column names); later such lines
+   are ignored. The first data row fixes the column count n (halved with the complex switch,
+   values then pair as re, im); the header is kept when it names exactly n columns. Longer rows
+   grow the matrix (dropping header and descriptor), shorter rows leave zeros.
+   The readers first recognise, by content, a ".sim" listing (first non-empty line "A!...")
+   and then an HSPICE listing (first non-empty line "*...HSPICE...").
+   Numbers are read and written in the C locale. */
+
+struct tlstrm;
+
+/* New matrix (no owner) read from the stream, or NULL (no data row, odd value count with the
+   complex switch, no memory). The stream is read to its end. */
+TLAPI tlmx *tlmx_readstrm(struct tlstrm *s, int64_t cmplx);
+/* tlmx_readstrm of the whole file (read in binary mode); NULL for NULL or an unreadable file. */
+TLAPI tlmx *tlmx_readfile(const char *path, int64_t cmplx);
+/* tlmx_readstrm of a copy of the text; NULL for NULL. */
+TLAPI tlmx *tlmx_readstr(const char *text, int64_t cmplx);
+
+/* The column header: a parameter whose id names column 0 and whose values name columns 1...
+   Owned by the matrix; NULL when none. */
+TLAPI struct tlTree *tlmx_hdr(tlmx *m);
+/* Installs `hdr` (taking ownership, the old header destroyed) when its item count equals the
+   column count: 1. Otherwise 0 and `hdr` stays the caller's. */
+TLAPI int64_t tlmx_hdrinstall(tlmx *m, struct tlTree *hdr);
+/* The data descriptors ("datadescriptor" holding "touchstonetag"), owned by the matrix; NULL
+   when none. */
+TLAPI struct tlTree *tlmx_datadescriptors(tlmx *m);
+/* The S-parameter row/column map; NULL. */
+TLAPI struct tlTree *tlmx_sprowcolmap(tlmx *m);
+
+/* New table text (tlfree): with `withhdr` and a header, the header's names each followed by a
+   tab, then LF; then per row every value (real, then imaginary part in a complex matrix)
+   formatted with the print format of doubles (tlLG12, "%lg") and followed by a tab, then LF.
+   NULL for NULL or when memory is short. */
+TLAPI char *tlmx_printhdr(tlmx *m, int64_t withhdr);
+/* tlmx_printhdr without header. */
+TLAPI char *tlmx_print(tlmx *m);
+/* Builds tlmx_printhdr(m, 1) and writes it whole to the file opened with `mode`. 1 when all of
+   it was written and the file closed cleanly; 0 for a NULL argument, a file that cannot be
+   opened, no text, or a failed write or close. */
+TLAPI int64_t tlmx_printfn(tlmx *m, const char *path, const char *mode);
+
+/* New ".sim" listing (tlfree): "A!Time!Node!Potential!NodeName!", then per row and column
+   j >= 1 the line "S!x!j!value!name!" (x the row's column-0 value, name from the header or j);
+   a complex matrix adds "S!x!j_i!im!name_i!". NULL for NULL or when memory is short. */
+TLAPI char *tlmx_printsim(tlmx *m);
+
+/* The parameter tree read from `src` (a string, or with `isfile` an open FILE *), with a square
+   real matrix (sparse storage) under a sub-parameter "mx" of every block: row i from the
+   block's value i, a list of engineering numbers. NULL for NULL or an unreadable source. */
+TLAPI struct tlTree *tlmx_readrlgc(void *src, int64_t isfile);
+
+/* ---- Module-internal (not exported) ---- */
+
+/* Destroys the old descriptors and installs `dd` (NULL removes them); returns dd. */
+struct tlTree *installdatadescriptor(tlmx *m, struct tlTree *dd);
+/* The "touchstonetag" sub-parameter of the descriptors, or NULL. */
+struct tlTree *touchstonetag(tlmx *m);
+/* New string: the third word of the first value of "touchstonetag" ("Y" for "## Hz Y RI"),
+   or NULL. */
+char *fmxtagtype(tlmx *m);
+/* New string: the header's string item at position j (0: column 0's name), or j in decimal. */
+char *hdrid(struct tlTree *hdr, int64_t j);
+/* New ".sim" value line without line end: "S!x!j<sfx>!v!name<sfx>!". */
+char *getsimfile_S(int64_t j, struct tlTree *hdr, const char *sfx, double x, double v);
+/* Header of a ".sim" listing, or NULL when the stream is not one; the stream is rewound. */
+struct tlTree *getsimhdr(struct tlstrm *s);
+/* New memory stream holding the ".sim" listing as numeric table text, or NULL; the stream is
+   rewound. */
+struct tlstrm *getsimstrm(struct tlstrm *s);
+/* Matrix read from an HSPICE listing, or NULL; the stream is rewound. */
+tlmx *getlismx(struct tlstrm *s);
+/* Reads lines until one equal to `text` and returns it (new string), NULL at the end. */
+char *getnextlishdrline(struct tlstrm *s, const char *text);
+
 TL_END_DECLS
+
+#ifdef __cplusplus
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/* Table files and listings: C++ helpers shared by their source files (not exported). */
+namespace tlmxfile {
+/* A text from the library (tlcalloc memory), released with tlfree. */
+struct TextFree {
+    void operator()(char *p) const noexcept { tlfree(p); }
+};
+using text_ptr = std::unique_ptr<char, TextFree>;
+/* Next line of the stream (ends at LF or CR, empty lines skipped) into `line`; false at the end. */
+bool next_line(struct tlstrm *s, std::string &line);
+/* Appends x formatted with `format` in the C locale. */
+void append_double(std::string &out, double x, const char *format);
+/* New memory stream / tlcalloc text holding `text`; NULL when memory is short. */
+struct tlstrm *to_stream(std::string_view text);
+} // namespace tlmxfile
+#endif
 
 #endif

@@ -5,22 +5,13 @@
 #include <set>
 
 #include "tlmem.h"
+#include "tlspctof.h"
 
 namespace {
 
 bool is_zero(tlcmplx z)
 {
     return z.re == 0.0 && z.im == 0.0;
-}
-
-/* Column index held in a double, truncated toward zero; false when it is not a number or lies
-   beyond the signed 64-bit range. */
-bool index_from_double(double x, int64_t *idx)
-{
-    if (!(x > -9.2e18 && x < 9.2e18))
-        return false;
-    *idx = static_cast<int64_t>(x);
-    return true;
 }
 
 /* Replaces every element but those of column `skip` by op(element). */
@@ -177,7 +168,7 @@ tlmx *tlmx_delcols(tlmx *m, tlmx *d)
         std::set<int64_t> gone;
         for (int64_t i = 0; i < d->rows; ++i) {
             int64_t c = 0;
-            if (index_from_double(tlmx_cval(d, i, 0).re, &c) && c >= 0 && c < m->cols)
+            if (tldbl2i64(tlmx_cval(d, i, 0).re, 0, m->cols - 1, &c))
                 gone.insert(c);
         }
         tlmx *r = tlmx_newlpk(m->rows, m->cols - static_cast<int64_t>(gone.size()), m->cmplx,

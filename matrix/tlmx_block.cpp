@@ -1,8 +1,9 @@
 /* Blocks selected by range texts "a:b". */
 #include "tlmx.h"
 
-#include <cstdlib>
 #include <cstring>
+
+#include "tlspctof.h"
 
 namespace {
 
@@ -13,8 +14,8 @@ bool getrange(const char *text, int64_t len, int64_t *a, int64_t *b)
     const char *colon = std::strchr(text, ':');
     if (!colon)
         return false;
-    *a = std::strtoll(text, nullptr, 10);
-    *b = std::strtoll(colon + 1, nullptr, 10);
+    *a = tlatoi(text);
+    *b = tlatoi(colon + 1);
     if (*b <= 0)
         *b = len - 1;
     return *a >= 0 && *a <= *b && *b < len;

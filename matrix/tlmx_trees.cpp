@@ -1,10 +1,25 @@
 /* The parameter trees a matrix carries: column header, data descriptors, user parameters. */
 #include "tlmx.h"
 
-/* Interim: the trees are not copied until the parameter-tree module is in the library. */
+#include "tltree.h"
+
+namespace {
+
+/* Deep copy of one tree into *dst; false when a present tree cannot be copied. */
+bool copy_tree(tlTree **dst, tlTree *src)
+{
+    if (!src)
+        return true;
+    *dst = static_cast<tlTree *>(tlTreeCopy(src));
+    return *dst != nullptr;
+}
+
+} // namespace
+
 int64_t _tlmx_copytrees(tlmx *dst, const tlmx *src)
 {
-    (void)dst;
-    (void)src;
-    return 1;
+    return (copy_tree(&dst->header, src->header) && copy_tree(&dst->ddesc, src->ddesc) &&
+            copy_tree(&dst->userparams, src->userparams))
+               ? 1
+               : 0;
 }

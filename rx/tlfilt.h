@@ -44,6 +44,21 @@ TLAPI tlmx *tlflt_rat(tlmx *a, tlmx *b, double fmax, int64_t n, const char *mode
    two-column (re, im) table; n < 1 means 512. */
 TLAPI tlmx *tlflt_getratzresp(tlmx *matrix, int64_t n);
 
+/* Impulse table of a filter table: a frequency table (3 columns: f, re, im) by inverse real FFT
+   (2R rows at step 1 / (2 * span), summing to Re H(0)); a step table (2 columns or more whose
+   column 1 settles away from its start) by differencing column 1, divided by the time step unless
+   `nodivide`; any other table copied. NULL for one column or less, or a complex frequency table. */
+TLAPI tlmx *_tlfilt_2imp(tlmx *table, int64_t nodivide);
+TLAPI tlmx *tlfilt_2imp(tlmx *table);
+/* Frequency table to time table as above, any other table copied, without the step test. */
+TLAPI tlmx *tlfilt_fdortd2td(tlmx *table);
+/* Narrow pulses on a uniform axis of step `width` from a step table on any time axis: each value
+   the step's increment over its interval, after (value - c) * scale, c the column's first value
+   when `subtractfirst`; a scale of 0 means 1. NULL for a missing table, one column or less, or a
+   width that is not positive and finite. */
+TLAPI tlmx *_tlfilt_nonuniformstep_2_narrowpul(tlmx *table, double width, int64_t subtractfirst,
+                                               double scale);
+
 TL_END_DECLS
 
 /* Module-internal (not exported): shared by the design files of this module. */
@@ -59,6 +74,8 @@ tlcmplx lopass(tlcmplx h, double f, double tau);
 tlmx *getfstorderfilt(double wz, double wp);
 tlmx *getpzfltresp(tlmx *matrix, double fmax, int64_t n, int64_t normalise, double lopass_tau,
                    double hipass_tau);
+int64_t isstep(tlmx *table);
+tlmx *step2imp(tlmx *table, int64_t nodivide);
 tlmx *get_rdnrup(double a, double f0, double fmax, int64_t n, int64_t normalise,
                  double lopass_tau, double hipass_tau, int64_t polezero);
 

@@ -304,6 +304,27 @@ TEST(FftMatrix, CutPadAndFill)
     EXPECT_EQ(h->fftdir, 0);
 }
 
+TEST(FftMatrix, ResampledToPowerOfTwo)
+{
+    // Three rows become four, read linearly at 0, 2/3, 4/3 and 2 rows.
+    Mx m = make({{0, 10, 20}, {1, 1, 4}}, false);
+    Mx r = make({{0, 20.0 / 3, 40.0 / 3, 20}, {1, 1, 2, 4}}, false);
+    tlmx *pw1 = nullptr, *pw2 = nullptr;
+    Mx a(tlfft_mx2(m.get(), &pw1, 0, nullptr)), b(tlfft_mx(r.get(), &pw2, 0, nullptr));
+    Mx p1(pw1), p2(pw2);
+    expect_columns(a.get(), columns(b.get()), 1e-14);
+    expect_columns(p1.get(), columns(p2.get()), 1e-15);
+
+    // A power of two keeps its rows; one row cannot be resampled.
+    Mx four = make({{1, 2, 3, 4}}, false);
+    Mx c(tlfft_mx2(four.get(), nullptr, 0, nullptr)), d(tlfft_mx(four.get(), nullptr, 0, nullptr));
+    expect_columns(c.get(), columns(d.get()), 1e-15);
+    Mx single = make({{5}}, false);
+    tlmx *pw = reinterpret_cast<tlmx *>(&pw);
+    EXPECT_EQ(tlfft_mx2(single.get(), &pw, 0, nullptr), nullptr);
+    EXPECT_EQ(pw, nullptr);
+}
+
 TEST(FftMatrix, DirectTransformAgreesWithFft)
 {
     const std::vector<Column> cols = {{1, cd(2, -1), 0, 3, cd(0, 1), -2, 1}, {0, 1, 2, 3, 4, 5, 6}};

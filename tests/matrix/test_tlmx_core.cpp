@@ -4,6 +4,7 @@
 
 #include "mxtest.h"
 #include "tlmem.h"
+#include "tltree.h"
 
 namespace {
 
@@ -85,12 +86,13 @@ TEST(MatrixCore, FilledConstructors)
 // drops the attributes that described the old shape.
 TEST(MatrixCore, GrowthKeepsAddressAndValuesDropsAttributes)
 {
-    int header_gone = 0, cache_gone = 0, ext_gone = 0;
+    int cache_gone = 0, ext_gone = 0;
     for (uint32_t kind : {TLMX_LPK, TLMX_SPARSE}) {
         tlmx *m = mxtest::make_real(2, 2, {1, 0, NAN, 4}, kind);
-        void *owner = &header_gone;
+        void *owner = &ext_gone;
         tlObjInstallParent(m, owner);
-        m->header = reinterpret_cast<tlTree *>(mxtest::probe(&header_gone));
+        m->header = tlTreeAppendStr(tlTreeAppendStr(nullptr, "x"), "y");
+        m->ddesc = tlTreeAppendStr(nullptr, "datadescriptor");
         m->eigcache = mxtest::probe(&cache_gone);
         m->hdr.dataxt = mxtest::probe(&ext_gone);
         m->interpol = TLMX_INTERPOL_OFF;
@@ -107,6 +109,7 @@ TEST(MatrixCore, GrowthKeepsAddressAndValuesDropsAttributes)
         EXPECT_EQ(m->cols, 2);
         EXPECT_EQ(tlObjParent(m), owner);
         EXPECT_EQ(m->header, nullptr);
+        EXPECT_EQ(m->ddesc, nullptr);
         EXPECT_EQ(m->eigcache, nullptr);
         EXPECT_EQ(m->hdr.dataxt, nullptr);
         EXPECT_EQ(m->interpol, 0u);
@@ -132,7 +135,6 @@ TEST(MatrixCore, GrowthKeepsAddressAndValuesDropsAttributes)
         EXPECT_EQ(_tlmx_colvec(m, 1)[1], 4.0);
         tlDestroy(m);
     }
-    EXPECT_EQ(header_gone, 2);
     EXPECT_EQ(cache_gone, 2);
     EXPECT_EQ(ext_gone, 2);
 }
@@ -201,6 +203,8 @@ TEST(MatrixCore, DupIsDeepAndSkipsZeros)
     m->factored = 1;
     m->svdcache = mxtest::probe(&cache_gone);
     m->minmax = mxtest::make_real(4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
+    m->header = tlTreeAppendStr(tlTreeAppendStr(nullptr, "freq"), "s11");
+    m->userparams = tlTreeAppendStr(nullptr, "note");
     MxPtr d(tlmx_dup(m.get()));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->kind, TLMX_TABLE);
@@ -213,6 +217,15 @@ TEST(MatrixCore, DupIsDeepAndSkipsZeros)
     ASSERT_NE(d->minmax, nullptr);
     EXPECT_NE(d->minmax, m->minmax);
     EXPECT_EQ(tlmx_val(d->minmax, 3, 1), 8.0);
+    // The trees are deep copies.
+    ASSERT_NE(d->header, nullptr);
+    EXPECT_NE(d->header, m->header);
+    tlTreeItem *h = nullptr;
+    EXPECT_STREQ(tlTreeFirstStr(d->header, &h), "freq");
+    EXPECT_STREQ(tlTreeNextStr(&h), "s11");
+    ASSERT_NE(d->userparams, nullptr);
+    EXPECT_NE(d->userparams, m->userparams);
+    EXPECT_EQ(d->ddesc, nullptr);
     // The zero at (0, 1) made no cell; the NaN was copied.
     EXPECT_EQ(_tlmx_slot(d.get(), 0, 1, 0), nullptr);
     EXPECT_TRUE(std::isnan(_tlmx_peek(d.get(), 1, 1).re));

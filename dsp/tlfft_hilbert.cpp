@@ -1,0 +1,115 @@
+/* Causal completion of one-sided spectra in ri layout: the part not given (real or imaginary) is
+   computed so that the time function is causal. */
+#include "tlfft.h"
+
+#include "tlwindow.h"
+
+tlmx *rcmx2ri(tlmx *packed)
+{
+    const int64_t n = tlmx_rowsize(packed), cols = tlmx_colsize(packed);
+    if (!packed || n <= 2)
+        return nullptr;
+    const int64_t rows = n % 2 ? (n + 1) / 2 : n / 2;
+    tlmx *out = tlmx_newlpk(rows, 2 * cols, 0, nullptr);
+    if (!out)
+        return nullptr;
+    for (int64_t c = 0; c < cols; ++c) {
+        const double *p = _tlmx_colvec(packed, c);
+        double *re = _tlmx_colvec(out, 2 * c), *im = _tlmx_colvec(out, 2 * c + 1);
+        re[0] = p[0];
+        im[0] = 0.0;
+        for (int64_t k = 1; k < rows; ++k) {
+            re[k] = p[2 * k - 1];
+            im[k] = p[2 * k];
+        }
+    }
+    return out;
+}
+
+namespace {
+
+/* Dense real copy of a bare ri matrix with the real (keep_imag = 0) or the imaginary parts
+   (keep_imag = 1) kept and the others zeroed. */
+tlmx *keep_parts(tlmx *m, int keep_imag)
+{
+    const int64_t rows = tlmx_rowsize(m), cols = tlmx_colsize(m);
+    tlmx *out = tlmx_newlpk(rows, cols, 0, nullptr);
+    if (!out)
+        return nullptr;
+    for (int64_t c = keep_imag ? 1 : 0; c < cols; c += 2) {
+        double *dst = _tlmx_colvec(out, c);
+        for (int64_t r = 0; r < rows; ++r)
+            dst[r] = tlmx_val(m, r, c);
+    }
+    return out;
+}
+
+} // namespace
+
+tlmx *_tlfft_mxhilbert_get_realorimag(tlmx *m, int64_t from_imaginary, const char *window,
+                                      int64_t len)
+{
+    const int64_t rows = tlmx_rowsize(m), cols = tlmx_colsize(m);
+    if (!m || cols < 2 || tlmx_IsCmplx(m))
+        return nullptr;
+    tl::owned<tlmx> e;
+    if (from_imaginary) {
+        tl::owned<tlmx> re(keep_parts(m, 0));
+        e.reset(re ? tlfft_mxrealfft(re.get(), -1) : nullptr);
+        if (!e)
+            return nullptr;
+    }
+    tl::owned<tlmx> given(keep_parts(m, from_imaginary ? 1 : 0));
+    tl::owned<tlmx> t(given ? tlfft_mxrealfft(given.get(), -1) : nullptr);
+    if (!t)
+        return nullptr;
+    const int64_t n = tlmx_rowsize(t.get()), tcols = tlmx_colsize(t.get());
+    if (window) {
+        if (len <= 0)
+            len = n - 1;
+        if (len + 1 > n)
+            return nullptr;
+        t.reset(tlwindow_weight(t.get(), len, window));
+        if (!t)
+            return nullptr;
+    }
+    for (int64_t c = 0; c < tcols; ++c) {
+        double *x = _tlmx_colvec(t.get(), c);
+        const double *ev = e ? _tlmx_colvec(e.get(), c) : nullptr;
+        x[n / 2] = ev ? ev[n / 2] : 0.0;
+        for (int64_t k = n / 2 + 1; k < n; ++k)
+            x[k] = -x[k];
+        if (ev)
+            x[0] = ev[0];
+    }
+    tl::owned<tlmx> spec(tlfft_mxrealfft(t.get(), 1));
+    tlmx *out = spec ? rcmx2ri(spec.get()) : nullptr;
+    if (!out)
+        return nullptr;
+    /* The given parts come back exactly as they were. */
+    for (int64_t c = from_imaginary ? 1 : 0; c < cols && c < tlmx_colsize(out); c += 2)
+        for (int64_t r = 0; r < rows && r < tlmx_rowsize(out); ++r)
+            tlmx_installr(out, r, c, tlmx_val(m, r, c));
+    return out;
+}
+
+tlmx *_tlfft_mxtblhilbert_get_realorimag(tlmx *tbl, int64_t from_imaginary, const char *window,
+                                         int64_t len)
+{
+    const int64_t rows = tlmx_rowsize(tbl), cols = tlmx_colsize(tbl);
+    if (!tbl || cols < 3)
+        return nullptr;
+    tl::owned<tlmx> data(tlmx_submx(tbl, 0, rows - 1, 1, cols - 1));
+    tl::owned<tlmx> done(data ? _tlfft_mxhilbert_get_realorimag(data.get(), from_imaginary,
+                                                                window, len)
+                              : nullptr);
+    tlmx *out = done ? tlmx_newlpk(rows, cols, 0, nullptr) : nullptr;
+    if (!out)
+        return nullptr;
+    for (int64_t r = 0; r < rows; ++r) {
+        tlmx_installr(out, r, 0, tlmx_val(tbl, r, 0));
+        for (int64_t c = 1; c < cols; ++c)
+            tlmx_installr(out, r, c, tlmx_val(done.get(), r, c - 1));
+    }
+    return out;
+}

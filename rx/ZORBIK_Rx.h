@@ -1,0 +1,52 @@
+/* ZORBIK_Rx: the receiver model, a first-order pole/zero linear equalizer driven by a channel
+   simulator through AMI_Init, AMI_GetWave and AMI_Close. Besides the entry points this header
+   declares the model's own pieces, for its tests. */
+#ifndef ZORBIK_RX_H
+#define ZORBIK_RX_H
+
+#include <stdint.h>
+#include "tlblkflt.h"
+#include "tlexport.h"
+#include "tlmx.h"
+#include "tlparam.h"
+
+TL_BEGIN_DECLS
+
+TLAPI long AMI_Init(double *impulse_matrix, long row_size, long aggressors, double sample_interval,
+                    double bit_time, char *AMI_parameters_in, char **AMI_parameters_out,
+                    void **AMI_memory_handle, char **msg);
+TLAPI long AMI_GetWave(double *wave, long wave_size, double *clock_times,
+                       char **AMI_parameters_out, void *AMI_memory);
+TLAPI long AMI_Close(void *AMI_memory);
+
+TL_END_DECLS
+
+/* The receiver instance handed to the host in time-domain mode. */
+typedef struct amirx_mem {
+    tlObj hdr;
+    tlTree *params;      /* copy of the parameter tree; kept, never read */
+    tlmx *eq;            /* equalizer impulse table (t, h), already scaled by the gain */
+    tlblkflt *filter;    /* made by the first non-empty AMI_GetWave block */
+    double bit_time;     /* stored, never read */
+    double sample_interval;
+} amirx_mem;
+
+/* New zeroed instance with its destroy hook; NULL when memory is short. */
+amirx_mem *amirx_new(void *parent);
+
+/* Column 1 of a table sampled at positions first + i * step up to its last abscissa (one step in
+   1e9 of rounding still inside): one column of values (`valuesonly`) or (position, value) rows.
+   A uniform table whose step equals `step` (to 1e-9 relative) keeps its values; a uniform table
+   on another step is brought to `step` keeping its area (each value the table's sum over the
+   value's own interval); any other table is interpolated at the positions. NULL for a missing
+   table, a step that is not positive and finite, or too many positions. */
+tlmx *amirx_resample(tlmx *table, int64_t valuesonly, double step);
+
+/* The (t, value) table `input` filtered by the equalizer impulse table, both resampled at `step`:
+   a two-column table of the input's rows, the input before its first sample taken as 0. */
+tlmx *amirx_filter(tlmx *input, tlmx *eq, double step);
+
+/* Pulse SNR of a table's column 1 with a unit interval of one sample; 0 for none. */
+double amirx_getsnr(tlmx *table);
+
+#endif

@@ -1,0 +1,114 @@
+#include "tlfilt.h"
+
+#include <math.h>
+
+#include "tlfft.h"
+
+int64_t isstep(tlmx *table)
+{
+    int64_t rows = tlmx_rowsize(table);
+    if (rows == 0 || tlmx_colsize(table) < 2)
+        return 0;
+    const double y0 = tlmx_val(table, 0, 1);
+    double ym = y0;
+    for (int64_t i = 1; i < rows; ++i) {
+        double y = tlmx_val(table, i, 1);
+        if (fabs(y) > fabs(ym))
+            ym = y;
+    }
+    const double yl = tlmx_val(table, rows - 1, 1);
+    return fabs(yl - y0) > fabs(ym - y0) / 2.0 ? 1 : 0;
+}
+
+tlmx *step2imp(tlmx *table, int64_t nodivide)
+{
+    int64_t rows = tlmx_rowsize(table), cols = tlmx_colsize(table);
+    tlmx *out = tlmx_newlpk(rows, cols, 0, nullptr);
+    if (!out)
+        return nullptr;
+    double prev_t = 0.0, prev_y = 0.0;
+    for (int64_t i = 0; i < rows; ++i) {
+        double t = tlmx_val(table, i, 0), y = tlmx_val(table, i, 1);
+        tlmx_installr(out, i, 0, t);
+        double v;
+        if (i == 0) {
+            double step = rows > 1 ? tlmx_val(table, 1, 0) - t : 0.0;
+            v = nodivide ? y : y / step;
+        } else {
+            v = nodivide ? y - prev_y : (y - prev_y) / (t - prev_t);
+        }
+        tlmx_installr(out, i, 1, v);
+        prev_t = t;
+        prev_y = y;
+    }
+    return out;
+}
+
+tlmx *tlfilt_fdortd2td(tlmx *table)
+{
+    int64_t cols = tlmx_colsize(table);
+    if (cols <= 1)
+        return nullptr;
+    if (cols == 3)
+        return tlmx_IsCmplx(table) ? nullptr : tlfft_mxtblrealfft(table, -1);
+    return tlmx_dup(table);
+}
+
+tlmx *_tlfilt_2imp(tlmx *table, int64_t nodivide)
+{
+    int64_t cols = tlmx_colsize(table);
+    if (cols <= 1 || cols == 3)
+        return tlfilt_fdortd2td(table);
+    if (isstep(table))
+        return step2imp(table, nodivide);
+    return tlmx_dup(table);
+}
+
+tlmx *tlfilt_2imp(tlmx *table)
+{
+    return _tlfilt_2imp(table, 0);
+}
+
+tlmx *_tlfilt_nonuniformstep_2_narrowpul(tlmx *table, double width, int64_t subtractfirst,
+                                         double scale)
+{
+    int64_t rows = tlmx_rowsize(table), cols = tlmx_colsize(table);
+    if (cols <= 1)
+        return nullptr;
+    const double t0 = tlmx_val(table, 0, 0);
+    const double span = tlmx_val(table, rows - 1, 0) - t0;
+    /* A width that is not positive would never reach the end of the table. */
+    if (!(width > 0.0) || !isfinite(width) || !(span / width < 1e8))
+        return nullptr;
+    /* The step shifted to start at time 0 with every value column starting at 0. */
+    tl::owned<tlmx> zeroed(tlmx_newlpk(rows, cols, 0, nullptr));
+    if (!zeroed)
+        return nullptr;
+    for (int64_t i = 0; i < rows; ++i) {
+        tlmx_installr(zeroed.get(), i, 0, tlmx_val(table, i, 0) - t0);
+        for (int64_t c = 1; c < cols; ++c)
+            tlmx_installr(zeroed.get(), i, c, tlmx_val(table, i, c) - tlmx_val(table, 0, c));
+    }
+    int64_t n = static_cast<int64_t>(span / width) + 1;
+    while (n > 1 && static_cast<double>(n - 1) * width > span)
+        --n;
+    tlmx *out = tlmx_newlpk(n, cols, 0, nullptr);
+    if (!out)
+        return nullptr;
+    if (scale == 0.0)
+        scale = 1.0;
+    for (int64_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) * width;
+        tlmx_installr(out, i, 0, t);
+        for (int64_t c = 1; c < cols; ++c)
+            tlmx_installr(out, i, c, _tlmxtbl_predictr(zeroed.get(), t, 0, c, 0, nullptr, nullptr));
+    }
+    for (int64_t c = 1; c < cols; ++c) {
+        const double first = subtractfirst ? tlmx_val(out, 0, c) : 0.0;
+        for (int64_t i = 0; i < n; ++i)
+            tlmx_installr(out, i, c, (tlmx_val(out, i, c) - first) * scale);
+        for (int64_t i = n - 1; i >= 1; --i)
+            tlmx_installr(out, i, c, tlmx_val(out, i, c) - tlmx_val(out, i - 1, c));
+    }
+    return out;
+}

@@ -1,0 +1,412 @@
+// The receiver model as a channel simulator sees it: loaded with dlopen, driven through its three
+// entry points.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "amihost.h"
+#include "channel.h"
+#include "pyoracle.h"
+
+namespace {
+
+amihost::Model &rx()
+{
+    static amihost::Model m;
+    static bool loaded = m.load(ZORBIK_RX_SO);
+    EXPECT_TRUE(loaded) << m.error();
+    return m;
+}
+
+// Standard output of a call, captured through a temporary file.
+struct StdoutCapture {
+    int saved = -1;
+    FILE *file = nullptr;
+    StdoutCapture()
+    {
+        std::fflush(stdout);
+        file = std::tmpfile();
+        saved = dup(1);
+        dup2(fileno(file), 1);
+    }
+    std::string finish()
+    {
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+        std::string text;
+        std::rewind(file);
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, file)) > 0)
+            text.append(buf, n);
+        std::fclose(file);
+        return text;
+    }
+};
+
+struct InitResult {
+    long rc = -1;
+    std::vector<double> impulse; // the matrix after the call
+    void *memory = nullptr;
+    std::string msg;
+    bool msg_set = false;        // the model left a text in msg
+    std::string out;             // what it printed
+};
+
+const amihost::Link kLink;
+const double kDt = kLink.sample_interval();
+
+InitResult init(std::vector<double> impulse, long rows, long aggressors, const std::string &params,
+                bool with_msg = true, bool with_handle = true, double dt = kDt,
+                double bit_time = kLink.bit_time)
+{
+    InitResult r;
+    std::string p = params;
+    char *msg = nullptr;
+    char *pout = nullptr;
+    StdoutCapture cap;
+    r.rc = rx().init(impulse.empty() ? nullptr : impulse.data(), rows, aggressors, dt, bit_time,
+                     p.data(), &pout, with_handle ? &r.memory : nullptr, with_msg ? &msg : nullptr);
+    r.out = cap.finish();
+    r.msg_set = msg != nullptr;
+    r.msg = amihost::take_message(msg);
+    r.impulse = std::move(impulse);
+    return r;
+}
+
+std::vector<double> channel(long rows = 1024) { return amihost::lossy_channel(kLink, rows); }
+
+double sum(const std::vector<double> &v, size_t n)
+{
+    double s = 0;
+    for (size_t i = 0; i < n && i < v.size(); ++i)
+        s += v[i];
+    return s;
+}
+
+double peak(const std::vector<double> &v)
+{
+    double p = 0;
+    for (double x : v)
+        p = std::max(p, std::fabs(x));
+    return p;
+}
+
+// Runs AMI_GetWave over the wave cut at the given block sizes (the rest in one block).
+std::vector<double> getwave(void *memory, std::vector<double> wave, const std::vector<long> &blocks)
+{
+    size_t at = 0;
+    for (long b : blocks) {
+        if (at + static_cast<size_t>(b) > wave.size())
+            break;
+        EXPECT_EQ(rx().getwave(wave.data() + at, b, nullptr, nullptr, memory), 1);
+        at += static_cast<size_t>(b);
+    }
+    if (at < wave.size()) {
+        EXPECT_EQ(rx().getwave(wave.data() + at, static_cast<long>(wave.size() - at), nullptr,
+                               nullptr, memory),
+                  1);
+    }
+    return wave;
+}
+
+TEST(RxHost, StatisticalDcGainFollowsAttenuationAndGain)
+{
+    struct Case { const char *params; double dc; };
+    const Case cases[] = {
+        {"(rx)", 1.0},
+        {"(rx (alf 6) (f0 2g))", std::pow(10.0, -6.0 / 20)},
+        {"(rx (ALF 12) (F0 1.5g) (gain 2))", 2 * std::pow(10.0, -12.0 / 20)},
+        {"(rx (alf 3) (f0 4g) (n 4k))", std::pow(10.0, -3.0 / 20)},
+        {"(rx (alf 9) (f0 2g) (fmax 150g))", std::pow(10.0, -9.0 / 20)},
+        {"(rx (alf 20) (f0 3g) (gain 0.5))", 0.5 * 0.1},
+    };
+    // The window holds the whole equalizer (2n taps) after the channel has settled, so that no
+    // part of either is cut off.
+    const long rows = 16384;
+    std::vector<double> in = channel(rows);
+    for (const Case &c : cases) {
+        InitResult r = init(in, rows, 0, c.params);
+        ASSERT_EQ(r.rc, 1) << c.params << r.out;
+        EXPECT_FALSE(r.msg_set) << c.params;
+        EXPECT_NEAR(sum(r.impulse, rows) / sum(in, rows), c.dc, 1e-9 * c.dc) << c.params;
+    }
+}
+
+TEST(RxHost, CrosstalkColumnsAreUntouched)
+{
+    const long rows = 512;
+    std::vector<double> m = channel(rows);
+    for (int a = 1; a <= 2; ++a)
+        for (long i = 0; i < rows; ++i)
+            m.push_back(std::sin(0.01 * i * a) * 1e9);
+    InitResult r = init(m, rows, 2, "(rx (alf 6) (f0 2g))");
+    ASSERT_EQ(r.rc, 1);
+    for (size_t i = rows; i < m.size(); ++i)
+        ASSERT_EQ(r.impulse[i], m[i]) << i;
+    EXPECT_NE(r.impulse[100], m[100]);
+}
+
+TEST(RxHost, BannerReportsTheSnrGain)
+{
+    const long rows = 1024;
+    std::vector<double> in = channel(rows);
+    InitResult r = init(in, rows, 0, "(rx (alf 8) (f0 3g))");
+    ASSERT_EQ(r.rc, 1);
+    EXPECT_NE(r.out.find("*     ZORBIK_Rx equalizer                            *\n"),
+              std::string::npos);
+    size_t at = r.out.find("   snrgain  = ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    double printed = std::strtod(r.out.c_str() + at + 14, nullptr);
+    std::vector<double> want = oracle::run("x=np.array(" + oracle::list(in) + ")\ny=np.array(" +
+                                           oracle::list(r.impulse) + R"()
+def snr(v):
+    d=(v-v[0])**2; e=int(np.argmax(np.abs(v-v[0])))
+    return d[e]/(np.sum(d)-d[e])
+print(repr(snr(y)/snr(x))))");
+    ASSERT_EQ(want.size(), 1u);
+    EXPECT_NEAR(printed, want[0], 1e-5 * want[0]); // %lg keeps 6 digits
+
+    // Without msg: no banner, the same equalized response.
+    InitResult q = init(in, rows, 0, "(rx (alf 8) (f0 3g))", false);
+    ASSERT_EQ(q.rc, 1);
+    EXPECT_EQ(q.out.find("snrgain"), std::string::npos);
+    EXPECT_EQ(q.impulse, r.impulse);
+}
+
+// Time-domain mode filters a waveform exactly as the statistical path filters the same samples,
+// whatever the blocks the host cuts it into.
+TEST(RxHost, GetWaveMatchesStatisticalPathForAnyBlockSchedule)
+{
+    const char *params = "(rx (alf 7) (f0 2.5g) (gain 1.5))";
+    std::vector<int> bits = amihost::prbs7(300);
+    std::vector<double> wave = amihost::channel_waveform(kLink, bits, channel(512));
+    // Start from rest so that both paths see the same history (0 before the first sample).
+    std::vector<double> rest(64, 0.0);
+    wave.insert(wave.begin(), rest.begin(), rest.end());
+    const long n = static_cast<long>(wave.size());
+
+    InitResult stat = init(wave, n, 0, params);
+    ASSERT_EQ(stat.rc, 1);
+    const double tol = 1e-12 * peak(stat.impulse);
+
+    std::mt19937 rng(7);
+    std::vector<std::vector<long>> schedules = {{n}, {1, 1, 1, 0, 5}, {0, 0, 3000}};
+    for (long l : {1023L, 1024L, 1025L, 4095L, 4096L, 4097L})
+        schedules.push_back(std::vector<long>(static_cast<size_t>(n / l), l));
+    for (int s = 0; s < 4; ++s) {
+        std::vector<long> blocks;
+        for (long left = n; left > 0;) {
+            long b = std::min<long>(left, std::uniform_int_distribution<long>(0, 3000)(rng));
+            blocks.push_back(b);
+            left -= b;
+        }
+        schedules.push_back(blocks);
+    }
+    for (const auto &blocks : schedules) {
+        InitResult td = init(channel(512), 512, 0,
+                             std::string(params).insert(std::string(params).size() - 1,
+                                                        " (usegetwave 1)"));
+        ASSERT_EQ(td.rc, 1);
+        ASSERT_NE(td.memory, nullptr);
+        EXPECT_EQ(td.impulse, channel(512)); // the host's impulse is left as it was
+        std::vector<double> out = getwave(td.memory, wave, blocks);
+        EXPECT_EQ(rx().close(td.memory), 1);
+        double worst = 0;
+        for (long i = 0; i < n; ++i)
+            worst = std::max(worst, std::fabs(out[static_cast<size_t>(i)] - stat.impulse[static_cast<size_t>(i)]));
+        EXPECT_LE(worst, tol) << "schedule of " << blocks.size() << " blocks";
+    }
+}
+
+// Two instances with different equalizers, interleaved or on their own threads, give exactly what
+// each gives alone.
+TEST(RxHost, InstancesAreIndependent)
+{
+    std::vector<int> bits = amihost::prbs7(400);
+    std::vector<double> wave = amihost::channel_waveform(kLink, bits, channel(512));
+    const char *params[2] = {"(rx (alf 6) (f0 2g) (usegetwave 1))",
+                             "(rx (alf 12) (f0 4g) (gain 3) (usegetwave True))"};
+    auto alone = [&](int k) {
+        InitResult r = init(channel(256), 256, 0, params[k]);
+        EXPECT_EQ(r.rc, 1);
+        std::vector<double> out = getwave(r.memory, wave, std::vector<long>(10, 700));
+        rx().close(r.memory);
+        return out;
+    };
+    std::vector<double> want[2] = {alone(0), alone(1)};
+    ASSERT_NE(want[0], want[1]);
+
+    InitResult a = init(channel(256), 256, 0, params[0]);
+    InitResult b = init(channel(256), 256, 0, params[1]);
+    std::vector<double> wa = wave, wb = wave;
+    for (size_t at = 0; at < wave.size(); at += 700) {
+        long len = static_cast<long>(std::min<size_t>(700, wave.size() - at));
+        EXPECT_EQ(rx().getwave(wa.data() + at, len, nullptr, nullptr, a.memory), 1);
+        EXPECT_EQ(rx().getwave(wb.data() + at, len, nullptr, nullptr, b.memory), 1);
+    }
+    rx().close(a.memory);
+    rx().close(b.memory);
+    EXPECT_EQ(wa, want[0]);
+    EXPECT_EQ(wb, want[1]);
+
+    std::vector<double> threaded[2];
+    std::thread t0([&] { threaded[0] = alone(0); });
+    std::thread t1([&] { threaded[1] = alone(1); });
+    t0.join();
+    t1.join();
+    EXPECT_EQ(threaded[0], want[0]);
+    EXPECT_EQ(threaded[1], want[1]);
+}
+
+// A constant waveform starts the filter in steady state: every output sample is the constant
+// times the equalizer's DC gain.
+TEST(RxHost, ConstantWaveStartsInSteadyState)
+{
+    InitResult r = init(channel(256), 256, 0, "(rx (alf 6) (f0 2g) (usegetwave 1))");
+    ASSERT_EQ(r.rc, 1);
+    std::vector<double> wave(5000, 0.7);
+    std::vector<double> out = getwave(r.memory, wave, {1, 0, 100});
+    rx().close(r.memory);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_NEAR(out[i], 0.7 * std::pow(10.0, -6.0 / 20), 1e-3) << i;
+}
+
+// Host input never crashes the host: each bad call fails cleanly, and leaves a message where the
+// model can give one.
+TEST(RxHost, BadHostInputFailsCleanly)
+{
+    struct Case {
+        const char *name;
+        long rows;
+        double dt, bit_time;
+        const char *params;
+        bool handle;
+        bool wants_message;
+    };
+    const Case cases[] = {
+        {"row_size 0", 0, kDt, kLink.bit_time, "(rx)", true, true},
+        {"row_size negative", -5, kDt, kLink.bit_time, "(rx)", true, true},
+        {"sample_interval 0", 64, 0.0, kLink.bit_time, "(rx)", true, true},
+        {"sample_interval negative", 64, -kDt, kLink.bit_time, "(rx)", true, true},
+        {"sample_interval NaN", 64, NAN, kLink.bit_time, "(rx)", true, true},
+        {"bit_time 0", 64, kDt, 0.0, "(rx)", true, true},
+        {"alf negative", 64, kDt, kLink.bit_time, "(rx (alf -1))", true, false},
+        {"alf NaN", 64, kDt, kLink.bit_time, "(rx (alf nan))", true, false},
+        {"n huge", 64, kDt, kLink.bit_time, "(rx (n 1T))", true, true},
+        {"n NaN", 64, kDt, kLink.bit_time, "(rx (n nan))", true, true},
+        {"fmax infinite", 64, kDt, kLink.bit_time, "(rx (fmax inf))", true, true},
+        {"usegetwave without a handle", 64, kDt, kLink.bit_time, "(rx (usegetwave 1))", false, true},
+        {"unwritable impout", 64, kDt, kLink.bit_time, "(rx (impout /nonexistent/dir/x.txt))", true, true},
+        {"unwritable magphout", 64, kDt, kLink.bit_time, "(rx (magphout /nonexistent/m.txt))", true, true},
+    };
+    for (const Case &c : cases) {
+        std::vector<double> in = channel(64);
+        InitResult r = init(in, c.rows, 0, c.params, true, c.handle, c.dt, c.bit_time);
+        EXPECT_EQ(r.rc, 0) << c.name;
+        EXPECT_EQ(r.impulse, in) << c.name;
+        EXPECT_EQ(r.memory, nullptr) << c.name;
+        EXPECT_EQ(r.msg_set, c.wants_message) << c.name;
+    }
+    // The illegal alf notice names the root parameter.
+    InitResult a = init(channel(64), 64, 0, "(myrx (alf -1))");
+    EXPECT_NE(a.out.find("illegal value for 'dbl' in 'myrx'"), std::string::npos) << a.out;
+
+    // A NULL impulse matrix fails without touching msg.
+    InitResult z = init({}, 64, 0, "(rx)");
+    EXPECT_EQ(z.rc, 0);
+    EXPECT_FALSE(z.msg_set);
+
+    // Unparsable, empty or missing parameter strings take the defaults.
+    for (const char *p : {"", "((((", "(rx (alf \"6", ";", "\xff\xfe"}) {
+        InitResult r = init(channel(64), 64, 0, p);
+        EXPECT_EQ(r.rc, 1) << p;
+    }
+    // usegetwave written as a word.
+    InitResult off = init(channel(64), 64, 0, "(rx (usegetwave False))");
+    EXPECT_EQ(off.rc, 1);
+    EXPECT_EQ(off.memory, nullptr);
+    InitResult on = init(channel(64), 64, 0, "(rx (usegetwave TRUE))");
+    EXPECT_EQ(on.rc, 1);
+    EXPECT_NE(on.memory, nullptr);
+
+    // AMI_GetWave and AMI_Close with nothing to work on.
+    std::vector<double> w(16, 1.0);
+    EXPECT_EQ(rx().getwave(w.data(), 0, nullptr, nullptr, on.memory), 1);
+    EXPECT_EQ(rx().getwave(nullptr, 16, nullptr, nullptr, on.memory), 0);
+    EXPECT_EQ(rx().getwave(w.data(), 16, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(w, std::vector<double>(16, 1.0));
+    EXPECT_EQ(rx().close(on.memory), 1);
+    EXPECT_EQ(rx().close(nullptr), 1);
+}
+
+TEST(RxHost, WritesRequestedFiles)
+{
+    char dir[] = "/tmp/zorbik_rx_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string d = dir;
+    std::string params = "(rx (alf 6) (f0 2g) (impin " + d + "/in.txt) (impout " + d +
+                         "/out.txt) (magphout " + d + "/mp.txt))";
+    InitResult r = init(channel(128), 128, 0, params);
+    ASSERT_EQ(r.rc, 1);
+    for (const char *f : {"/in.txt", "/out.txt", "/mp.txt"}) {
+        std::string path = d + f;
+        FILE *fp = std::fopen(path.c_str(), "r");
+        ASSERT_NE(fp, nullptr) << path;
+        int lines = 0;
+        for (int ch; (ch = std::fgetc(fp)) != EOF;)
+            lines += ch == '\n';
+        std::fclose(fp);
+        EXPECT_GE(lines, 128) << path;
+        std::remove(path.c_str());
+    }
+    // "nil" in any case means no file.
+    InitResult n = init(channel(128), 128, 0, "(rx (impin NIL) (impout nil))");
+    EXPECT_EQ(n.rc, 1);
+    rmdir(dir);
+}
+
+// The model carries its own FFT, LAPACK and C++ runtime: at run time it needs only the C
+// library, libm, libgcc_s and libgfortran (with its own libquadmath).
+TEST(RxHost, NeedsOnlyTheBaseRuntime)
+{
+    std::string cmd = std::string("ldd ") + ZORBIK_RX_SO;
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[1024];
+    std::vector<std::string> libs;
+    while (std::fgets(line, sizeof line, p)) {
+        std::string s(line);
+        size_t b = s.find_first_not_of(" \t");
+        size_t e = s.find_first_of(" \t\n", b);
+        if (b != std::string::npos)
+            libs.push_back(s.substr(b, e - b));
+    }
+    pclose(p);
+    const char *allowed[] = {"linux-vdso", "libc.so", "libm.so", "libgcc_s.so", "libgfortran.so",
+                             "libquadmath.so", "ld-linux", "/lib64/ld-linux", "libasan", "libubsan",
+                             "libstdc++.so", "libdl.so", "libpthread.so", "librt.so"};
+    bool sanitized = false;
+    for (const std::string &l : libs)
+        sanitized |= l.find("libasan") != std::string::npos;
+    for (const std::string &l : libs) {
+        bool ok = false;
+        for (const char *a : allowed)
+            ok |= l.find(a) != std::string::npos;
+        // libstdc++ comes in only with the sanitizer runtime.
+        if (l.find("libstdc++") != std::string::npos)
+            ok = sanitized;
+        EXPECT_TRUE(ok) << "unexpected dependency " << l;
+    }
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "tlfftmphhlb.h"
+
+namespace {
+
+tl::owned<tlmx> magnitude_table(int64_t rows, double fmax, double (*mag)(double))
+{
+    tlmx *m = tlmx_newlpk(rows, 2, 0, nullptr);
+    for (int64_t i = 0; i < rows; ++i) {
+        double f = fmax * static_cast<double>(i) / static_cast<double>(rows - 1);
+        tlmx_installr(m, i, 0, f);
+        tlmx_installr(m, i, 1, mag(f));
+    }
+    return tl::owned<tlmx>(m);
+}
+
+// A minimum-phase response (a real pole and a real zero in the left half plane) gets its own
+// phase back from its magnitude, to the accuracy of the Hanning-windowed transform (about 1e-2
+// rad here, the phase itself reaching -0.64 rad).
+TEST(MinimumPhase, KnownResponseGetsItsOwnPhase)
+{
+    auto h = [](double f) { return std::complex<double>(1e9, f) / std::complex<double>(4e9, f); };
+    static auto hh = h;
+    auto t = magnitude_table(4096, 100e9, [](double f) { return std::abs(hh(f)); });
+    tl::owned<tlmx> aph(tlfft_magtbl2aph(t.get()));
+    ASSERT_TRUE(aph);
+    ASSERT_EQ(tlmx_colsize(aph.get()), 3);
+    double worst = 0;
+    for (int64_t i = 0; i < 2048; ++i) {
+        double f = tlmx_val(t.get(), i, 0);
+        EXPECT_EQ(tlmx_val(aph.get(), i, 1), tlmx_val(t.get(), i, 1));
+        worst = std::max(worst, std::fabs(tlmx_val(aph.get(), i, 2) - std::arg(h(f))));
+    }
+    EXPECT_LT(worst, 0.02);
+}
+
+TEST(MinimumPhase, FlatAndZeroMagnitudes)
+{
+    auto flat = magnitude_table(4096, 1e9, [](double) { return 2.0; });
+    tl::owned<tlmx> a(tlfft_magtbl2aph(flat.get()));
+    ASSERT_TRUE(a);
+    // The one-sided form carries no Nyquist term, so a constant log magnitude leaves a small
+    // alternating cepstrum whose phase grows towards the top of the band; below three quarters
+    // of it the phase stays within 2e-3 rad of 0.
+    for (int64_t i = 0; i < 3072; ++i)
+        ASSERT_NEAR(tlmx_val(a.get(), i, 2), 0.0, 2e-3) << i;
+    auto zero = magnitude_table(64, 1e9, [](double f) { return f > 5e8 ? 0.0 : 1.0; });
+    tl::owned<tlmx> z(tlfft_magtbl2aph(zero.get()));
+    ASSERT_TRUE(z);
+    EXPECT_EQ(tlmx_val(z.get(), 63, 1), 0.0);
+    EXPECT_TRUE(std::isfinite(tlmx_val(z.get(), 63, 2)));
+    tl::owned<tlmx> one(tlmx_newlpk(4, 1, 0, nullptr));
+    EXPECT_EQ(tlfft_magtbl2aph(one.get()), nullptr);
+}
+
+} // namespace
