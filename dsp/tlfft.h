@@ -210,7 +210,7 @@ TLAPI tlmx *tlfft_mxrealfdresample(tlmx *m, double x);
 /* The same on a ri table; axis i * span * x / (rows_out - 1). */
 TLAPI tlmx *tlfft_mxtblrealfdresample(tlmx *tbl, double x);
 /* Bare ri matrix: the grid refined by x over the same span (the time function zero-extended, or
-   cut, in its middle to floor(2R x) rows). NULL when x leaves no rows (x <= 0.5). */
+   cut, in its middle to 2R + floor(2R (x - 1)) rows). NULL when x leaves no rows (x <= 0). */
 TLAPI tlmx *tlfft_mxrealfdinterpol(tlmx *m, double x);
 /* The same on a ri table; axis i * span / (rows_out - 1). */
 TLAPI tlmx *tlfft_mxtblrealfdinterpolate(tlmx *tbl, double x);

@@ -70,7 +70,7 @@ tlmx *tlfft_mxrealfdinterpol(tlmx *m, double x)
         return nullptr;
     const int64_t N = tlmx_rowsize(t.get()), cols = tlmx_colsize(t.get());
     const double grow = floor(double(N) * (x - 1.0));
-    /* A factor of 0.5 or less leaves no rows: refused instead of a negative size. */
+    /* A factor of 0 or less leaves no rows: refused instead of a negative size. */
     if (!(double(N) + grow >= 1.0 && grow < 9.0e15))
         return nullptr;
     const int64_t a = int64_t(grow), rows = N + a;
