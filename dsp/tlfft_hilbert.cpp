@@ -26,26 +26,6 @@ tlmx *rcmx2ri(tlmx *packed)
     return out;
 }
 
-namespace {
-
-/* Dense real copy of a bare ri matrix with the real (keep_imag = 0) or the imaginary parts
-   (keep_imag = 1) kept and the others zeroed. */
-tlmx *keep_parts(tlmx *m, int keep_imag)
-{
-    const int64_t rows = tlmx_rowsize(m), cols = tlmx_colsize(m);
-    tlmx *out = tlmx_newlpk(rows, cols, 0, nullptr);
-    if (!out)
-        return nullptr;
-    for (int64_t c = keep_imag ? 1 : 0; c < cols; c += 2) {
-        double *dst = _tlmx_colvec(out, c);
-        for (int64_t r = 0; r < rows; ++r)
-            dst[r] = tlmx_val(m, r, c);
-    }
-    return out;
-}
-
-} // namespace
-
 tlmx *_tlfft_mxhilbert_get_realorimag(tlmx *m, int64_t from_imaginary, const char *window,
                                       int64_t len)
 {
@@ -54,12 +34,12 @@ tlmx *_tlfft_mxhilbert_get_realorimag(tlmx *m, int64_t from_imaginary, const cha
         return nullptr;
     tl::owned<tlmx> e;
     if (from_imaginary) {
-        tl::owned<tlmx> re(keep_parts(m, 0));
+        tl::owned<tlmx> re(tlfft_keepparts(m, 0));
         e.reset(re ? tlfft_mxrealfft(re.get(), -1) : nullptr);
         if (!e)
             return nullptr;
     }
-    tl::owned<tlmx> given(keep_parts(m, from_imaginary ? 1 : 0));
+    tl::owned<tlmx> given(tlfft_keepparts(m, from_imaginary ? 1 : 0));
     tl::owned<tlmx> t(given ? tlfft_mxrealfft(given.get(), -1) : nullptr);
     if (!t)
         return nullptr;

@@ -15,6 +15,29 @@ TLAPI tlmx *tlfft_magtbl2aph(tlmx *table);
 /* ri table whose phases are the minimum phases of its magnitudes. */
 TLAPI tlmx *tlfft_ri2causalri(tlmx *table);
 
+/* ri table (odd column count > 2, real) whose responses keep their magnitudes and take the
+   minimum phases of them (ln|H| with 1e-10 for a zero magnitude, completed by folding, or with
+   `window` by the Hanning-windowed sign function). Then, with `sign_fix`, each response takes
+   the polarity of the reference's dominant time-domain extreme (getsignfix), and with
+   `delay_fix` its extreme is moved to the time of the reference's (delayfix; later only, or
+   both ways with `both_ways`; with `own_extreme` the response's own dominant extreme is
+   matched). NULL for another table, a missing reference when one is needed, or short memory. */
+TLAPI tlmx *_tlfft_mxtblrealfft_sparam_magph_hilbert(tlmx *tbl, tlmx *ref, int64_t delay_fix,
+                                                     int64_t both_ways, int64_t own_extreme,
+                                                     int64_t sign_fix, int64_t window);
+TLAPI tlmx *tlfft_mxtblrealfft_sparam_magph_hilbert(tlmx *tbl, tlmx *ref, int64_t delay_fix,
+                                                    int64_t both_ways, int64_t own_extreme,
+                                                    int64_t sign_fix);
+
+/* Module-internal (not exported). Both fixes work on the time tables (inverse real FFTs) of the
+   table and of the reference's first half, and return the forward real FFT of the fixed time
+   table. */
+tlmx *getsignfix(tlmx *tbl, tlmx *ref);
+tlmx *delayfix(tlmx *tbl, tlmx *ref, int64_t both_ways, int64_t own_extreme);
+/* a / b rounded to the nearest whole number, exact halves toward zero; 0 when the quotient is not
+   finite or beyond 4e18. */
+int64_t getint(double a, double b);
+
 TL_END_DECLS
 
 #endif
