@@ -160,7 +160,6 @@ TEST(TableResample, LinearOntoAnEvenAxis)
     EXPECT_EQ(tlmx_rowsize(p2.get()), 4);
     for (int64_t n : {1, 0, -3})
         EXPECT_EQ(tlfft_mxtblresample(tbl.get(), n), nullptr) << n;
-    EXPECT_EQ(resamplemx2(tbl.get(), 7, 1) != nullptr, true);
     Mx scaled(resamplemx2(tbl.get(), 7, 1)); // values times |0.5 / 0.5|
     expect_columns(scaled.get(), {column(r.get(), 0), column(r.get(), 1)}, 1e-14);
 }
