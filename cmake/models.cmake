@@ -1,7 +1,9 @@
-# Each model is a shared library without the "lib" prefix. It exports the core library's API and
-# the three entry points, binds its own references to its own copies (-Bsymbolic), hides every
-# symbol of the static archives it pulls in (FFTW, LAPACK, BLAS, libstdc++) and needs at run time
-# only glibc, libm, libgcc_s and libgfortran.
+# Each model is a shared library without the "lib" prefix. It exports the three entry points and
+# the library's C API and nothing else, binds its own references to its own copies (-Bsymbolic),
+# hides every symbol of the static archives it pulls in (FFTW, LAPACK, BLAS, libstdc++), can be
+# unloaded again with dlclose and needs at run time only glibc, libm, libgcc_s and libgfortran.
+# The models built are listed in the global property ZORBIK_MODELS; each model's source folder
+# is its target property ZORBIK_MODEL_DIR.
 function(zorbik_add_model name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT srcs)
@@ -13,10 +15,34 @@ function(zorbik_add_model name dir)
   target_link_libraries(${name}_objs PUBLIC zorbik_core_objs)
 
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objs> $<TARGET_OBJECTS:zorbik_core_objs>)
-  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name} ZORBIK_MODEL_DIR ${dir})
   target_link_libraries(${name} PRIVATE zorbik_numeric_deps
     -Wl,-Bsymbolic -Wl,--exclude-libs,ALL -Wl,--no-undefined -Wl,--as-needed
     -static-libstdc++ -static-libgcc)
+  zorbik_model_exports(${name})
+  set_property(GLOBAL APPEND PROPERTY ZORBIK_MODELS ${name})
+endfunction()
+
+# The model's version script: global the C name of every function that the export macro marks
+# (default visibility) in the objects the model is linked from, local everything else. The names
+# are read from the compiled objects, so modules added later are exported with no list to keep;
+# the C++ runtime's templates instantiated in our code (default visibility by its own headers)
+# stay local.
+function(zorbik_model_exports name)
+  get_target_property(objects ${name} SOURCES)
+  set(list ${CMAKE_CURRENT_BINARY_DIR}/${name}_objects.txt)
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+  file(GENERATE OUTPUT ${list} CONTENT "$<JOIN:${objects},\n>\n")
+  add_custom_command(OUTPUT ${map}
+    COMMAND ${CMAKE_COMMAND} -DREADELF=${CMAKE_READELF} -DOBJECTS=${list} -DOUTPUT=${map}
+            -P ${PROJECT_SOURCE_DIR}/cmake/model_exports.cmake
+    DEPENDS ${objects} ${list} ${PROJECT_SOURCE_DIR}/cmake/model_exports.cmake
+    COMMENT "Export list of ${name}"
+    VERBATIM)
+  add_custom_target(${name}_exports DEPENDS ${map})
+  add_dependencies(${name} ${name}_exports)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${map})
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
 endfunction()
 
 zorbik_add_model(ZORBIK_Rx rx)

@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <charconv>
 #include <string>
 
 #include "tlclocale.h"
@@ -56,12 +55,18 @@ double scale10(double x, int64_t e)
     return x * pow(10.0, (double)e);
 }
 
-/* The shortest text that reads back as x, exponent written as "e" and a plain integer. */
+/* The shortest text that reads back as x (the fewest significant digits, correctly rounded),
+   exponent written as "e" and a plain integer. Plain C formatting: the library must carry no
+   template with a process-unique symbol, which would keep a model from being unloaded. */
 std::string shortest_form(double x)
 {
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, x);
-    std::string text(buf, res.ptr);
+    for (int digits = 1; digits <= 17; digits++) {
+        tl::snprintf_c(buf, sizeof buf, "%.*g", digits, x);
+        if (tl::strtod_c(buf, nullptr) == x)
+            break;
+    }
+    std::string text(buf);
     size_t e = text.find('e');
     if (e == std::string::npos)
         return text;

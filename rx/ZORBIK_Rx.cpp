@@ -8,6 +8,9 @@
 #include <stdarg.h>
 #include <stdio.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tlfft.h"
 #include "tlfftmphhlb.h"
 #include "tlclocale.h"
@@ -17,9 +20,6 @@
 #include "tltree.h"
 
 namespace {
-
-/* Grid points beyond this would only exhaust the host's memory. */
-const int64_t kMaxGridPoints = int64_t(1) << 22;
 
 const char *const kStars = "******************************************************\n";
 
@@ -93,9 +93,8 @@ tlmx *getrdnrupeq(tlParam *tree, double sample_interval, char **msg, EqStatus *s
     double alf = paramdblval(tree, "alf");
     if (!(alf >= 0.0) || !isfinite(alf)) {
         const char *id = tlParamId(tree);
-        printf("\n tesmunk: ABORT: equalizer filt config: illegal value for 'dbl' in '%s'\n",
-               id ? id : "");
-        fflush(stdout);
+        fail(msg, "\n tesmunk: ABORT: equalizer filt config: illegal value for 'dbl' in '%s'\n",
+             id ? id : "");
         return nullptr;
     }
     double f0 = paramdblval(tree, "f0");
@@ -106,9 +105,9 @@ tlmx *getrdnrupeq(tlParam *tree, double sample_interval, char **msg, EqStatus *s
         fail(msg, " ZORBIK_Rx: ABORT: 'f0' and 'fmax' must be finite numbers");
         return nullptr;
     }
-    if (!tldbl2i64(nval, INT64_MIN, kMaxGridPoints, &n)) {
+    if (!tldbl2i64(nval, INT64_MIN, AMIRX_MAX_GRID_POINTS, &n)) {
         fail(msg, " ZORBIK_Rx: ABORT: 'n' must be a whole number of at most %lld grid points",
-             static_cast<long long>(kMaxGridPoints));
+             static_cast<long long>(AMIRX_MAX_GRID_POINTS));
         return nullptr;
     }
     if (n <= 0)
@@ -226,6 +225,63 @@ int64_t host_arguments_ok(long row_size, double sample_interval, double bit_time
     return 1;
 }
 
+/* A table that the equalizer design handed over with a value the arithmetic could not carry
+   (frequencies near 1e154 overflow |w|^2): 0 with a message. */
+int64_t finite_table(tlmx *table, const char *what, char **msg)
+{
+    if (amirx_finite(table))
+        return 1;
+    fail(msg, " ZORBIK_Rx: ABORT: the %s is not finite: 'alf', 'f0', 'fmax', 'n' and "
+              "sample_interval exceed what the arithmetic can carry", what);
+    return 0;
+}
+
+/* The equalized column times the gain into column 0 of the host's impulse matrix; the matrix is
+   left as it was when a value is not finite. */
+int64_t write_back(tlmx *y, double gain, double *impulse_matrix, long row_size, char **msg)
+{
+    const double *out = _tlmx_colvec(y, 1);
+    std::vector<double> scaled(out, out + row_size);
+    for (double &v : scaled)
+        v *= gain;
+    if (!amirx_finite_values(scaled.data(), row_size)) {
+        fail(msg, " ZORBIK_Rx: ABORT: the equalized impulse response is not finite "
+                  "(check 'gain' and the impulse response)");
+        return 0;
+    }
+    std::copy(scaled.begin(), scaled.end(), impulse_matrix);
+    return 1;
+}
+
+/* The time-domain instance: the equalizer scaled by the gain, a copy of the parameter tree and
+   the host's intervals. 0 with a message when it cannot be made. */
+int64_t keep_instance(tlParam *tree, tl::owned<tlmx> &eq, double gain, double sample_interval,
+                      double bit_time, void **AMI_memory_handle, char **msg)
+{
+    if (!AMI_memory_handle) {
+        fail(msg, " ZORBIK_Rx: ABORT: 'usegetwave' is on but the host gave no memory handle");
+        return 0;
+    }
+    tlmx_scalmulr1(eq.get(), gain);
+    if (!amirx_finite(eq.get())) {
+        fail(msg, " ZORBIK_Rx: ABORT: 'gain' makes the equalizer response overflow");
+        return 0;
+    }
+    tl::owned<amirx_mem> inst(amirx_new(nullptr));
+    if (inst) {
+        inst->params = tree ? static_cast<tlTree *>(tlTreeCopy(tree)) : nullptr;
+        inst->eq = eq.release();
+        inst->bit_time = bit_time;
+        inst->sample_interval = sample_interval;
+    }
+    if (!inst || (tree && !inst->params)) {
+        fail(msg, " ZORBIK_Rx: ABORT: unable to create the receiver instance");
+        return 0;
+    }
+    *AMI_memory_handle = inst.release();
+    return 1;
+}
+
 /* The part of AMI_Init that runs with the parameter tree; the caller releases the tree. */
 long init_with_tree(tlParam *tree, double *impulse_matrix, long row_size, double sample_interval,
                     double bit_time, void **AMI_memory_handle, char **msg)
@@ -235,6 +291,8 @@ long init_with_tree(tlParam *tree, double *impulse_matrix, long row_size, double
     tl::owned<tlmx> table(equalizer_table(tree, sample_interval, msg, &timetable, &profile));
     if (!table && !profile)
         return 0;
+    if (table && !finite_table(table.get(), "equalizer's frequency response", msg))
+        return 0;
 
     if (table && !timetable && switchval(tree, "full_ifft")) {
         tl::owned<tlmx> td(tlfft_mxtblifft_rot(table.get(), 1));
@@ -243,23 +301,25 @@ long init_with_tree(tlParam *tree, double *impulse_matrix, long row_size, double
     const char *magphout = paramval(tree, "magphout");
     if (table && tlmx_colsize(table.get()) > 2 && magphout) {
         tl::owned<tlmx> aph(tlmx_convert_ri2aph(table.get(), 0));
-        if (!aph || !write_table(aph.get(), magphout, msg))
+        if (!aph) {
+            fail(msg, " ZORBIK_Rx: ABORT: unable to convert the equalizer response for '%s'",
+                 magphout);
+            return 0;
+        }
+        if (!write_table(aph.get(), magphout, msg))
             return 0;
     }
 
     tl::owned<tlmx> eq(table ? tlfilt_2imp(table.get()) : nullptr);
     if (!eq) {
-        if (profile) {
-            printf(" VESKOL_Rx: ABORT:Unable to open profile '%s' file ", profile);
-            if (msg)
-                *msg = tlmsgadd(nullptr, " VESKOL_Rx: ABORT:Unable to open profile '%s' file ",
-                                profile);
-        } else {
-            printf(" VESKOL_Rx: ABORT: Unable to get time domain filter response");
-        }
-        fflush(stdout);
+        if (profile)
+            fail(msg, " VESKOL_Rx: ABORT:Unable to open profile '%s' file ", profile);
+        else
+            fail(msg, " VESKOL_Rx: ABORT: Unable to get time domain filter response");
         return 0;
     }
+    if (!finite_table(eq.get(), "equalizer's impulse response", msg))
+        return 0;
 
     const char *impin = pathval(tree, "impin");
     const char *impout = pathval(tree, "impout");
@@ -280,31 +340,50 @@ long init_with_tree(tlParam *tree, double *impulse_matrix, long row_size, double
     if (!write_table(k.get(), impin, msg) || !write_table(y.get(), impout, msg))
         return 0;
 
-    if (!findusegetwave(tree)) {
-        const double *out = _tlmx_colvec(y.get(), 1);
-        for (long i = 0; i < row_size; ++i)
-            impulse_matrix[i] = out[i] * gain;
-        return 1;
-    }
+    if (!findusegetwave(tree))
+        return write_back(y.get(), gain, impulse_matrix, row_size, msg);
+    return keep_instance(tree, eq, gain, sample_interval, bit_time, AMI_memory_handle, msg);
+}
 
-    tlmx_scalmulr1(eq.get(), gain);
-    if (!AMI_memory_handle) {
-        fail(msg, " ZORBIK_Rx: ABORT: 'usegetwave' is on but the host gave no memory handle");
+/* Whether the text holds nothing but blanks (the parameter reader's space, tab, LF, CR). */
+bool blank(const char *text)
+{
+    for (const char *p = text; *p; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')
+            return false;
+    return true;
+}
+
+/* The host's parameter string as a parameter tree. A NULL or blank string gives no tree (every
+   parameter at its default); a given string that does not read as a named parameter tree is a
+   failure (0 with a message), never a silent run on the defaults. */
+int64_t read_parameters(const char *text, tl::owned<tlTree> &tree, char **msg)
+{
+    if (!text || blank(text))
+        return 1;
+    tree.reset(tlTreeReadStr(text));
+    if (tree && tlParamId(tree.get()))
+        return 1;
+    fail(msg, " ZORBIK_Rx: ABORT: the parameter string is not a parameter tree \"(name "
+              "(parameter value) ...)\": '%.80s'", text);
+    return 0;
+}
+
+/* AMI_Init without the guards of the entry point. */
+long init(double *impulse_matrix, long row_size, double sample_interval, double bit_time,
+          char *AMI_parameters_in, void **AMI_memory_handle, char **msg)
+{
+    if (!impulse_matrix) {
+        fail(msg, " ZORBIK_Rx: ABORT: the host gave no impulse matrix");
         return 0;
     }
-    tl::owned<amirx_mem> inst(amirx_new(nullptr));
-    if (inst) {
-        inst->params = tree ? static_cast<tlTree *>(tlTreeCopy(tree)) : nullptr;
-        inst->eq = eq.release();
-        inst->bit_time = bit_time;
-        inst->sample_interval = sample_interval;
-    }
-    if (!inst || (tree && !inst->params)) {
-        fail(msg, " ZORBIK_Rx: ABORT: unable to create the receiver instance");
+    if (!host_arguments_ok(row_size, sample_interval, bit_time, msg))
         return 0;
-    }
-    *AMI_memory_handle = inst.release();
-    return 1;
+    tl::owned<tlTree> tree;
+    if (!read_parameters(AMI_parameters_in, tree, msg))
+        return 0;
+    return init_with_tree(tree.get(), impulse_matrix, row_size, sample_interval, bit_time,
+                          AMI_memory_handle, msg);
 }
 
 } // namespace
@@ -317,15 +396,17 @@ long AMI_Init(double *impulse_matrix, long row_size, long aggressors, double sam
     (void)AMI_parameters_out;
     if (AMI_memory_handle)
         *AMI_memory_handle = nullptr;
-    if (!impulse_matrix)
-        return 0;
-    if (!host_arguments_ok(row_size, sample_interval, bit_time, msg))
-        return 0;
+    if (msg)
+        *msg = nullptr;
+    long result = 0;
     try {
-        tl::owned<tlTree> tree(AMI_parameters_in ? tlTreeReadStr(AMI_parameters_in) : nullptr);
-        return init_with_tree(tree.get(), impulse_matrix, row_size, sample_interval, bit_time,
-                              AMI_memory_handle, msg);
+        result = init(impulse_matrix, row_size, sample_interval, bit_time, AMI_parameters_in,
+                      AMI_memory_handle, msg);
     } catch (...) {
-        return 0;
+        result = 0;
     }
+    /* Every failure leaves a message, also one that ran out of memory on the way. */
+    if (!result && msg && !*msg)
+        fail(msg, " ZORBIK_Rx: ABORT: initialisation failed (out of memory)");
+    return result;
 }

@@ -15,6 +15,11 @@ namespace {
 /* More positions than this are not a sampled response but a broken step. */
 const int64_t kMaxPositions = int64_t(1) << 31;
 
+/* Most taps of the equalizer at the sample interval: what the largest pole/zero design gives
+   (2n values at a step of at most the interval), with room for rounding. A profile table that
+   would give more is refused. */
+const int64_t kMaxTaps = 2 * AMIRX_MAX_GRID_POINTS + 2;
+
 void amirx_destroy(void *obj)
 {
     amirx_mem *m = static_cast<amirx_mem *>(obj);
@@ -73,7 +78,8 @@ amirx_mem *amirx_new(void *parent)
     return m;
 }
 
-tlmx *amirx_resample(tlmx *table, int64_t valuesonly, double step)
+/* amirx_resample with at most `limit` positions. */
+static tlmx *resample_upto(tlmx *table, int64_t valuesonly, double step, int64_t limit)
 {
     const int64_t rows = tlmx_rowsize(table);
     if (rows == 0 || tlmx_colsize(table) < 2 || !(step > 0.0) || !isfinite(step))
@@ -81,7 +87,7 @@ tlmx *amirx_resample(tlmx *table, int64_t valuesonly, double step)
     const double first = tlmx_val(table, 0, 0);
     const double last = tlmx_val(table, rows - 1, 0);
     const double count = (last - first) / step + 1e-9;
-    if (!(count >= 0.0) || !(count < static_cast<double>(kMaxPositions)))
+    if (!(count >= 0.0) || !(count < static_cast<double>(limit)))
         return nullptr;
     const int64_t n = static_cast<int64_t>(count) + 1;
 
@@ -112,6 +118,17 @@ tlmx *amirx_resample(tlmx *table, int64_t valuesonly, double step)
     return out;
 }
 
+tlmx *amirx_resample(tlmx *table, int64_t valuesonly, double step)
+{
+    return resample_upto(table, valuesonly, step, kMaxPositions);
+}
+
+/* The equalizer's taps at the sample interval; NULL beyond the most taps a filter may carry. */
+static tlmx *equalizer_taps(tlmx *eq, double step)
+{
+    return resample_upto(eq, 1, step, kMaxTaps);
+}
+
 /* A block filter of the response's values; a single tap gets a zero second one, so the filter
    scales instead of passing the signal through unchanged. */
 static tlblkflt *make_filter(tlmx *response, double level)
@@ -129,7 +146,7 @@ static tlblkflt *make_filter(tlmx *response, double level)
 tlmx *amirx_filter(tlmx *input, tlmx *eq, double step)
 {
     tl::owned<tlmx> x(amirx_resample(input, 1, step));
-    tl::owned<tlmx> h(amirx_resample(eq, 1, step));
+    tl::owned<tlmx> h(equalizer_taps(eq, step));
     if (!x || !h)
         return nullptr;
     tl::owned<tlblkflt> f(make_filter(h.get(), 0.0));
@@ -162,6 +179,35 @@ double amirx_getsnr(tlmx *table)
     return tlsnr_pul(column.get(), 1);
 }
 
+int64_t amirx_finite_values(const double *values, int64_t n)
+{
+    for (int64_t i = 0; i < n; ++i)
+        if (!isfinite(values[i]))
+            return 0;
+    return 1;
+}
+
+int64_t amirx_finite(tlmx *table)
+{
+    if (!table)
+        return 0;
+    const int64_t rows = tlmx_rowsize(table), cols = tlmx_colsize(table);
+    for (int64_t c = 0; c < cols; ++c) {
+        const double *v = tlmx_IsCmplx(table) ? nullptr : _tlmx_colvec(table, c);
+        if (v) {
+            if (!amirx_finite_values(v, rows))
+                return 0;
+            continue;
+        }
+        for (int64_t r = 0; r < rows; ++r) {
+            tlcmplx z = tlmx_cval(table, r, c);
+            if (!isfinite(z.re) || !isfinite(z.im))
+                return 0;
+        }
+    }
+    return 1;
+}
+
 long AMI_GetWave(double *wave, long wave_size, double *clock_times, char **AMI_parameters_out,
                  void *AMI_memory)
 {
@@ -175,12 +221,14 @@ long AMI_GetWave(double *wave, long wave_size, double *clock_times, char **AMI_p
     if (!m->filter) {
         if (!m->eq)
             return 0;
-        tl::owned<tlmx> h(amirx_resample(m->eq, 1, m->sample_interval));
+        tl::owned<tlmx> h(equalizer_taps(m->eq, m->sample_interval));
         m->filter = h ? make_filter(h.get(), wave[0]) : nullptr;
         if (!m->filter)
             return 0;
     }
-    return tlblkflt_add(m->filter, wave, wave_size) ? 1 : 0;
+    /* A block that overflowed is a failure, not a result. */
+    return tlblkflt_add(m->filter, wave, wave_size) && amirx_finite_values(wave, wave_size) ? 1
+                                                                                            : 0;
 }
 
 long AMI_Close(void *AMI_memory)

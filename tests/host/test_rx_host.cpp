@@ -281,8 +281,8 @@ TEST(RxHost, ConstantWaveStartsInSteadyState)
         ASSERT_NEAR(out[i], 0.7 * std::pow(10.0, -6.0 / 20), 1e-3) << i;
 }
 
-// Host input never crashes the host: each bad call fails cleanly, and leaves a message where the
-// model can give one.
+// Host input never crashes the host and never gets a broken result: each bad call fails cleanly
+// (0, a message, no instance, the impulse matrix as it was).
 TEST(RxHost, BadHostInputFailsCleanly)
 {
     struct Case {
@@ -290,24 +290,37 @@ TEST(RxHost, BadHostInputFailsCleanly)
         long rows;
         double dt, bit_time;
         const char *params;
-        bool handle;
-        bool wants_message;
+        bool handle = true;
     };
+    const double bt = kLink.bit_time;
     const Case cases[] = {
-        {"row_size 0", 0, kDt, kLink.bit_time, "(rx)", true, true},
-        {"row_size negative", -5, kDt, kLink.bit_time, "(rx)", true, true},
-        {"sample_interval 0", 64, 0.0, kLink.bit_time, "(rx)", true, true},
-        {"sample_interval negative", 64, -kDt, kLink.bit_time, "(rx)", true, true},
-        {"sample_interval NaN", 64, NAN, kLink.bit_time, "(rx)", true, true},
-        {"bit_time 0", 64, kDt, 0.0, "(rx)", true, true},
-        {"alf negative", 64, kDt, kLink.bit_time, "(rx (alf -1))", true, false},
-        {"alf NaN", 64, kDt, kLink.bit_time, "(rx (alf nan))", true, false},
-        {"n huge", 64, kDt, kLink.bit_time, "(rx (n 1T))", true, true},
-        {"n NaN", 64, kDt, kLink.bit_time, "(rx (n nan))", true, true},
-        {"fmax infinite", 64, kDt, kLink.bit_time, "(rx (fmax inf))", true, true},
-        {"usegetwave without a handle", 64, kDt, kLink.bit_time, "(rx (usegetwave 1))", false, true},
-        {"unwritable impout", 64, kDt, kLink.bit_time, "(rx (impout /nonexistent/dir/x.txt))", true, true},
-        {"unwritable magphout", 64, kDt, kLink.bit_time, "(rx (magphout /nonexistent/m.txt))", true, true},
+        {"row_size 0", 0, kDt, bt, "(rx)"},
+        {"row_size negative", -5, kDt, bt, "(rx)"},
+        {"sample_interval 0", 64, 0.0, bt, "(rx)"},
+        {"sample_interval negative", 64, -kDt, bt, "(rx)"},
+        {"sample_interval NaN", 64, NAN, bt, "(rx)"},
+        {"bit_time 0", 64, kDt, 0.0, "(rx)"},
+        {"alf negative", 64, kDt, bt, "(rx (alf -1))"},
+        {"alf NaN", 64, kDt, bt, "(rx (alf nan))"},
+        {"n huge", 64, kDt, bt, "(rx (n 1T))"},
+        {"n one above its bound", 64, kDt, bt, "(rx (n 524289))"},
+        {"n NaN", 64, kDt, bt, "(rx (n nan))"},
+        {"fmax infinite", 64, kDt, bt, "(rx (fmax inf))"},
+        // Finite values whose arithmetic overflows: the equalizer or the output would not be finite.
+        {"fmax overflowing |w|^2", 64, kDt, bt, "(ZORBIK_Rx (fmax 3e153))"},
+        {"f0 overflowing w", 64, kDt, bt, "(ZORBIK_Rx (f0 1e308))"},
+        {"sample_interval of 1e-300", 64, 1e-300, bt, "(ZORBIK_Rx)"},
+        {"gain overflowing the output", 64, kDt, bt, "(ZORBIK_Rx (gain 1e305))"},
+        // A given string that is not a parameter tree is not taken for the defaults.
+        {"no outer parentheses", 64, kDt, bt, "ZORBIK_Rx (alf 6) (usegetwave 1)"},
+        {"closing parenthesis first", 64, kDt, bt, ")(ZORBIK_Rx (alf 6))"},
+        {"groups without a name", 64, kDt, bt, "(((("},
+        {"empty group", 64, kDt, bt, "()"},
+        {"comment only", 64, kDt, bt, "; (rx (usegetwave 1))"},
+        {"bytes", 64, kDt, bt, "\xff\xfe"},
+        {"usegetwave without a handle", 64, kDt, bt, "(rx (usegetwave 1))", false},
+        {"unwritable impout", 64, kDt, bt, "(rx (impout /nonexistent/dir/x.txt))"},
+        {"unwritable magphout", 64, kDt, bt, "(rx (magphout /nonexistent/m.txt))"},
     };
     for (const Case &c : cases) {
         std::vector<double> in = channel(64);
@@ -315,22 +328,27 @@ TEST(RxHost, BadHostInputFailsCleanly)
         EXPECT_EQ(r.rc, 0) << c.name;
         EXPECT_EQ(r.impulse, in) << c.name;
         EXPECT_EQ(r.memory, nullptr) << c.name;
-        EXPECT_EQ(r.msg_set, c.wants_message) << c.name;
+        EXPECT_TRUE(r.msg_set) << c.name;
+        // What goes to msg is also printed.
+        EXPECT_NE(r.out.find(r.msg), std::string::npos) << c.name << ": " << r.msg;
     }
     // The illegal alf notice names the root parameter.
     InitResult a = init(channel(64), 64, 0, "(myrx (alf -1))");
-    EXPECT_NE(a.out.find("illegal value for 'dbl' in 'myrx'"), std::string::npos) << a.out;
+    EXPECT_EQ(a.msg, "\n tesmunk: ABORT: equalizer filt config: illegal value for 'dbl' in 'myrx'\n");
 
-    // A NULL impulse matrix fails without touching msg.
+    // A NULL impulse matrix.
     InitResult z = init({}, 64, 0, "(rx)");
     EXPECT_EQ(z.rc, 0);
-    EXPECT_FALSE(z.msg_set);
+    EXPECT_TRUE(z.msg_set);
 
-    // Unparsable, empty or missing parameter strings take the defaults.
-    for (const char *p : {"", "((((", "(rx (alf \"6", ";", "\xff\xfe"}) {
+    // Empty, blank or missing parameter strings take the defaults, as do readable ones with an
+    // unterminated quote or group.
+    for (const char *p : {"", " \t\r\n", "(rx (alf \"6", "(rx (usegetwave 0)"}) {
         InitResult r = init(channel(64), 64, 0, p);
         EXPECT_EQ(r.rc, 1) << p;
     }
+    std::vector<double> m = channel(64);
+    EXPECT_EQ(rx().init(m.data(), 64, 0, kDt, kLink.bit_time, nullptr, nullptr, nullptr, nullptr), 1);
     // usegetwave written as a word.
     InitResult off = init(channel(64), 64, 0, "(rx (usegetwave False))");
     EXPECT_EQ(off.rc, 1);
@@ -347,6 +365,20 @@ TEST(RxHost, BadHostInputFailsCleanly)
     EXPECT_EQ(w, std::vector<double>(16, 1.0));
     EXPECT_EQ(rx().close(on.memory), 1);
     EXPECT_EQ(rx().close(nullptr), 1);
+}
+
+// A gain that the waveform arithmetic cannot carry: the blocks overflow, and AMI_GetWave says so
+// instead of handing back infinities as a result.
+TEST(RxHost, GetWaveFailsWhenItsOutputOverflows)
+{
+    InitResult r = init(channel(256), 256, 0, "(ZORBIK_Rx (gain 1e305) (usegetwave 1))");
+    ASSERT_EQ(r.rc, 1) << r.msg;
+    std::vector<double> wave(2048);
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = (i / 64) % 2 ? 0.5 : -0.5;
+    for (long at = 0; at < 2048; at += 512)
+        EXPECT_EQ(rx().getwave(wave.data() + at, 512, nullptr, nullptr, r.memory), 0) << at;
+    EXPECT_EQ(rx().close(r.memory), 1);
 }
 
 TEST(RxHost, WritesRequestedFiles)
