@@ -190,13 +190,15 @@ void drive_getwave(FuzzedDataProvider &in, void *memory)
         default: wave[i] = i % 97 == 3 ? NAN : 0.25; break;
         }
     }
+    // Every call costs a filter frame whatever the block's size: after 64 calls, or when the
+    // input runs out, the rest goes in one block.
     bool finite_so_far = true;
-    for (size_t at = 0; at < length;) {
-        long size = static_cast<long>(std::min<size_t>(length - at, in.ConsumeIntegralInRange<size_t>(0, 5000)));
-        if (in.remaining_bytes() == 0)
-            size = static_cast<long>(length - at);
+    for (size_t at = 0, call = 0; at < length; ++call) {
+        const bool last = call >= 64 || in.remaining_bytes() == 0;
+        long size = static_cast<long>(
+            last ? length - at : std::min(length - at, in.ConsumeIntegralInRange<size_t>(0, 5000)));
         double *block = wave.data() + at;
-        switch (in.ConsumeIntegralInRange<int>(0, 15)) {
+        switch (last ? 2 : in.ConsumeIntegralInRange<int>(0, 15)) {
         case 0: block = nullptr; break;
         case 1: size = -size - 1; break;
         default: break;
@@ -209,8 +211,6 @@ void drive_getwave(FuzzedDataProvider &in, void *memory)
             check(finite(block, static_cast<size_t>(size)), "AMI_GetWave 1 with a finite result");
         if (block && size > 0)
             at += static_cast<size_t>(size);
-        else if (in.remaining_bytes() == 0)
-            break;
     }
     const long rc = AMI_Close(memory);
     check(rc == 0 || rc == 1, "AMI_Close returns 0 or 1");

@@ -15,6 +15,7 @@
 #include "tlfftmphhlb.h"
 #include "tlclocale.h"
 #include "tlfilt.h"
+#include "tlguard.h"
 #include "tlspctof.h"
 #include "tlstrm.h"
 #include "tltree.h"
@@ -398,13 +399,10 @@ long AMI_Init(double *impulse_matrix, long row_size, long aggressors, double sam
         *AMI_memory_handle = nullptr;
     if (msg)
         *msg = nullptr;
-    long result = 0;
-    try {
-        result = init(impulse_matrix, row_size, sample_interval, bit_time, AMI_parameters_in,
-                      AMI_memory_handle, msg);
-    } catch (...) {
-        result = 0;
-    }
+    const long result = tl::guarded(0L, [&] {
+        return init(impulse_matrix, row_size, sample_interval, bit_time, AMI_parameters_in,
+                    AMI_memory_handle, msg);
+    });
     /* Every failure leaves a message, also one that ran out of memory on the way. */
     if (!result && msg && !*msg)
         fail(msg, " ZORBIK_Rx: ABORT: initialisation failed (out of memory)");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "tlguard.h"
 #include "tlsnr.h"
 #include "tltree.h"
 
@@ -208,6 +209,17 @@ int64_t amirx_finite(tlmx *table)
     return 1;
 }
 
+/* The filter of the instance, made at the first non-empty block from the equalizer resampled at
+   the sample interval and started at the block's first sample; NULL when it cannot be made. */
+static tlblkflt *instance_filter(amirx_mem *m, double level)
+{
+    if (!m->filter && m->eq) {
+        tl::owned<tlmx> h(equalizer_taps(m->eq, m->sample_interval));
+        m->filter = h ? make_filter(h.get(), level) : nullptr;
+    }
+    return m->filter;
+}
+
 long AMI_GetWave(double *wave, long wave_size, double *clock_times, char **AMI_parameters_out,
                  void *AMI_memory)
 {
@@ -218,17 +230,14 @@ long AMI_GetWave(double *wave, long wave_size, double *clock_times, char **AMI_p
         return 0;
     if (wave_size == 0)
         return 1;
-    if (!m->filter) {
-        if (!m->eq)
-            return 0;
-        tl::owned<tlmx> h(equalizer_taps(m->eq, m->sample_interval));
-        m->filter = h ? make_filter(h.get(), wave[0]) : nullptr;
-        if (!m->filter)
-            return 0;
-    }
-    /* A block that overflowed is a failure, not a result. */
-    return tlblkflt_add(m->filter, wave, wave_size) && amirx_finite_values(wave, wave_size) ? 1
-                                                                                            : 0;
+    return tl::guarded(0L, [&]() -> long {
+        tlblkflt *filter = instance_filter(m, wave[0]);
+        /* A block that overflowed is a failure, not a result. */
+        return filter && tlblkflt_add(filter, wave, wave_size) &&
+                       amirx_finite_values(wave, wave_size)
+                   ? 1
+                   : 0;
+    });
 }
 
 long AMI_Close(void *AMI_memory)
