@@ -1,7 +1,17 @@
 /* Plans kept per thread for sizes a thread transforms again and again (the repeated convolutions
    of a tap refinement): the few most recently used plans of each kind, each with a work area of
-   two transform arrays, so a repeated size neither plans nor allocates again. */
+   two transform arrays, so a repeated size neither plans nor allocates again.
+
+   Each thread's cache hangs on a thread key whose destructor releases it when the thread ends.
+   (A thread_local object with a destructor would keep a model that used it from being unloaded
+   while the thread lives.) When the library is unloaded, the key goes with it and the unloading
+   thread's cache is released; a cache of another thread still running is left behind, since no
+   destructor may point into code that is gone. */
 #include "tlfft.h"
+
+#include <pthread.h>
+
+#include <new>
 
 #include "tlmem.h"
 
@@ -23,25 +33,55 @@ void release(Slot &s)
 
 struct PlanCache {
     Slot slot[2][kSlots] = {}; /* [complex][most recent first] */
-
-    PlanCache() = default;
-    PlanCache(const PlanCache &) = delete;
-    PlanCache &operator=(const PlanCache &) = delete;
-    ~PlanCache()
-    {
-        for (auto &kind : slot)
-            for (Slot &s : kind)
-                release(s);
-    }
 };
 
-thread_local PlanCache cache;
+void destroy_cache(void *p)
+{
+    auto *cache = static_cast<PlanCache *>(p);
+    if (!cache)
+        return;
+    for (auto &kind : cache->slot)
+        for (Slot &s : kind)
+            release(s);
+    delete cache;
+}
+
+pthread_key_t cache_key;
+const bool have_key = pthread_key_create(&cache_key, destroy_cache) == 0;
+
+/* Runs at unload before FFTW releases its own memory (tlzfft.cpp, which goes last). */
+__attribute__((destructor(200))) void drop_caches()
+{
+    if (!have_key)
+        return;
+    destroy_cache(pthread_getspecific(cache_key));
+    pthread_key_delete(cache_key);
+}
+
+/* The calling thread's cache, made on first use; NULL when it cannot be made. */
+PlanCache *this_thread_cache()
+{
+    if (!have_key)
+        return nullptr;
+    auto *cache = static_cast<PlanCache *>(pthread_getspecific(cache_key));
+    if (!cache) {
+        cache = new (std::nothrow) PlanCache;
+        if (cache && pthread_setspecific(cache_key, cache) != 0) {
+            delete cache;
+            cache = nullptr;
+        }
+    }
+    return cache;
+}
 
 } // namespace
 
 zdfft_plan *tlfft_cachedplan(int64_t n, int64_t cmplx, double **work)
 {
-    Slot *kind = cache.slot[cmplx ? 1 : 0];
+    PlanCache *cache = this_thread_cache();
+    if (!cache)
+        return nullptr;
+    Slot *kind = cache->slot[cmplx ? 1 : 0];
     int hit = kSlots - 1;
     Slot found{};
     for (int i = 0; i < kSlots; ++i)

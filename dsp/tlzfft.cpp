@@ -21,6 +21,14 @@ namespace {
 
 std::mutex planner_lock;
 
+/* When the library is unloaded (a host's dlclose of a model, or the end of the process), FFTW's
+   planner and everything it keeps go with it. Runs after every other release of plans. */
+__attribute__((destructor(101))) void release_fftw()
+{
+    std::lock_guard<std::mutex> hold(planner_lock);
+    fftw_cleanup();
+}
+
 /* Offset in doubles of the real scratch inside a real plan's workspace: past the n/2+1 complex
    half spectrum, rounded up to a 64-byte boundary. */
 int64_t real_scratch_offset(int64_t n)

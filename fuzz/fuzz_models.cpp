@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -217,6 +218,7 @@ void drive_getwave(FuzzedDataProvider &in, void *memory)
 }
 
 std::string workdir;
+int startdir = -1;
 
 // Removes whatever a run wrote.
 void clean_workdir()
@@ -230,11 +232,15 @@ void clean_workdir()
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // Files named by parameters land in a private directory; the models' notices go nowhere.
+    // Files named by parameters land in a private directory, the working directory during each
+    // run (the fuzzer's own paths stay relative to where it started); the models' notices go
+    // nowhere.
     char dir[] = "/tmp/zorbik_fuzz_models_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
+    startdir = open(".", O_RDONLY | O_DIRECTORY);
+    if (!mkdtemp(dir) || startdir < 0)
         abort();
     workdir = dir;
+    fprintf(stderr, "fuzz_models: runs in %s\n", dir);
     atexit([] {
         std::error_code ec;
         std::filesystem::remove_all(workdir, ec);
@@ -250,6 +256,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const size_t text_size = eol ? static_cast<size_t>(eol - data) : size;
     const std::string text =
         inside_workdir(std::string(reinterpret_cast<const char *>(data), text_size));
+    if (chdir(workdir.c_str()) != 0)
+        abort();
     FuzzedDataProvider in(data + (eol ? text_size + 1 : size), eol ? size - text_size - 1 : 0);
 
     const uint8_t given = in.ConsumeIntegral<uint8_t>(); // bits: which arguments are left out
@@ -280,5 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (memory)
         drive_getwave(in, memory);
     clean_workdir();
+    if (fchdir(startdir) != 0)
+        abort();
     return 0;
 }

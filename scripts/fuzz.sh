@@ -20,6 +20,6 @@ while read -r name corpus dict; do
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
   echo "== $name for ${seconds}s"
   "$build/fuzz/$name" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
-    ${dict:+-dict="$dict"} "$work" </dev/null
+    -artifact_prefix="$build/fuzz/" ${dict:+-dict="$dict"} "$work" </dev/null
   rm -rf "$work"
 done <"$list"

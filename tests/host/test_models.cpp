@@ -124,7 +124,8 @@ TEST_P(ModelLibrary, ExportsItsEntryPointsAndTheLibrarysCNamesOnly)
 }
 
 // Loads the model, runs it in both modes, unloads it, and exits with 0 when nothing of it is
-// mapped any more (1 when it still is, 2 when it would not load, 3 when it would not run).
+// mapped any more (1 when it still is, 2 when it would not load, 3 when it would not run). The
+// normal exit lets a leak checker see what the model left behind.
 [[noreturn]] void load_run_unload(const char *path)
 {
     std::error_code ec;
@@ -157,7 +158,7 @@ TEST_P(ModelLibrary, ExportsItsEntryPointsAndTheLibrarysCNamesOnly)
     for (std::string line; std::getline(maps, line);)
         if (line.find(real) != std::string::npos)
             _exit(1);
-    _exit(0);
+    std::exit(0);
 }
 
 TEST_P(ModelLibrary, UnloadsWithDlclose)
