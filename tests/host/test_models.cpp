@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +27,8 @@ struct BuiltModel {
 const BuiltModel kModels[] = {
 #include "models.inc"
 };
+
+void PrintTo(const BuiltModel &m, std::ostream *os) { *os << m.path; }
 
 class ModelLibrary : public testing::TestWithParam<BuiltModel> {};
 
@@ -164,8 +167,10 @@ TEST_P(ModelLibrary, ExportsItsEntryPointsAndTheLibrarysCNamesOnly)
 TEST_P(ModelLibrary, UnloadsWithDlclose)
 {
     // A fresh process, in which nothing has loaded the model yet.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(load_run_unload(GetParam().path), testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, ModelLibrary, testing::ValuesIn(kModels),
