@@ -1,0 +1,93 @@
+/* ZORBIK_Tx: the transmitter model, a 3-tap FFE with built-in tap limits and quantisation, an RC
+   roll-off and a pattern-dependent boost, driven by a channel simulator through AMI_Init,
+   AMI_GetWave and AMI_Close. Besides the entry points this header declares the model's own
+   pieces, for its tests. */
+#ifndef ZORBIK_TX_H
+#define ZORBIK_TX_H
+
+#include <stdint.h>
+#include "tlblkflt.h"
+#include "tlexport.h"
+#include "tlmx.h"
+#include "tlobj.h"
+#include "tlrrlst.h"
+
+/* ------------------------------------------------------------------------------------------ */
+/* The transmitter instance and its waveform filter                                           */
+/* ------------------------------------------------------------------------------------------ */
+
+/* The instance handed to the host in time-domain mode. */
+typedef struct amitx_mem {
+    tlObj hdr;
+    double sample_interval;    /* seconds */
+    double bit_time;           /* seconds */
+    tlblkflt *filter;          /* owned; made by the first non-empty block */
+    tlmx *taps;                /* owned copy of the final FFE taps (after scalef) */
+    double rc;                 /* RC roll-off time constant, 0 or less for none */
+    tlrrlist *history;         /* owned: recent input samples of the boost, one per record */
+    int64_t boost_states;      /* bits counted by the boost */
+    int64_t min_conseq_states; /* shortest run of bits that is boosted */
+    double max_boost;          /* boost amplitude */
+    double boost;              /* the boost last decided */
+    int64_t hold;              /* samples a boost lasts without a new decision */
+    int64_t hold_count;        /* samples since the last decision, for the hold test */
+    double *mid;               /* owned cell of the mid level; NULL while measuring */
+    int64_t meas_window;       /* bits measured for the levels */
+    int64_t meas_start;        /* sample count at which the measurement starts */
+    int64_t spb;               /* samples per bit */
+    int64_t phase;             /* samples after a decision before the next decision test */
+    int64_t phase_count;       /* samples since the last decision, for the phase test */
+    int64_t count;             /* samples seen by the boost */
+    double ref;                /* decision reference: the input at the last decision */
+    double vmin, vmax;         /* input levels seen during the measurement */
+    double band_lo, band_hi;   /* the middle band, where no boost is added */
+    uint8_t first;             /* set until the first measured sample */
+} amitx_mem;
+
+/* Largest filter response (taps spread over spb samples each, plus the RC tail) and largest boost
+   history, in samples: longer ones would only exhaust the host's memory. */
+#define AMITX_MAX_RESPONSE (INT64_C(1) << 22)
+#define AMITX_MAX_HISTORY (INT64_C(1) << 22)
+
+/* New instance holding a copy of the taps, the sample interval and bit time (spb their truncated
+   ratio), the roll-off and the boost parameters, ready for its first block. NULL when memory is
+   short or spb is not a number of at most AMITX_MAX_RESPONSE samples. */
+amitx_mem *amitx_new(tlmx *taps, double sample_interval, double bit_time, double rc,
+                     double max_boost, int64_t boost_states, int64_t min_conseq_states);
+
+/* Samples of the filter's RC tail, trunc(50 rc / dt) (0 without a roll-off), through n: 1, or 0
+   when that count is not a number, overflows or makes the response longer than
+   AMITX_MAX_RESPONSE together with 3 * spb spread taps. */
+int64_t amitx_rctail(double rc, double dt, int64_t spb, int64_t *n);
+/* Records of the boost history, (boost_states + 2) * spb, through n: 1, or 0 when that is not
+   positive or exceeds AMITX_MAX_HISTORY. */
+int64_t amitx_historysize(int64_t boost_states, int64_t spb, int64_t *n);
+
+/* One AMI_GetWave block: the first non-empty block builds the filter (taps spb samples apart,
+   with the RC tail) started at its first sample; then the boost is added sample by sample and
+   the block filtered in place. 1; 0 for a NULL instance or wave, a negative size, a filter that
+   cannot be built, or an output that is not finite from finite input. An empty block does
+   nothing and gives 1. */
+int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size);
+
+TL_BEGIN_DECLS
+
+/* ------------------------------------------------------------------------------------------ */
+/* Pattern-dependent boost                                                                    */
+/* ------------------------------------------------------------------------------------------ */
+
+/* Whether the boost is on: boost_states > 0 and max_boost > 0. */
+TLAPI int64_t isboost(amitx_mem *m);
+/* The boost to add to input sample x, the caller having counted it already. The first 100 bits
+   measure the levels (boost 0); then a change of state after a run of bits in the other state is
+   boosted by max_boost / boost_states per bit of the run (at most boost_states bits; none below
+   min_conseq_states), in the new direction, for one bit or until the next decision. */
+TLAPI double get_patdep_boost(amitx_mem *m, double x);
+/* The mid-level cell once the level measurement is over (made then); NULL while it lasts. */
+TLAPI double *getvmeas(amitx_mem *m, int64_t count, double x);
+/* +1 when x is at or above the level, else -1 (also for NaN). */
+TLAPI int64_t getstate(double x, double level);
+
+TL_END_DECLS
+
+#endif
