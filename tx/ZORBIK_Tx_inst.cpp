@@ -61,19 +61,125 @@ tlblkflt *make_filter(amitx_mem *m, double level)
     return r ? tlblkflt_init(_tlmx_colvec(r.get(), 0), tlmx_rowsize(r.get()), level) : nullptr;
 }
 
+/* Records of the boost history, as made by its first sample. */
+int64_t history_records(const amitx_mem *m)
+{
+    return (m->boost_states + 2) * m->spb;
+}
+
+inline bool boost_on(const amitx_mem *m)
+{
+    return m->boost_states > 0 && m->max_boost > 0.0;
+}
+
+inline int64_t state(double x, double level)
+{
+    return x >= level ? 1 : -1;
+}
+
 /* Bits of the state opposite to st just before the current sample, read near the middle of each
    bit in the history, at most boost_states of them. */
 int64_t run_length(amitx_mem *m, double mid, int64_t st)
 {
-    const int64_t size = tlrrlist_listsize(m->history);
+    const int64_t size = history_records(m);
     int64_t n = 0;
     for (int64_t k = 0; k < m->boost_states; ++k) {
         const double *x = tlrrlist_find(m->history, size - (k + 1) * m->spb + m->spb / 2 - 1);
-        if (!x || getstate(*x, mid) == st)
+        if (!x || state(*x, mid) == st)
             break;
         ++n;
     }
     return n;
+}
+
+/* The level measurement of the first window of bits: the minimum and maximum input, then the mid
+   level and the middle band, fixed from the first sample after the window on. */
+double *end_measurement(amitx_mem *m)
+{
+    m->mid = static_cast<double *>(tlcalloc(1, sizeof(double)));
+    if (!m->mid)
+        return nullptr;
+    const double mid = (m->vmin + m->vmax) / 2.0;
+    *m->mid = mid;
+    m->band_lo = mid - (m->vmax - m->vmin) * 0.25;
+    m->band_hi = mid + (m->vmax - m->vmin) * 0.25;
+    if (m->phase == 0)
+        m->phase = m->spb / 2;
+    if (m->hold == 0)
+        m->hold = m->spb;
+    return m->mid;
+}
+
+inline double *measure(amitx_mem *m, int64_t count, double x)
+{
+    if (m->mid)
+        return m->mid;
+    if (count < m->meas_start)
+        return nullptr;
+    if (count - m->meas_start > m->meas_window * m->spb)
+        return end_measurement(m);
+    if (m->first) {
+        m->vmin = m->vmax = x;
+        m->first = 0;
+    } else if (x < m->vmin) {
+        m->vmin = x;
+    } else if (x > m->vmax) {
+        m->vmax = x;
+    }
+    return nullptr;
+}
+
+/* A new decision on a change of state against the input at the last decision: the boost for the
+   run of bits before it in the other state. */
+void decide(amitx_mem *m, double x, double mid)
+{
+    const int64_t st = state(x, mid);
+    if (state(m->ref, mid) == st)
+        return;
+    m->hold_count = m->phase_count = 0;
+    const int64_t n = run_length(m, mid, st);
+    m->boost = n < m->min_conseq_states ? 0.0
+                                        : m->max_boost / static_cast<double>(m->boost_states) *
+                                              static_cast<double>(n) * static_cast<double>(st);
+    m->ref = x;
+}
+
+bool make_history(amitx_mem *m, double x)
+{
+    int64_t size = 0;
+    if (!amitx_historysize(m->boost_states, m->spb, &size))
+        return false;
+    m->history = tlrrlist_new(size, 1);
+    if (!m->history)
+        return false;
+    for (int64_t i = 0; i < size; ++i)
+        tlrrlist_add(m->history, &x);
+    return true;
+}
+
+inline double patdep_boost(amitx_mem *m, double x)
+{
+    if (!boost_on(m) || (!m->history && !make_history(m, x)))
+        return 0.0;
+    double result = 0.0;
+    const double *mid = measure(m, m->count, x);
+    if (mid) {
+        if (m->count < history_records(m))
+            return 0.0;
+        if (m->phase_count > m->phase)
+            decide(m, x, *mid);
+        result = m->boost;
+        if (m->band_lo <= x && x < m->band_hi) {
+            result = 0.0;
+        } else if (m->hold_count > m->hold) {
+            m->boost = 0.0;
+            result = 0.0;
+        }
+    }
+    ++m->hold_count;
+    ++m->phase_count;
+    tlrrlist_add(m->history, &x);
+    return result;
 }
 
 } // namespace
@@ -125,6 +231,26 @@ int64_t amitx_historysize(int64_t boost_states, int64_t spb, int64_t *n)
     return 1;
 }
 
+int64_t isboost(amitx_mem *m)
+{
+    return m && boost_on(m);
+}
+
+int64_t getstate(double x, double level)
+{
+    return state(x, level);
+}
+
+double *getvmeas(amitx_mem *m, int64_t count, double x)
+{
+    return m ? measure(m, count, x) : nullptr;
+}
+
+double get_patdep_boost(amitx_mem *m, double x)
+{
+    return m ? patdep_boost(m, x) : 0.0;
+}
+
 int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size)
 {
     if (!m || !wave || wave_size < 0)
@@ -137,102 +263,13 @@ int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size)
             return 0;
     }
     const bool finite_in = all_finite(wave, wave_size);
-    if (isboost(m)) {
+    if (boost_on(m)) {
         for (int64_t i = 0; i < wave_size; ++i) {
             ++m->count;
-            wave[i] += get_patdep_boost(m, wave[i]);
+            wave[i] += patdep_boost(m, wave[i]);
         }
     }
     tlblkflt_add(m->filter, wave, wave_size);
     return finite_in && !all_finite(wave, wave_size) ? 0 : 1;
 }
 
-int64_t isboost(amitx_mem *m)
-{
-    return m && m->boost_states > 0 && m->max_boost > 0.0;
-}
-
-int64_t getstate(double x, double level)
-{
-    return x >= level ? 1 : -1;
-}
-
-double *getvmeas(amitx_mem *m, int64_t count, double x)
-{
-    if (!m)
-        return nullptr;
-    if (m->mid)
-        return m->mid;
-    if (count < m->meas_start)
-        return nullptr;
-    if (count - m->meas_start > m->meas_window * m->spb) {
-        m->mid = static_cast<double *>(tlcalloc(1, sizeof(double)));
-        if (!m->mid)
-            return nullptr;
-        const double mid = (m->vmin + m->vmax) / 2.0;
-        *m->mid = mid;
-        m->band_lo = mid - (m->vmax - m->vmin) * 0.25;
-        m->band_hi = mid + (m->vmax - m->vmin) * 0.25;
-        if (m->phase == 0)
-            m->phase = m->spb / 2;
-        if (m->hold == 0)
-            m->hold = m->spb;
-        return m->mid;
-    }
-    if (m->first) {
-        m->vmin = m->vmax = x;
-        m->first = 0;
-    } else if (x < m->vmin) {
-        m->vmin = x;
-    } else if (x > m->vmax) {
-        m->vmax = x;
-    }
-    return nullptr;
-}
-
-double get_patdep_boost(amitx_mem *m, double x)
-{
-    if (!isboost(m))
-        return 0.0;
-    if (!m->history) {
-        int64_t size = 0;
-        if (!amitx_historysize(m->boost_states, m->spb, &size))
-            return 0.0;
-        m->history = tlrrlist_new(size, 1);
-        if (!m->history)
-            return 0.0;
-        for (int64_t i = 0; i < size; ++i)
-            tlrrlist_add(m->history, &x);
-    }
-    double result = 0.0;
-    const double *mid = getvmeas(m, m->count, x);
-    if (mid) {
-        if (m->count < tlrrlist_listsize(m->history))
-            return 0.0;
-        result = m->boost;
-        if (m->phase_count > m->phase) {
-            const int64_t st = getstate(x, *mid);
-            /* A decision at each change of state against the input at the last decision. */
-            if (getstate(m->ref, *mid) != st) {
-                m->hold_count = m->phase_count = 0;
-                const int64_t n = run_length(m, *mid, st);
-                m->boost = n < m->min_conseq_states
-                               ? 0.0
-                               : m->max_boost / static_cast<double>(m->boost_states) *
-                                     static_cast<double>(n) * static_cast<double>(st);
-                m->ref = x;
-                result = m->boost;
-            }
-        }
-        if (m->band_lo <= x && x < m->band_hi) {
-            result = 0.0;
-        } else if (m->hold_count > m->hold) {
-            m->boost = 0.0;
-            result = 0.0;
-        }
-    }
-    ++m->hold_count;
-    ++m->phase_count;
-    tlrrlist_add(m->history, &x);
-    return result;
-}
