@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ZORBIK_Tx.h"
+#include "ZORBIK_Tx_internal.h"
 #include "amifilt.h"
 
 namespace {

@@ -1,7 +1,7 @@
 /* ZORBIK_Tx: the transmitter model, a 3-tap FFE with built-in tap limits and quantisation, an RC
    roll-off and a pattern-dependent boost, driven by a channel simulator through AMI_Init,
-   AMI_GetWave and AMI_Close. Besides the entry points this header declares the model's own
-   pieces, for its tests. */
+   AMI_GetWave and AMI_Close. Besides the entry points this header declares the model's exported
+   pieces. */
 #ifndef ZORBIK_TX_H
 #define ZORBIK_TX_H
 
@@ -11,6 +11,8 @@
 #include "tlmx.h"
 #include "tlobj.h"
 #include "tlrrlst.h"
+
+TL_BEGIN_DECLS
 
 /* ------------------------------------------------------------------------------------------ */
 /* The transmitter instance and its waveform filter                                           */
@@ -43,34 +45,6 @@ typedef struct amitx_mem {
     double band_lo, band_hi;   /* the middle band, where no boost is added */
     uint8_t first;             /* set until the first measured sample */
 } amitx_mem;
-
-/* Largest filter response (taps spread over spb samples each, plus the RC tail) and largest boost
-   history, in samples: longer ones would only exhaust the host's memory. */
-#define AMITX_MAX_RESPONSE (INT64_C(1) << 22)
-#define AMITX_MAX_HISTORY (INT64_C(1) << 22)
-
-/* New instance holding a copy of the taps, the sample interval and bit time (spb their truncated
-   ratio), the roll-off and the boost parameters, ready for its first block. NULL when memory is
-   short or spb is not a number of at most AMITX_MAX_RESPONSE samples. */
-amitx_mem *amitx_new(tlmx *taps, double sample_interval, double bit_time, double rc,
-                     double max_boost, int64_t boost_states, int64_t min_conseq_states);
-
-/* Samples of the filter's RC tail, trunc(50 rc / dt) (0 without a roll-off), through n: 1, or 0
-   when that count is not a number, overflows or makes the response longer than
-   AMITX_MAX_RESPONSE together with 3 * spb spread taps. */
-int64_t amitx_rctail(double rc, double dt, int64_t spb, int64_t *n);
-/* Records of the boost history, (boost_states + 2) * spb, through n: 1, or 0 when that is not
-   positive or exceeds AMITX_MAX_HISTORY. */
-int64_t amitx_historysize(int64_t boost_states, int64_t spb, int64_t *n);
-
-/* One AMI_GetWave block: the first non-empty block builds the filter (taps spb samples apart,
-   with the RC tail) started at its first sample; then the boost is added sample by sample and
-   the block filtered in place. 1; 0 for a NULL instance or wave, a negative size, a filter that
-   cannot be built, or an output that is not finite from finite input. An empty block does
-   nothing and gives 1. */
-int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size);
-
-TL_BEGIN_DECLS
 
 /* ------------------------------------------------------------------------------------------ */
 /* Pattern-dependent boost                                                                    */

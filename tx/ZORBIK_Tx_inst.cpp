@@ -1,6 +1,6 @@
 /* The transmitter's time-domain side: its instance, the waveform filter that AMI_GetWave runs on
    each block, and the pattern-dependent boost added before that filter. */
-#include "ZORBIK_Tx.h"
+#include "ZORBIK_Tx_internal.h"
 
 #include <math.h>
 

@@ -95,10 +95,7 @@ int64_t amiutl_filtfwdbwd(double *x, int64_t n, const double *b, int64_t nb, con
 
 tlmx *ffefilt(tlmx *m, tlmx *taps, int64_t k)
 {
-    struct Free {
-        void operator()(double *p) const { tlfree(p); }
-    };
-    std::unique_ptr<double, Free> x(mx2a(m)), b(mx2a(taps));
+    tl::owned_mem<double> x(mx2a(m)), b(mx2a(taps));
     if (!x || !b)
         return nullptr;
     const int64_t n = tlmx_rowsize(m) * tlmx_colsize(m);

@@ -37,9 +37,11 @@ TLAPI tlmx *getffepul(tlmx *impulse, tlmx *taps, int64_t k, int64_t spu, double 
    (dt/rc) / (1 - exp(-dt/rc))). 1 when applied; 0, with x unchanged, when x is NULL, n < 1,
    rcfilt_applies(dt, rc) is false or memory runs out. */
 TLAPI int64_t rcfilt(double *x, int64_t n, double dt, double rc);
+/* Model-internal (not exported). */
+
 /* Whether rcfilt applies a roll-off of this time constant: dt > 0, rc > 0 and rc at least one
    sample interval (dt/rc <= 1). */
-TLAPI int64_t rcfilt_applies(double dt, double rc);
+int64_t rcfilt_applies(double dt, double rc);
 
 /* Copies between matrices and plain arrays of doubles (real parts), in column order.
    mx2a: new array of rows x cols doubles (tlfree), NULL for NULL or when memory runs out.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ZORBIK_Tx.h"
+#include "ZORBIK_Tx_internal.h"
 #include "amifilt.h"
 #include "pyoracle.h"
 
