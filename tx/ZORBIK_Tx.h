@@ -1,7 +1,8 @@
-/* ZORBIK_Tx: the transmitter model, a 3-tap FFE with built-in tap limits and quantisation, an RC
+/* ZORBIK_Tx: the transmitter model, a three-tap FFE with tap limits and quantisation, an RC
    roll-off and a pattern-dependent boost, driven by a channel simulator through AMI_Init,
-   AMI_GetWave and AMI_Close. Besides the entry points this header declares the model's exported
-   pieces. */
+   AMI_GetWave and AMI_Close. Besides the entry points this header declares the model's own
+   pieces, one section per source file:
+     the instance and the pattern-dependent boost ... ZORBIK_Tx_inst.cpp */
 #ifndef ZORBIK_TX_H
 #define ZORBIK_TX_H
 
@@ -15,7 +16,7 @@
 TL_BEGIN_DECLS
 
 /* ------------------------------------------------------------------------------------------ */
-/* The transmitter instance and its waveform filter                                           */
+/* The instance and the pattern-dependent boost (ZORBIK_Tx_inst.cpp)                          */
 /* ------------------------------------------------------------------------------------------ */
 
 /* The instance handed to the host in time-domain mode. */
@@ -46,16 +47,14 @@ typedef struct amitx_mem {
     uint8_t first;             /* set until the first measured sample */
 } amitx_mem;
 
-/* ------------------------------------------------------------------------------------------ */
-/* Pattern-dependent boost                                                                    */
-/* ------------------------------------------------------------------------------------------ */
-
 /* Whether the boost is on: boost_states > 0 and max_boost > 0. */
 TLAPI int64_t isboost(amitx_mem *m);
 /* The boost to add to input sample x, the caller having counted it already. The first 100 bits
-   measure the levels (boost 0); then a change of state after a run of bits in the other state is
-   boosted by max_boost / boost_states per bit of the run (at most boost_states bits; none below
-   min_conseq_states), in the new direction, for one bit or until the next decision. */
+   measure the levels (boost 0). After them a decision is taken when the state of x differs from
+   that of the input at the last decision (0.0 before the first): the run of bits before x in the
+   other state is boosted by max_boost / boost_states per bit (at most boost_states bits; none
+   below min_conseq_states), in the new direction, for one bit or until the next decision;
+   samples inside the middle band get none. */
 TLAPI double get_patdep_boost(amitx_mem *m, double x);
 /* The mid-level cell once the level measurement is over (made then); NULL while it lasts. */
 TLAPI double *getvmeas(amitx_mem *m, int64_t count, double x);
