@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "tlrndobj.h"
+#include "tlrndobj_internal.h"
 #include "tlspctof.h"
 
 namespace {
@@ -61,7 +61,7 @@ double tlran3(int64_t *seed)
 {
     if (!seed)
         return -1.0;
-    return tlrndsub_next(&subtractive, seed);
+    return tl::subtractive_next(&subtractive, seed);
 }
 
 double tlranseed(tlrndSeededFn generator)

@@ -1,4 +1,5 @@
 #include "tlrndobj.h"
+#include "tlrndobj_internal.h"
 
 #include <cmath>
 
@@ -103,7 +104,9 @@ double _tlcrand(uint32_t *counter, const uint32_t *key, int64_t direction)
 
 /* ---- subtractive generator ---- */
 
-double tlrndsub_next(tlrndsub *g, int64_t *seed)
+namespace tl {
+
+double subtractive_next(tlrndsub *g, int64_t *seed) noexcept
 {
     if (*seed < 0 || !g->initialised) {
         subtractive_init(g, *seed);
@@ -118,6 +121,8 @@ double tlrndsub_next(tlrndsub *g, int64_t *seed)
     g->table[g->inext] = static_cast<int32_t>(mj);
     return mj / 4294967295.0;
 }
+
+} // namespace tl
 
 /* ---- constructors ---- */
 
@@ -170,7 +175,7 @@ double tlran3_nonglobal(tlrndobj *obj)
     if (!obj || tlObjCode(obj) != TLRND_SUBTRACTIVE)
         return -1.0;
     int64_t seed = obj->gen.sub.seed;
-    const double u = tlrndsub_next(&obj->gen.sub, &seed);
+    const double u = tl::subtractive_next(&obj->gen.sub, &seed);
     obj->gen.sub.seed = static_cast<int32_t>(seed);
     return u;
 }

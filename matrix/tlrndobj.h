@@ -136,10 +136,6 @@ TLAPI double _tlrndobj_rnddevcum(tlrndobj *obj, tlrndUniformFn uniform, tlmx *ta
 /* Destroys the object's Gaussian deviate record and distribution. NULL is ignored. */
 TLAPI void _tlrndobj_destroydeviate(tlrndobj *obj);
 
-/* Library-internal (not exported): one draw of a subtractive generator. It is (re)initialised
-   first when *seed is negative or the state was never initialised, and *seed then becomes 1. */
-double tlrndsub_next(tlrndsub *state, int64_t *seed);
-
 TL_END_DECLS
 
 #endif

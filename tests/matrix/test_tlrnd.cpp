@@ -22,7 +22,7 @@ TEST(ProcessGenerators, NegativeSeedRestartsAndThenContinues)
     for (tlrndSeededFn fn : {tlrans, tlran0, tlran3}) {
         int64_t seed = -7;
         fn(&seed);
-        if (fn != tlrans) { /* tlrans re-seeds on every negative seed and leaves it as it is */
+        if (fn != tlrans) { // tlrans re-seeds on every negative seed and leaves it as it is
             EXPECT_EQ(seed, 1);
         }
         EXPECT_EQ(draws(fn, -7, 200), draws(fn, -7, 200));
@@ -39,7 +39,7 @@ TEST(ProcessGenerators, NegativeSeedRestartsAndThenContinues)
 
 TEST(ProcessGenerators, SubtractiveMatchesTheObjectForm)
 {
-    /* tlranmakerobj(5) holds the seed word -5. */
+    // tlranmakerobj(5) holds the seed word -5.
     tl::owned<tlrndobj> obj(tlranmakerobj(5));
     int64_t seed = -5;
     for (int i = 0; i < 100; ++i)
@@ -49,8 +49,8 @@ TEST(ProcessGenerators, SubtractiveMatchesTheObjectForm)
 TEST(ProcessGenerators, SharedSeedIsRedrawnOnlyWhenTheGeneratorChanges)
 {
     (void)tlranseed(tlran0);
-    /* Switching to tlrans: one draw sets the shared seed (non-negative, so no srand), the next is
-       returned; staying with it draws on. */
+    // Switching to tlrans: one draw sets the shared seed (non-negative, so no srand), the next is
+    // returned; staying with it draws on.
     std::srand(42);
     const double got1 = tlranseed(tlrans), got2 = tlranseed(tlrans);
     std::srand(42);

@@ -23,7 +23,7 @@ std::vector<double> draws(tlrndobj *obj, int n, double (*fn)(tlrndobj *) = tlcra
     return out;
 }
 
-/* The XTEA encipherment and the counter generator's seeding and steps, written independently. */
+// The XTEA encipherment and the counter generator's seeding and steps, written independently.
 const char *kPyXtea = R"(
 M = 0xffffffff
 D = 0x9E3779B9
@@ -62,7 +62,7 @@ TEST(Xtea, PublishedVectorsBothWays)
         EXPECT_EQ(out[0], v.cipher[0]);
         EXPECT_EQ(out[1], v.cipher[1]);
         uint32_t block[2] = {v.cipher[0], v.cipher[1]};
-        decipher(block, block, v.key); /* in place */
+        decipher(block, block, v.key); // in place
         EXPECT_EQ(block[0], v.plain[0]);
         EXPECT_EQ(block[1], v.plain[1]);
     }
@@ -81,7 +81,7 @@ TEST(CounterGenerator, FirstDrawsMatchIndependentComputation)
         for (int i = 0; i < n; ++i)
             EXPECT_EQ(got[i], expect[seed * n + i]) << "seed " << seed << " draw " << i;
     }
-    /* The values the transmitter's refinement starts from. */
+    // The values the transmitter's refinement starts from.
     Rnd zero(tlcrndobj(0));
     EXPECT_EQ(tlcran_nonglobal(zero.get()), 0.4003315607946488);
 }
@@ -96,7 +96,7 @@ TEST(CounterGenerator, SequenceDependsOnlyOnKeyCounterAndDirection)
         EXPECT_GE(u, 0.0);
         EXPECT_LE(u, 1.0);
     }
-    /* Encipher steps walk the decipher sequence backwards. */
+    // Encipher steps walk the decipher sequence backwards.
     Rnd fwd(tlcrandmakerobj(3, 4, 5, 6, 10, 20, 1));
     (void)tlcran_nonglobal(fwd.get());
     const uint32_t *c1 = fwd->gen.xtea.counter;
@@ -106,7 +106,7 @@ TEST(CounterGenerator, SequenceDependsOnlyOnKeyCounterAndDirection)
     EXPECT_EQ(back->gen.xtea.counter[1], 20u);
 }
 
-/* The subtractive generator's words: each draw's word, recovered exactly from u (2^32 - 1) u. */
+// The subtractive generator's words: each draw's word, recovered exactly from u (2^32 - 1) u.
 std::vector<uint32_t> subtractive_words(tlrndobj *obj, int n)
 {
     std::vector<uint32_t> w;
@@ -119,14 +119,14 @@ TEST(SubtractiveGenerator, FollowsItsRecurrence)
 {
     Rnd obj(tlranmakerobj(12345));
     const std::vector<uint32_t> w = subtractive_words(obj.get(), 3000);
-    /* Lagged Fibonacci: x[n] = x[n-55] - x[n-24] modulo 2^32. */
+    // Lagged Fibonacci: x[n] = x[n-55] - x[n-24] modulo 2^32.
     for (size_t n = 55; n < w.size(); ++n)
         ASSERT_EQ(w[n], static_cast<uint32_t>(w[n - 55] - w[n - 24])) << n;
 }
 
 TEST(SubtractiveGenerator, FirstDrawsMatchIndependentComputation)
 {
-    /* Knuth's set-up in 32-bit words, and the first draws after it. */
+    // Knuth's set-up in 32-bit words, and the first draws after it.
     const std::vector<double> expect = oracle::run(R"(
 M = 0xffffffff
 def draws(seed, n):
@@ -149,7 +149,7 @@ for s in (0, -5, -5):
     print(*draws(s, 60))
 )");
     ASSERT_EQ(expect.size(), 180u);
-    /* Seeds 0, 5 and -5: the seed word is the seed when <= 0, else its negative. */
+    // Seeds 0, 5 and -5: the seed word is the seed when <= 0, else its negative.
     const int64_t seeds[] = {0, 5, -5};
     for (int k = 0; k < 3; ++k) {
         Rnd obj(tlranmakerobj(seeds[k]));
@@ -166,12 +166,12 @@ TEST(RandomObject, MissingOrForeignObjects)
     EXPECT_EQ(tlran3_nonglobal(nullptr), -1.0);
     EXPECT_EQ(tlcran_nonglobal(nullptr), -1.0);
     EXPECT_EQ(tlcran_nonglobal2(nullptr), -1.0);
-    EXPECT_EQ(_tlrndobj_rnddev(xtea.get(), tlcran_nonglobal), -1.0); /* no deviate record */
+    EXPECT_EQ(_tlrndobj_rnddev(xtea.get(), tlcran_nonglobal), -1.0); // no deviate record
     EXPECT_EQ(_tlrndobj_rnddevcum(nullptr, tlcran_nonglobal, nullptr), 0.0);
     EXPECT_EQ(_tlrndobj_installnewgasdev(nullptr, 1.0), 0);
     EXPECT_EQ(tlcrndobj_install_dist(xtea.get(), nullptr), 0);
     _tlrndobj_destroydeviate(nullptr);
-    /* A subtractive object draws through the general entry too. */
+    // A subtractive object draws through the general entry too.
     Rnd sub(tlranmakerobj(3)), twin(tlranmakerobj(3));
     EXPECT_EQ(draws(sub.get(), 10), draws(twin.get(), 10, tlran3_nonglobal));
 }
@@ -193,8 +193,8 @@ Moments moments(tlrndobj *obj, int n, double (*fn)(tlrndobj *))
     return {mean, s2 / n - mean * mean};
 }
 
-/* 1e6 draws: standard errors 2.9e-4 (uniform mean), 1e-3 (Gaussian mean), 1.4e-3 (Gaussian
-   variance); the bounds are five of them. */
+// 1e6 draws: standard errors 2.9e-4 (uniform mean), 1e-3 (Gaussian mean), 1.4e-3 (Gaussian
+// variance); the bounds are five of them.
 TEST(RandomObject, UniformAndGaussianMoments)
 {
     const int n = 1000000;
@@ -215,16 +215,16 @@ TEST(Gaussian, ValuesComeInPairsAndOffsetsOutOfReachAreRefused)
     ASSERT_TRUE(g);
     (void)tlcran_nonglobal(g.get());
     const uint32_t c0 = g->gen.xtea.counter[0], c1 = g->gen.xtea.counter[1];
-    (void)tlcran_nonglobal(g.get()); /* the cached partner: no draw */
+    (void)tlcran_nonglobal(g.get()); // the cached partner: no draw
     EXPECT_EQ(g->gen.xtea.counter[0], c0);
     EXPECT_EQ(g->gen.xtea.counter[1], c1);
 
-    /* With a deviate installed, the [-1, 1] form hands the deviate over unchanged. */
+    // With a deviate installed, the [-1, 1] form hands the deviate over unchanged.
     Rnd a(tlcrndgaus(9)), b(tlcrndgaus(9));
     EXPECT_EQ(draws(a.get(), 20, tlcran_nonglobal2), draws(b.get(), 20));
 
-    /* Both coordinates lie in [-offset, 2 - offset]: beyond 1 +- (1 + 1/sqrt 2) the unit circle is
-       out of reach and the draw would never end. */
+    // Both coordinates lie in [-offset, 2 - offset]: beyond 1 +- (1 + 1/sqrt 2) the unit circle is
+    // out of reach and the draw would never end.
     Rnd o(tlcrndobj(0));
     for (double bad : {-1.0, -0.75, 2.75, 3.0, double(NAN), double(INFINITY)})
         EXPECT_EQ(_tlrndobj_installnewgasdev(o.get(), bad), 0) << bad;
@@ -238,7 +238,7 @@ TEST(Gaussian, UniformsThatNeverLandInsideGiveNaN)
 {
     Rnd o(tlcrndobj(0));
     ASSERT_EQ(_tlrndobj_installnewgasdev(o.get(), 1.0), 1);
-    EXPECT_TRUE(std::isnan(_tlrndobj_rnddev(o.get(), always_half))); /* r = 0 every time */
+    EXPECT_TRUE(std::isnan(_tlrndobj_rnddev(o.get(), always_half))); // r = 0 every time
 }
 
 TEST(RandomObject, PlainDeviatesAndBits)
@@ -252,7 +252,7 @@ TEST(RandomObject, PlainDeviatesAndBits)
     }
 }
 
-/* A uniform chosen by the test, for the tabulated lookups. */
+// A uniform chosen by the test, for the tabulated lookups.
 double fixed_u;
 double fixed(tlrndobj *) { return fixed_u; }
 
@@ -260,7 +260,7 @@ TEST(Distribution, CumulativeWeightsAreNormalisedAndSnapped)
 {
     struct Case {
         double w[3];
-    } weights[] = {{{0.25, 0.25, 0.5}}, {{1, 1, 2}}}; /* the second sums to 4 */
+    } weights[] = {{{0.25, 0.25, 0.5}}, {{1, 1, 2}}}; // the second sums to 4
     for (const Case &k : weights) {
         Mx t(tlmx_newlpk(3, 2, 0, nullptr));
         for (int r = 0; r < 3; ++r) {
@@ -303,7 +303,7 @@ TEST(Distribution, DrawsFollowTheWeightsAndOneColumnTables)
         tlmx_installr(t.get(), r, 0, 10 * r);
         tlmx_installr(t.get(), r, 1, w[r]);
     }
-    Rnd obj(tlcrndgaus(5)); /* the distribution takes precedence over the deviate */
+    Rnd obj(tlcrndgaus(5)); // the distribution takes precedence over the deviate
     ASSERT_EQ(tlcrndobj_install_dist(obj.get(), t.get()), 1);
     int count[3] = {0, 0, 0};
     const int n = 100000;
@@ -312,10 +312,10 @@ TEST(Distribution, DrawsFollowTheWeightsAndOneColumnTables)
         ASSERT_TRUE(v == 0 || v == 10 || v == 20) << v;
         ++count[static_cast<int>(v) / 10];
     }
-    for (int r = 0; r < 3; ++r) /* standard error below 1.5e-3 */
+    for (int r = 0; r < 3; ++r) // standard error below 1.5e-3
         EXPECT_NEAR(count[r] / double(n), w[r] / 10, 8e-3);
 
-    /* One column: cumulative values at 0, 1/3, 2/3, 1; installed as given. */
+    // One column: cumulative values at 0, 1/3, 2/3, 1; installed as given.
     Mx c(tlmx_newlpk(4, 1, 0, nullptr));
     const double cum[4] = {0.1, 0.2, 0.6, 1.0};
     for (int r = 0; r < 4; ++r)
@@ -327,7 +327,7 @@ TEST(Distribution, DrawsFollowTheWeightsAndOneColumnTables)
     fixed_u = 0.05;
     EXPECT_EQ(_tlrndobj_rnddevcum(obj.get(), fixed, c.get()), 0.0);
     Mx one(tlmx_newlpk(1, 2, 0, nullptr));
-    EXPECT_EQ(_tlrndobj_rnddevcum(obj.get(), fixed, one.get()), 0.0); /* fewer than 2 rows */
+    EXPECT_EQ(_tlrndobj_rnddevcum(obj.get(), fixed, one.get()), 0.0); // fewer than 2 rows
 }
 
 TEST(RandomObject, ObjectsInTwoThreadsMatchOneAfterAnother)
