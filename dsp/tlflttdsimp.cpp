@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tlfltutl.h"
+#include "tlguard.h"
 #include "tlspctof.h"
 
 namespace {
@@ -48,7 +49,7 @@ double past_sum(const Rows &rows, int64_t first, const tlrrlist *hist)
     const int64_t cap = capacity(hist);
     if (cap == 0)
         return 0.0;
-    const double *view = tlrrlist_view(hist); // oldest first: k samples back at cap - k
+    const double *view = tlrrlist_view(hist); /* oldest first: k samples back at cap - k */
     double s = 0.0;
     for (int64_t i = first; i < rows.n; ++i) {
         const double b = rows.coef(i);
@@ -102,7 +103,7 @@ cplx sparse_value(tlmx *m, cplx u)
     cplx v = 0.0;
     for (int64_t i = 0; i < rows.n; ++i) {
         int64_t k = 0;
-        if (tlpoly::power(rows.power(i), &k))
+        if (tlfltutl::power(rows.power(i), &k))
             v += rows.coef(i) * upow(u, k);
     }
     return v;
@@ -137,7 +138,7 @@ tlmx *kept_copy(tlmx *m, double divisor)
     double *c = _tlmx_colvec(out.get(), 0), *p = _tlmx_colvec(out.get(), 1);
     for (int64_t i = 0; i < rows; ++i) {
         int64_t k = i;
-        if (!dense && !tlpoly::power(tlmx_val(m, i, 1), &k))
+        if (!dense && !tlfltutl::power(tlmx_val(m, i, 1), &k))
             return nullptr;
         if (i > 0 && k == 0)
             return nullptr;
@@ -154,7 +155,7 @@ int64_t top_power(tlmx *m)
     const Rows rows(m);
     int64_t top = 0, k = 0;
     for (int64_t i = 0; i < rows.n; ++i)
-        if (tlpoly::power(rows.power(i), &k) && k > top)
+        if (tlfltutl::power(rows.power(i), &k) && k > top)
             top = k;
     return top;
 }
@@ -210,7 +211,7 @@ tlflttdsimp *init_sparse(tlmx *num, tlmx *den, double x0)
     if (den) {
         int64_t p0 = 0;
         lead = tlmx_val(den, 0, 0);
-        if (tlmx_colsize(den) >= 2 && !(tlpoly::power(tlmx_val(den, 0, 1), &p0) && p0 == 0))
+        if (tlmx_colsize(den) >= 2 && !(tlfltutl::power(tlmx_val(den, 0, 1), &p0) && p0 == 0))
             return nullptr;
         if (lead == 0.0 || !std::isfinite(lead))
             return nullptr;
@@ -289,7 +290,7 @@ int64_t setgain(tlflttdsimp *f, double g)
         return 1;
     }
     const double each = f->series ? std::pow(std::fabs(g), 1.0 / double(m)) : g;
-    double factor = f->series ? std::copysign(each, g) : g; // the sign goes to the first
+    double factor = f->series ? std::copysign(each, g) : g; /* the sign goes to the first */
     tlListHandle *h = nullptr;
     for (auto *mem = static_cast<tlflttdsimp *>(tlListFirst(f->members, &h)); mem;
          mem = static_cast<tlflttdsimp *>(tlListNext(&h))) {
@@ -360,20 +361,12 @@ int64_t replace(tlflttdsimp *t, tlflttdsimp *s)
 
 tlflttdsimp *tlflttdsimp_init_sparse(tlmx *num, tlmx *den, double x0)
 {
-    try {
-        return init_sparse(num, den, x0);
-    } catch (...) {
-        return nullptr;
-    }
+    return tl::guarded(nullptr, [&] { return init_sparse(num, den, x0); });
 }
 
 tlflttdsimp *tlflttdsimp_init2(tlmx *num, tlmx *den, int64_t s, int64_t d, double x0)
 {
-    try {
-        return init2(num, den, s, d, x0);
-    } catch (...) {
-        return nullptr;
-    }
+    return tl::guarded(nullptr, [&] { return init2(num, den, s, d, x0); });
 }
 
 tlflttdsimp *tlflttdsimp_init(tlmx *num, int64_t s, int64_t d, double x0)
@@ -524,9 +517,5 @@ int64_t _tlflttdsimp_setydc(tlflttdsimp *f, double y)
 
 int64_t tlflttdsimp_replace(tlflttdsimp *target, tlflttdsimp *source)
 {
-    try {
-        return replace(target, source);
-    } catch (...) {
-        return 0;
-    }
+    return tl::guarded(int64_t{0}, [&] { return replace(target, source); });
 }

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tlguard.h"
 #include "tlspctof.h"
 
-namespace tlpoly {
+namespace tlfltutl {
 
 Poly column(tlmx *m)
 {
@@ -164,12 +165,12 @@ bool roots(const Poly &p, Poly &out)
     return true;
 }
 
-} // namespace tlpoly
+} // namespace tlfltutl
 
 namespace {
 
-using tlpoly::cplx;
-using tlpoly::Poly;
+using tlfltutl::cplx;
+using tlfltutl::Poly;
 
 bool any_cmplx(std::initializer_list<tlmx *> ms)
 {
@@ -211,8 +212,8 @@ void divide(const Poly &n, const Poly &d, Poly &quot, Poly &rem)
         for (size_t k = m - 1; k < nn; ++k)
             rem[k] = 0.0;
     }
-    quot = tlpoly::trim(quot);
-    rem = tlpoly::trim(rem);
+    quot = tlfltutl::trim(quot);
+    rem = tlfltutl::trim(rem);
 }
 
 /* N1/D1 + N2/D2 on dense polynomials (an empty numerator contributes nothing, an empty
@@ -222,8 +223,8 @@ void ratsum(const Poly &n1, const Poly &d1, const Poly &n2, const Poly &d2, Poly
     const Poly one{cplx(1.0)};
     const Poly &a = d1.empty() ? one : d1;
     const Poly &b = d2.empty() ? one : d2;
-    den = tlpoly::mul(a, b);
-    num = tlpoly::add(tlpoly::mul(n1, b), tlpoly::mul(n2, a));
+    den = tlfltutl::mul(a, b);
+    num = tlfltutl::add(tlfltutl::mul(n1, b), tlfltutl::mul(n2, a));
 }
 
 constexpr double kSparseThreshold = 1e-20;
@@ -233,16 +234,16 @@ using DenseOp = Poly (*)(const Poly &, const Poly &);
 tlmx *sparse_op(tlmx *p, tlmx *q, DenseOp op)
 {
     Poly a, b;
-    if (!tlpoly::dense(p, a) || !tlpoly::dense(q, b))
+    if (!tlfltutl::dense(p, a) || !tlfltutl::dense(q, b))
         return nullptr;
-    return tlpoly::new_sparse(op(a, b), kSparseThreshold, any_cmplx({p, q}));
+    return tlfltutl::new_sparse(op(a, b), kSparseThreshold, any_cmplx({p, q}));
 }
 
 tlmx *dense_op(tlmx *p, tlmx *q, DenseOp op)
 {
     if (!p || !q)
         return nullptr;
-    return tlpoly::new_column(op(tlpoly::column(p), tlpoly::column(q)), any_cmplx({p, q}));
+    return tlfltutl::new_column(op(tlfltutl::column(p), tlfltutl::column(q)), any_cmplx({p, q}));
 }
 
 /* Residues of rem / D at the poles, D taken monic; false when one is not finite. */
@@ -254,7 +255,7 @@ bool residues(const Poly &rem, const Poly &poles, Poly &out)
         for (size_t j = 0; j < poles.size(); ++j)
             if (j != i)
                 prod *= poles[i] - poles[j];
-        out[i] = tlpoly::eval(rem, poles[i]) / prod;
+        out[i] = tlfltutl::eval(rem, poles[i]) / prod;
         if (!std::isfinite(out[i].real()) || !std::isfinite(out[i].imag()))
             return false;
     }
@@ -268,25 +269,25 @@ tlmx *rpk(tlmx *n, tlmx *d, tlmx **poles_out, tlmx **direct_out)
     if (!n || !d)
         return nullptr;
     const bool cmplx = any_cmplx({n, d});
-    const Poly den = tlpoly::trim(tlpoly::column(d));
+    const Poly den = tlfltutl::trim(tlfltutl::column(d));
     if (den.empty())
         return nullptr;
     Poly quot, rem, poles, res;
-    divide(tlpoly::column(n), den, quot, rem);
-    if (den.size() >= 2 && !tlpoly::roots(den, poles))
+    divide(tlfltutl::column(n), den, quot, rem);
+    if (den.size() >= 2 && !tlfltutl::roots(den, poles))
         return nullptr;
     tl::owned<tlmx> result;
     if (poles.size() > 1) {
         if (!residues(rem, poles, res))
             return nullptr;
-        result.reset(tlpoly::new_column(res, true));
+        result.reset(tlfltutl::new_column(res, true));
     } else if (poles.size() == 1) {
-        result.reset(tlpoly::new_column(rem.empty() ? Poly{cplx(0.0)} : rem, cmplx));
+        result.reset(tlfltutl::new_column(rem.empty() ? Poly{cplx(0.0)} : rem, cmplx));
     }
     if (!poles.empty() && !result)
         return nullptr;
-    give(poles_out, tlpoly::new_column(poles, true));
-    give(direct_out, tlpoly::new_column(quot, cmplx));
+    give(poles_out, tlfltutl::new_column(poles, true));
+    give(direct_out, tlfltutl::new_column(quot, cmplx));
     return result.release();
 }
 
@@ -295,38 +296,28 @@ tlmx *rpk(tlmx *n, tlmx *d, tlmx **poles_out, tlmx **direct_out)
 tlmx *tlflt_polydiv(tlmx *n, tlmx *d, tlmx **quotient)
 {
     clear(quotient);
-    try {
+    return tl::guarded(nullptr, [&]() -> tlmx * {
         if (!n || !d)
             return nullptr;
-        const Poly den = tlpoly::trim(tlpoly::column(d));
+        const Poly den = tlfltutl::trim(tlfltutl::column(d));
         if (den.empty())
             return nullptr;
         Poly quot, rem;
-        divide(tlpoly::column(n), den, quot, rem);
+        divide(tlfltutl::column(n), den, quot, rem);
         const bool cmplx = any_cmplx({n, d});
-        give(quotient, tlpoly::new_column(quot, cmplx));
-        return tlpoly::new_column(rem, cmplx);
-    } catch (...) {
-        return nullptr;
-    }
+        give(quotient, tlfltutl::new_column(quot, cmplx));
+        return tlfltutl::new_column(rem, cmplx);
+    });
 }
 
 tlmx *tlflt_polymul(tlmx *p, tlmx *q)
 {
-    try {
-        return dense_op(p, q, tlpoly::mul);
-    } catch (...) {
-        return nullptr;
-    }
+    return tl::guarded(nullptr, [&] { return dense_op(p, q, tlfltutl::mul); });
 }
 
 tlmx *tlflt_polyadd(tlmx *p, tlmx *q)
 {
-    try {
-        return dense_op(p, q, tlpoly::add);
-    } catch (...) {
-        return nullptr;
-    }
+    return tl::guarded(nullptr, [&] { return dense_op(p, q, tlfltutl::add); });
 }
 
 int64_t tlflt_ratfunc_add(tlmx *n1, tlmx *d1, tlmx *n2, tlmx *d2, tlmx **num, tlmx **den)
@@ -335,17 +326,15 @@ int64_t tlflt_ratfunc_add(tlmx *n1, tlmx *d1, tlmx *n2, tlmx *d2, tlmx **num, tl
     clear(den);
     if (!n1 && !n2)
         return 0;
-    try {
+    return tl::guarded(int64_t{0}, [&]() -> int64_t {
         Poly rn, rd;
-        ratsum(tlpoly::column(n1), tlpoly::column(d1), tlpoly::column(n2), tlpoly::column(d2), rn,
-               rd);
+        ratsum(tlfltutl::column(n1), tlfltutl::column(d1), tlfltutl::column(n2),
+               tlfltutl::column(d2), rn, rd);
         const bool cmplx = any_cmplx({n1, d1, n2, d2});
-        give(num, tlpoly::new_column(rn, cmplx));
-        give(den, tlpoly::new_column(rd, cmplx));
+        give(num, tlfltutl::new_column(rn, cmplx));
+        give(den, tlfltutl::new_column(rd, cmplx));
         return 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int64_t tlflt_sparse_ratfunc_add(tlmx *n1, tlmx *d1, tlmx *n2, tlmx *d2, tlmx **num, tlmx **den)
@@ -354,44 +343,38 @@ int64_t tlflt_sparse_ratfunc_add(tlmx *n1, tlmx *d1, tlmx *n2, tlmx *d2, tlmx **
     clear(den);
     if (!n1 && !n2)
         return 0;
-    try {
+    return tl::guarded(int64_t{0}, [&]() -> int64_t {
         Poly p[4];
         tlmx *in[4] = {n1, d1, n2, d2};
         for (int i = 0; i < 4; ++i)
-            if (in[i] && !tlpoly::dense(in[i], p[i]))
+            if (in[i] && !tlfltutl::dense(in[i], p[i]))
                 return 0;
         Poly rn, rd;
         ratsum(p[0], p[1], p[2], p[3], rn, rd);
         const bool cmplx = any_cmplx({n1, d1, n2, d2});
-        give(num, tlpoly::new_sparse(rn, kSparseThreshold, cmplx));
-        give(den, tlpoly::new_sparse(rd, kSparseThreshold, cmplx));
+        give(num, tlfltutl::new_sparse(rn, kSparseThreshold, cmplx));
+        give(den, tlfltutl::new_sparse(rd, kSparseThreshold, cmplx));
         return 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 tlmx *tlflt_sparse_poly_2_std_poly(tlmx *sparse)
 {
-    try {
+    return tl::guarded(nullptr, [&]() -> tlmx * {
         Poly p;
-        if (!tlpoly::dense(sparse, p))
+        if (!tlfltutl::dense(sparse, p))
             return nullptr;
-        return tlpoly::new_column(p, tlmx_IsCmplx(sparse) != 0);
-    } catch (...) {
-        return nullptr;
-    }
+        return tlfltutl::new_column(p, tlmx_IsCmplx(sparse) != 0);
+    });
 }
 
 tlmx *tlflt_std_poly_2_sparse_poly(tlmx *dense, double threshold)
 {
-    try {
-        if (!dense)
-            return nullptr;
-        return tlpoly::new_sparse(tlpoly::column(dense), threshold, tlmx_IsCmplx(dense) != 0);
-    } catch (...) {
+    if (!dense)
         return nullptr;
-    }
+    return tl::guarded(nullptr, [&] {
+        return tlfltutl::new_sparse(tlfltutl::column(dense), threshold, tlmx_IsCmplx(dense) != 0);
+    });
 }
 
 tlmx *tlflt_polyspec_2_sparse_poly(tlmx *column, int64_t d, int64_t s)
@@ -399,10 +382,10 @@ tlmx *tlflt_polyspec_2_sparse_poly(tlmx *column, int64_t d, int64_t s)
     if (!column)
         return nullptr;
     const int64_t rows = tlmx_rowsize(column);
-    // Every power d + s * i must lie in range: checking both ends is enough.
+    /* Every power d + s * i must lie in range: checking both ends is enough. */
     int64_t last = 0;
     if (d < 0 || d > TLFLT_MAX_POWER || s < 0 || s > TLFLT_MAX_POWER ||
-        !tlpoly::power(static_cast<double>(d) + static_cast<double>(s) * double(rows - 1), &last))
+        !tlfltutl::power(double(d) + double(s) * double(rows - 1), &last))
         return nullptr;
     tlmx *m = tlmx_newlpk(rows, 2, tlmx_IsCmplx(column), nullptr);
     if (!m)
@@ -416,55 +399,39 @@ tlmx *tlflt_polyspec_2_sparse_poly(tlmx *column, int64_t d, int64_t s)
 
 tlmx *tlflt_sparse_poly_mul(tlmx *p, tlmx *q)
 {
-    try {
-        return sparse_op(p, q, tlpoly::mul);
-    } catch (...) {
-        return nullptr;
-    }
+    return tl::guarded(nullptr, [&] { return sparse_op(p, q, tlfltutl::mul); });
 }
 
 tlmx *tlflt_sparse_poly_add(tlmx *p, tlmx *q)
 {
-    try {
-        return sparse_op(p, q, tlpoly::add);
-    } catch (...) {
-        return nullptr;
-    }
+    return tl::guarded(nullptr, [&] { return sparse_op(p, q, tlfltutl::add); });
 }
 
 tlmx *tlroots2coeff(tlmx *roots)
 {
-    try {
-        if (!roots)
-            return nullptr;
-        return tlpoly::new_column(tlpoly::from_roots(tlpoly::column(roots)),
-                                  tlmx_IsCmplx(roots) != 0);
-    } catch (...) {
+    if (!roots)
         return nullptr;
-    }
+    return tl::guarded(nullptr, [&] {
+        return tlfltutl::new_column(tlfltutl::from_roots(tlfltutl::column(roots)),
+                                    tlmx_IsCmplx(roots) != 0);
+    });
 }
 
 tlmx *tlflt_polyroots(tlmx *p)
 {
-    try {
+    return tl::guarded(nullptr, [&]() -> tlmx * {
         Poly r;
-        if (!p || !tlpoly::roots(tlpoly::column(p), r))
+        if (!p || !tlfltutl::roots(tlfltutl::column(p), r))
             return nullptr;
-        return tlpoly::new_column(r, true);
-    } catch (...) {
-        return nullptr;
-    }
+        return tlfltutl::new_column(r, true);
+    });
 }
 
 tlmx *tlflt_rpk(tlmx *n, tlmx *d, tlmx **poles, tlmx **direct)
 {
-    try {
-        return rpk(n, d, poles, direct);
-    } catch (...) {
-        clear(poles);
-        clear(direct);
-        return nullptr;
-    }
+    clear(poles);
+    clear(direct);
+    return tl::guarded(nullptr, [&] { return rpk(n, d, poles, direct); });
 }
 
 tlmx *tlflt_rpk2(tlmx *poles, tlmx *zeros, tlmx **poles_out, tlmx **direct)

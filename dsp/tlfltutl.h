@@ -77,8 +77,8 @@ TL_END_DECLS
 #include <vector>
 
 /* Polynomial kernels shared by the signal-processing modules (not exported). Vectors may throw
-   std::bad_alloc: callers catch at the C boundary. */
-namespace tlpoly {
+   std::bad_alloc: callers run them under tl::guarded. */
+namespace tlfltutl {
 
 using cplx = std::complex<double>;
 /* Dense polynomial, ascending powers; also a list of roots. */
@@ -106,7 +106,7 @@ Poly from_roots(const Poly &roots);
    cannot be had. */
 bool roots(const Poly &p, Poly &out);
 
-} // namespace tlpoly
+} // namespace tlfltutl
 #endif
 
 #endif
