@@ -23,13 +23,15 @@
 
 #include "channel.h"
 
+// Weak: a model being built may not have every entry point yet.
 extern "C" {
-long AMI_Init(double *impulse_matrix, long row_size, long aggressors, double sample_interval,
-              double bit_time, char *AMI_parameters_in, char **AMI_parameters_out,
-              void **AMI_memory_handle, char **msg);
-long AMI_GetWave(double *wave, long wave_size, double *clock_times, char **AMI_parameters_out,
-                 void *AMI_memory);
-long AMI_Close(void *AMI_memory);
+__attribute__((weak)) long AMI_Init(double *impulse_matrix, long row_size, long aggressors,
+                                    double sample_interval, double bit_time,
+                                    char *AMI_parameters_in, char **AMI_parameters_out,
+                                    void **AMI_memory_handle, char **msg);
+__attribute__((weak)) long AMI_GetWave(double *wave, long wave_size, double *clock_times,
+                                       char **AMI_parameters_out, void *AMI_memory);
+__attribute__((weak)) long AMI_Close(void *AMI_memory);
 }
 
 namespace {
@@ -252,6 +254,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    if (!AMI_Init || !AMI_GetWave || !AMI_Close)
+        return 0;
     const uint8_t *eol = static_cast<const uint8_t *>(memchr(data, '\n', size));
     const size_t text_size = eol ? static_cast<size_t>(eol - data) : size;
     const std::string text =

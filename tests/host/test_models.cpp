@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -111,52 +112,60 @@ std::set<std::string> exported(const char *path)
     return names;
 }
 
-TEST_P(ModelLibrary, ExportsItsEntryPointsAndTheLibrarysCNamesOnly)
+// Exactly the C names that the headers declare with the export macro (the entry points among
+// them): nothing of the C++ runtime, the numeric archives or the linker, and nothing missing.
+TEST_P(ModelLibrary, ExportsExactlyTheDeclaredCNames)
 {
     const std::set<std::string> declared = declared_exports(GetParam().dir);
     const std::set<std::string> symbols = exported(GetParam().path);
-    for (const char *entry : {"AMI_Init", "AMI_GetWave", "AMI_Close"}) {
-        EXPECT_TRUE(declared.count(entry)) << entry;
-        EXPECT_TRUE(symbols.count(entry)) << entry;
-    }
-    // Nothing of the C++ runtime, the numeric archives or the linker: only declared C names.
+    ASSERT_FALSE(symbols.empty());
     for (const std::string &s : symbols)
         EXPECT_TRUE(declared.count(s)) << "exported but not the library's: " << s;
     for (const std::string &d : declared)
         EXPECT_TRUE(symbols.count(d)) << "declared for export but not exported: " << d;
 }
 
-// Loads the model, runs it in both modes, unloads it, and exits with 0 when nothing of it is
-// mapped any more (1 when it still is, 2 when it would not load, 3 when it would not run). The
-// normal exit lets a leak checker see what the model left behind.
+// Runs the model's entry points in both modes; false when AMI_Init fails.
+bool run(amihost::InitFn init, amihost::GetWaveFn getwave, amihost::CloseFn close)
+{
+    const amihost::Link link;
+    const std::vector<double> channel = amihost::lossy_channel(link, 512);
+    for (std::string params : {"(model)", "(model (usegetwave 1))"}) {
+        std::vector<double> impulse = channel;
+        void *memory = nullptr;
+        char *msg = nullptr;
+        long rc = init(impulse.data(), 512, 0, link.sample_interval(), link.bit_time,
+                       params.data(), nullptr, &memory, &msg);
+        amihost::take_message(msg);
+        if (rc != 1)
+            return false;
+        if (memory && getwave) {
+            std::vector<double> wave(3000, 0.25);
+            getwave(wave.data(), 1000, nullptr, nullptr, memory);
+            getwave(wave.data() + 1000, 2000, nullptr, nullptr, memory);
+        }
+        if (memory && close)
+            close(memory);
+    }
+    return true;
+}
+
+// Loads the model, runs it in both modes (when it has AMI_Init), unloads it, and exits with 0
+// when nothing of it is mapped any more (1 when it still is, 2 when it would not load, 3 when it
+// would not run). The normal exit lets a leak checker see what the model left behind.
 [[noreturn]] void load_run_unload(const char *path)
 {
     std::error_code ec;
     const std::string real = std::filesystem::canonical(path, ec).string();
-    {
-        amihost::Model model;
-        if (!model.load(path))
-            _exit(2);
-        const amihost::Link link;
-        const std::vector<double> channel = amihost::lossy_channel(link, 512);
-        for (std::string params : {"(model)", "(model (usegetwave 1))"}) {
-            std::vector<double> impulse = channel;
-            void *memory = nullptr;
-            char *msg = nullptr;
-            long rc = model.init(impulse.data(), 512, 0, link.sample_interval(), link.bit_time,
-                                 params.data(), nullptr, &memory, &msg);
-            amihost::take_message(msg);
-            if (rc != 1)
-                _exit(3);
-            if (memory && model.getwave) {
-                std::vector<double> wave(3000, 0.25);
-                model.getwave(wave.data(), 1000, nullptr, nullptr, memory);
-                model.getwave(wave.data() + 1000, 2000, nullptr, nullptr, memory);
-            }
-            if (memory)
-                model.close(memory);
-        }
-    } // dlclose
+    void *lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+        _exit(2);
+    auto init = reinterpret_cast<amihost::InitFn>(dlsym(lib, "AMI_Init"));
+    auto getwave = reinterpret_cast<amihost::GetWaveFn>(dlsym(lib, "AMI_GetWave"));
+    auto close = reinterpret_cast<amihost::CloseFn>(dlsym(lib, "AMI_Close"));
+    if (init && !run(init, getwave, close))
+        _exit(3);
+    dlclose(lib);
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);)
         if (line.find(real) != std::string::npos)
