@@ -225,7 +225,8 @@ TEST(SToZ, ConjugateCompletionAndMappedRoots)
         }
         EXPECT_LT(std::abs(lhs - rhs), 1e-13 * std::abs(rhs));
     }
-    EXPECT_NE(tls2z_sroots2zinvroots(r.get(), nullptr, t), nullptr); // no factor asked
+    Mx nofactor(tls2z_sroots2zinvroots(r.get(), nullptr, t));
+    EXPECT_NE(nofactor, nullptr);
 }
 
 TEST(SToZ, FarRootsAndDcMatchingStayFinite)
