@@ -36,7 +36,7 @@ fetch_source() {
   if [ ! -f "$dir/.unpacked" ]; then
     rm -rf "$dir"
     mkdir -p "$dir"
-    (cd "$dir" && apt-get source -qq "$pkg=$ver" >/dev/null)
+    (cd "$dir" && apt-get source -qq -o APT::Sandbox::User=root "$pkg=$ver" >/dev/null)
     touch "$dir/.unpacked"
   fi
   find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n 1

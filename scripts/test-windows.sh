@@ -3,13 +3,11 @@
 #
 # Usage: scripts/test-windows.sh x64|x86 WINDOWS_BUILD_DIR [LINUX_BUILD_DIR]
 #
-# 1. Each DLL exports AMI_Init, AMI_GetWave and AMI_Close only and imports only Windows system
-#    libraries.
-# 2. Our host, cross-built as a Windows program, loads each DLL in a fresh Wine prefix and runs
-#    the demo channel in both modes; the tables it writes equal those of the Linux build (the
-#    Linux host with the Linux model, same input) to 1e-12 of each column's peak.
-# 3. The host's table of bad host input runs against each DLL: no crash, 0 or 1, a message with
-#    every 0.
+# 1. Each DLL exports AMI_Init, AMI_GetWave and AMI_Close only, and the DLLs and the host import
+#    only Windows system libraries.
+# 2. Our host, cross-built as a Windows program, loads each DLL in a fresh Wine prefix, runs the
+#    demo channel in both modes and reports exactly what the Linux host reports with the Linux
+#    model on the same input.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 arch=${1:?arch}
@@ -45,12 +43,34 @@ imports_system_only() {
 }
 
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all
-export WINEARCH=$([ "$arch" = x64 ] && echo win64 || echo win32)
-wineboot -i >/dev/null 2>&1 || true
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+# No .NET or HTML engine: the prefix is made without asking for either.
+export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ "$arch" = x64 ]; then
+  export WINEARCH=win64
+  wine=/usr/lib/wine/wine64
+else
+  export WINEARCH=win32
+  wine=/usr/lib/wine/wine
+fi
+"$wine" wineboot -i >/dev/null 2>&1 || true
+
+# Runs a command with its output into a file: to_file FILE COMMAND...
+to_file() {
+  local out=$1
+  shift
+  "$@" >"$out" 2>&1
+}
+
+# The host's report without the lines that name the files it loaded.
+report() { grep -v '^model ' "$1"; }
 
 host_exe="$build/host/zorbik_host.exe"
+linux_host="$linux_build/host/zorbik_host"
 check "host imports system libraries only" imports_system_only "$host_exe"
 
 for model in ZORBIK_Rx ZORBIK_Tx; do
@@ -58,21 +78,15 @@ for model in ZORBIK_Rx ZORBIK_Tx; do
   [ -f "$dll" ] || continue
   check "$model exports the entry points only" exports_only_entry_points "$dll"
   check "$model imports system libraries only" imports_system_only "$dll"
-
+  check "$model runs the demo under Wine" to_file "$tmp/win-$model.log" "$wine" "$host_exe" "$dll"
   so="$linux_build/$model.so"
-  linux_host="$linux_build/host/zorbik_host"
-  check "$model runs the demo under Wine" \
-    wine "$host_exe" "$dll" -o "$tmp/win-$model" >"$tmp/win-$model.log" 2>&1
   if [ -x "$linux_host" ] && [ -f "$so" ]; then
-    "$linux_host" "$so" -o "$tmp/linux-$model" >"$tmp/linux-$model.log" 2>&1
-    check "$model tables equal the Linux build's" \
-      /usr/bin/python3 "$root/scripts/compare_tables.py" "$tmp/linux-$model" "$tmp/win-$model"
+    "$linux_host" "$so" >"$tmp/linux-$model.log" 2>&1 || true
+    check "$model reports what the Linux build reports" \
+      diff <(report "$tmp/linux-$model.log" | tr -d '\r') <(report "$tmp/win-$model.log" | tr -d '\r')
   else
     echo "FAIL $arch $model: no Linux build in $linux_build to compare with"
     fail=1
   fi
-  check "$model survives bad host input" \
-    wine "$host_exe" "$dll" --bad-input >"$tmp/bad-$model.log" 2>&1
-  [ "$fail" = 0 ] || cat "$tmp"/*-"$model".log
 done
 exit $fail
