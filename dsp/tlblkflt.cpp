@@ -15,6 +15,7 @@ void destroy_filter(void *obj)
     tlDestroy(f->ring);
     tlDestroy(f->resp);
     tlDestroy(f->pending);
+    tlDestroy(f->part);
     tlfree(f);
 }
 
@@ -42,23 +43,20 @@ bool fits(const tlblkflt *f, tlmx *response)
            !tlmx_IsCmplx(response);
 }
 
-/* Filters c samples (1..L) in place: they join the ring, and take the last c outputs of the
-   ring's frame. */
-void filter_chunk(tlblkflt *f, double *x, int64_t c)
+/* Filters one sample in place with the current response: it joins the ring and takes the last
+   output of the ring's frame; the partitioned convolver only records it. */
+void filter_single(tlblkflt *f, double *x)
 {
-    tlrrlist_addn(f->ring, x, c);
-    tlfftblkconv_tailrr(f->conv, f->ring, c, x);
+    tlrrlist_add(f->ring, x);
+    tlblkpart_pass(f->part, x, 1);
+    tlfftblkconv_tailrr(f->conv, f->ring, 1, x);
 }
 
-/* Filters count samples in chunks of at most L. */
-void filter_chunks(tlblkflt *f, double *x, int64_t count)
+/* Filters count samples in place through the partitioned convolver. */
+void filter_block(tlblkflt *f, double *x, int64_t count)
 {
-    while (count > 0) {
-        const int64_t c = count < f->L ? count : f->L;
-        filter_chunk(f, x, c);
-        x += c;
-        count -= c;
-    }
+    tlrrlist_addn(f->ring, x, count);
+    tlblkpart_filter(f->part, x, count);
 }
 
 /* One sample's step of the pending replacements, in queue order: each copies its next
@@ -89,11 +87,12 @@ int64_t replacement_pass(tlblkflt *f, double *x, int64_t count)
     for (int64_t i = 0; i < pass; ++i) {
         advance_replacements(f);
         tlfftblkconv_replace_r(f->conv, f->resp);
-        filter_chunk(f, x + i, 1);
+        filter_single(f, x + i);
     }
     if (tlListCount(f->pending) == 0) {
         tlDestroy(f->pending);
         f->pending = nullptr;
+        tlblkpart_setresp(f->part, f->resp);
     }
     return pass;
 }
@@ -139,6 +138,7 @@ int64_t replace_now(tlblkflt *f, tlmx *response)
         tlDestroy(f->resp);
         f->resp = copy;
     }
+    tlblkpart_setresp(f->part, f->resp);
     return 1;
 }
 
@@ -156,7 +156,8 @@ tlblkflt *tlblkflt_init(const double *response, int64_t n, double level)
     tl::owned<tlblkflt> f(tl::new_obj<tlblkflt>(destroy_filter));
     if (!f)
         return nullptr;
-    if (!(f->ring = tlrrlist_new(N, 1)) || !(f->resp = column_of(response, n)))
+    if (!(f->ring = tlrrlist_new(N, 1)) || !(f->resp = column_of(response, n)) ||
+        !(f->part = tlblkpart_new(response, n, level)))
         return nullptr;
     f->L = L;
     f->conv = conv.release();
@@ -175,7 +176,8 @@ int64_t tlblkflt_add(tlblkflt *filter, double *samples, int64_t count)
         samples += taken;
         count -= taken;
     }
-    filter_chunks(filter, samples, count);
+    if (count > 0)
+        filter_block(filter, samples, count);
     return 1;
 }
 
