@@ -9,11 +9,24 @@
 
 namespace {
 
-/* Modelled costs in ns, measured with bench_blkflt and bench_fft on x86-64. */
-constexpr double kMacNs = 0.30;    /* complex multiply-add of split spectra, per bin */
-constexpr double kDirectNs = 0.12; /* direct multiply-add, per tap and sample */
-constexpr double kCopyNs = 0.05;   /* moving one double (packing, copies) */
-constexpr double kCallNs = 100.0;  /* fixed cost of one block or frame */
+/* Modelled costs in ns, measured with bench_blkflt and bench_fft on x86-64 (CPU time, 2 GHz
+   class): */
+constexpr double kDirectNs = 0.13; /* direct multiply-add, per tap and sample */
+constexpr double kCopyNs = 0.03;   /* moving one double (packing, copies) */
+constexpr double kCallNs = 60.0;   /* fixed cost of one block or frame */
+
+/* Complex multiply-add of split spectra, per bin, by the size of the level's spectra: in the
+   first caches, in the second, beyond. */
+double mac_ns(double bytes)
+{
+    return bytes <= 256e3 ? 0.22 : bytes <= 1e6 ? 0.32 : 0.45;
+}
+
+/* One real transform of 2^e points, per point and stage: small transforms carry fixed costs,
+   large ones leave the caches. */
+constexpr double kFftPerPoint[] = {0.40, 0.40, 0.40, 0.40, 0.40, 0.30, 0.24, 0.135, 0.155,
+                                   0.13, 0.11, 0.095, 0.09, 0.12, 0.13,  0.155, 0.145, 0.16,
+                                   0.26, 0.30};
 
 /* Block of level 0: the latency the head covers directly. Longer responses get longer blocks so
    that planning stays quick. */
@@ -25,20 +38,23 @@ constexpr int64_t kMaxPartitions = 128;
 /* Block factors of the frame sizes considered. */
 constexpr double kFactors[] = {2, 4, 8, 16, 32, 64, 128};
 
-/* One real transform of n points (a power of two); per n*log2(n) it grows once the arrays leave
-   the caches. */
+/* One real transform of n points (a power of two). */
 double fft_ns(int64_t n)
 {
-    const double per = n <= 8192 ? 0.11 : n <= 32768 ? 0.14 : 0.19;
-    return per * static_cast<double>(n) * std::log2(static_cast<double>(n));
+    int e = 0;
+    while ((int64_t{1} << e) < n)
+        ++e;
+    constexpr int last = sizeof kFftPerPoint / sizeof kFftPerPoint[0] - 1;
+    return kFftPerPoint[e < last ? e : last] * static_cast<double>(n) * e;
 }
 
-/* One block of a level: forward and inverse transform, K partitions' products, packing. */
+/* One block of a level: forward and inverse transform, the K partitions' products, packing and
+   copies. */
 double block_ns(int64_t B, int64_t K)
 {
-    const double b = static_cast<double>(B);
-    return 2.0 * fft_ns(2 * B) + static_cast<double>(K) * (b + 2.0) * kMacNs + 10.0 * b * kCopyNs +
-           kCallNs;
+    const double b = static_cast<double>(B), k = static_cast<double>(K);
+    const double bins = b + 8.0, bytes = 2.0 * k * bins * 16.0;
+    return 2.0 * fft_ns(2 * B) + k * bins * mac_ns(bytes) + 9.0 * b * kCopyNs + kCallNs;
 }
 
 double level_ns(int64_t B, int64_t K)
@@ -56,6 +72,14 @@ double head_ns(int64_t B0, int64_t K0, int64_t M, bool *fft)
     return *fft ? spectral : direct;
 }
 
+/* Partition counts tried for a level of block B before `left` taps remain: 1 up to the count
+   that covers them all, beyond kMaxPartitions only that last count. */
+int64_t partitions_to_try(int64_t left, int64_t B)
+{
+    const int64_t all = (left + B - 1) / B;
+    return all <= kMaxPartitions ? all : kMaxPartitions + 1;
+}
+
 struct Step {
     double cost = std::numeric_limits<double>::infinity();
     int64_t B = 0, K = 0;
@@ -70,14 +94,14 @@ std::vector<Step> plan_tail(int64_t M, int64_t B0)
         const int64_t s = i * B0;
         Step &here = best[static_cast<size_t>(i)];
         for (int64_t B = B0; B <= s && B <= kMaxBlock && s % B == 0; B *= 2) {
-            for (int64_t K = 1; K <= kMaxPartitions; ++K) {
+            for (int64_t K = 1; K <= partitions_to_try(M - s, B); ++K) {
+                if (K > kMaxPartitions)
+                    K = (M - s + B - 1) / B;
                 const int64_t end = s + K * B;
                 const double rest = end >= M ? 0.0 : best[static_cast<size_t>(end / B0)].cost;
                 const double c = level_ns(B, K) + rest;
                 if (c < here.cost)
                     here = {c, B, K};
-                if (end >= M)
-                    break;
             }
         }
     }
@@ -92,7 +116,9 @@ void plan_levels(int64_t M, tlblkpart_shape *shape)
     const std::vector<Step> tail = plan_tail(M, B0);
     double best = std::numeric_limits<double>::infinity();
     int64_t bestK0 = 1;
-    for (int64_t K0 = 1; K0 <= kMaxPartitions; ++K0) {
+    for (int64_t K0 = 1; K0 <= partitions_to_try(M, B0); ++K0) {
+        if (K0 > kMaxPartitions)
+            K0 = (M + B0 - 1) / B0;
         const int64_t end = K0 * B0;
         bool fft = false;
         const double rest = end >= M ? 0.0 : tail[static_cast<size_t>(end / B0)].cost;
@@ -101,8 +127,6 @@ void plan_levels(int64_t M, tlblkpart_shape *shape)
             best = c;
             bestK0 = K0;
         }
-        if (end >= M)
-            break;
     }
     bool fft = false;
     head_ns(B0, bestK0, M, &fft);
@@ -127,8 +151,7 @@ void plan_levels(int64_t M, tlblkpart_shape *shape)
 /* Frame of N samples of the overlap-save convolver. */
 double frame_ns(int64_t N)
 {
-    const double n = static_cast<double>(N);
-    return 2.0 * fft_ns(N) + n * (0.5 * kMacNs + 4.0 * kCopyNs) + kCallNs;
+    return 2.0 * fft_ns(N) + 0.1 * static_cast<double>(N) + kCallNs;
 }
 
 /* The frame size of highest throughput and the next two smaller ones, each kept only when a
