@@ -322,7 +322,8 @@ tlblkpart *tlblkpart_new(const double *h, int64_t M, double level)
     if (!h || M < 1 || setfftblkfactor(M, 2.0) == 0.0)
         return nullptr;
     tlblkpart_shape shape;
-    tlblkpart_plan(M, &shape);
+    if (!tlblkpart_plan(M, &shape))
+        return nullptr;
     tl::owned<tlblkpart> p(tl::new_obj<tlblkpart>(destroy_part));
     if (!p || !(p->h = new_array(M)))
         return nullptr;

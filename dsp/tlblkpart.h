@@ -88,8 +88,9 @@ void tlblkpart_pass(tlblkpart *part, const double *samples, int64_t count);
 int64_t tlblkpart_setresp(tlblkpart *part, tlmx *r);
 
 /* Module-internal (tlblkpart_plan.cpp): the shape chosen for a response of M taps by the cost
-   model, levels from tap 0 on and up to three frame sizes (block factors of the overlap-save
-   convolver), with the modelled ns per sample of the levels and ns per frame. */
+   model: levels from tap 0 on, their blocks growing from level to level, and up to three frame
+   sizes (block factors of the overlap-save convolver), with the modelled ns per sample of the
+   levels and ns per frame. 1, or 0 when M < 1 or memory runs out. */
 enum { TLBLKPART_MAXLEVELS = 24, TLBLKPART_MAXFRAMES = 3 };
 typedef struct tlblkpart_shape {
     int64_t nlevels;
@@ -100,7 +101,7 @@ typedef struct tlblkpart_shape {
     double factor[TLBLKPART_MAXFRAMES];
     double framecost[TLBLKPART_MAXFRAMES];
 } tlblkpart_shape;
-void tlblkpart_plan(int64_t M, tlblkpart_shape *shape);
+int64_t tlblkpart_plan(int64_t M, tlblkpart_shape *shape);
 
 /* Module-internal (tlblkpart_kernels.cpp). Spectra of a 2B-point real transform, packed as the
    plan layer packs them, to the grouped split form of nbins bins (a multiple of 8; group g holds

@@ -1,11 +1,12 @@
 /* The partitioned convolver's shape: a cost model of its transforms and loops (fixed constants,
    so that a response always gets the same shape), the choice of levels that makes a steady
    stream cheapest, and the overlap-save frame sizes worth keeping beside them. */
+#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include "tlblkpart.h"
+#include "tlmem.h"
 
 namespace {
 
@@ -80,40 +81,97 @@ int64_t partitions_to_try(int64_t left, int64_t B)
     return all <= kMaxPartitions ? all : kMaxPartitions + 1;
 }
 
-struct Step {
-    double cost = std::numeric_limits<double>::infinity();
-    int64_t B = 0, K = 0;
+/* Levels after the head level, planned backwards over the tap where a level starts (a multiple
+   of B0 below M) and its block (B0 * 2^e, growing from level to level): cost[i][e] is the
+   cheapest way to cover taps i*B0 .. M-1 with a first level of block B0 * 2^e, K[i][e] that
+   level's partitions; above[i][e] the cheapest over blocks larger than B0 * 2^e. */
+struct Tail {
+    int64_t states = 0, sizes = 0, B0 = 0;
+    double *cost = nullptr, *above = nullptr;
+    int64_t *K = nullptr;
+
+    ~Tail()
+    {
+        tlfree(cost);
+        tlfree(above);
+        tlfree(K);
+    }
+    size_t at(int64_t i, int64_t e) const
+    {
+        return static_cast<size_t>(i * sizes + e);
+    }
 };
 
-/* best[i]: the cheapest levels covering taps i*B0 .. M-1 when the levels before end there. */
-std::vector<Step> plan_tail(int64_t M, int64_t B0)
+bool plan_tail(Tail *t, int64_t M, int64_t B0)
 {
-    const int64_t states = (M + B0 - 1) / B0;
-    std::vector<Step> best(static_cast<size_t>(states));
-    for (int64_t i = states - 1; i >= 1; --i) {
+    t->B0 = B0;
+    t->states = (M + B0 - 1) / B0;
+    while ((B0 << t->sizes) <= (kMaxBlock > B0 ? kMaxBlock : B0))
+        ++t->sizes;
+    const int64_t n = t->states * t->sizes;
+    t->cost = static_cast<double *>(tlcalloc(n, sizeof(double)));
+    t->above = static_cast<double *>(tlcalloc(n, sizeof(double)));
+    t->K = static_cast<int64_t *>(tlcalloc(n, sizeof(int64_t)));
+    if (!t->cost || !t->above || !t->K)
+        return false;
+    const double none = std::numeric_limits<double>::infinity();
+    for (int64_t i = t->states - 1; i >= 1; --i) {
         const int64_t s = i * B0;
-        Step &here = best[static_cast<size_t>(i)];
-        for (int64_t B = B0; B <= s && B <= kMaxBlock && s % B == 0; B *= 2) {
+        for (int64_t e = 0; e < t->sizes; ++e) {
+            const int64_t B = B0 << e;
+            double &best = t->cost[t->at(i, e)];
+            best = none;
+            if (s % B != 0)
+                continue;
             for (int64_t K = 1; K <= partitions_to_try(M - s, B); ++K) {
                 if (K > kMaxPartitions)
                     K = (M - s + B - 1) / B;
                 const int64_t end = s + K * B;
-                const double rest = end >= M ? 0.0 : best[static_cast<size_t>(end / B0)].cost;
-                const double c = level_ns(B, K) + rest;
-                if (c < here.cost)
-                    here = {c, B, K};
+                const double rest = end >= M ? 0.0 : t->above[t->at(end / B0, e)];
+                if (level_ns(B, K) + rest < best) {
+                    best = level_ns(B, K) + rest;
+                    t->K[t->at(i, e)] = K;
+                }
             }
         }
+        double lowest = none;
+        for (int64_t e = t->sizes - 1; e >= 0; --e) {
+            t->above[t->at(i, e)] = lowest;
+            lowest = std::min(lowest, t->cost[t->at(i, e)]);
+        }
     }
-    return best;
+    return true;
 }
 
-void plan_levels(int64_t M, tlblkpart_shape *shape)
+/* Follows the cheapest plan from tap s, whose previous level had block B0 * 2^e. */
+void record_tail(const Tail &t, tlblkpart_shape *shape, int64_t M, int64_t s, int64_t e)
+{
+    while (s < M && shape->nlevels < TLBLKPART_MAXLEVELS) {
+        const int64_t i = s / t.B0;
+        int64_t next = e + 1;
+        if (next >= t.sizes)
+            break;
+        for (int64_t f = e + 2; f < t.sizes; ++f)
+            if (t.cost[t.at(i, f)] < t.cost[t.at(i, next)])
+                next = f;
+        const int64_t B = t.B0 << next, K = t.K[t.at(i, next)];
+        shape->B[shape->nlevels] = B;
+        shape->start[shape->nlevels] = s;
+        shape->K[shape->nlevels] = K;
+        ++shape->nlevels;
+        s += B * K;
+        e = next;
+    }
+}
+
+bool plan_levels(int64_t M, tlblkpart_shape *shape)
 {
     int64_t B0 = kHeadBlock;
     while ((M + B0 - 1) / B0 > kMaxStates)
         B0 *= 2;
-    const std::vector<Step> tail = plan_tail(M, B0);
+    Tail tail;
+    if (!plan_tail(&tail, M, B0))
+        return false;
     double best = std::numeric_limits<double>::infinity();
     int64_t bestK0 = 1;
     for (int64_t K0 = 1; K0 <= partitions_to_try(M, B0); ++K0) {
@@ -121,7 +179,7 @@ void plan_levels(int64_t M, tlblkpart_shape *shape)
             K0 = (M + B0 - 1) / B0;
         const int64_t end = K0 * B0;
         bool fft = false;
-        const double rest = end >= M ? 0.0 : tail[static_cast<size_t>(end / B0)].cost;
+        const double rest = end >= M ? 0.0 : tail.above[tail.at(end / B0, 0)];
         const double c = head_ns(B0, K0, M, &fft) + rest;
         if (c < best) {
             best = c;
@@ -132,20 +190,12 @@ void plan_levels(int64_t M, tlblkpart_shape *shape)
     head_ns(B0, bestK0, M, &fft);
     shape->headfft = fft ? 1 : 0;
     shape->levelcost = best;
-    shape->nlevels = 0;
-    int64_t s = 0, B = B0, K = bestK0;
-    while (shape->nlevels < TLBLKPART_MAXLEVELS) {
-        shape->B[shape->nlevels] = B;
-        shape->start[shape->nlevels] = s;
-        shape->K[shape->nlevels] = K;
-        ++shape->nlevels;
-        s += B * K;
-        if (s >= M)
-            break;
-        const Step &next = tail[static_cast<size_t>(s / B0)];
-        B = next.B;
-        K = next.K;
-    }
+    shape->B[0] = B0;
+    shape->start[0] = 0;
+    shape->K[0] = bestK0;
+    shape->nlevels = 1;
+    record_tail(tail, shape, M, B0 * bestK0, 0);
+    return true;
 }
 
 /* Frame of N samples of the overlap-save convolver. */
@@ -158,24 +208,24 @@ double frame_ns(int64_t N)
    full frame beats the levels per sample. */
 void plan_frames(int64_t M, tlblkpart_shape *shape)
 {
-    std::vector<int64_t> sizes;
-    std::vector<double> factors;
+    constexpr int64_t most = sizeof kFactors / sizeof kFactors[0];
+    int64_t sizes[most];
+    double factors[most], per[most];
+    int64_t n = 0, best = 0;
     for (double f : kFactors) {
         const int64_t N = std::llround(setfftblkfactor(M, f) * static_cast<double>(M));
-        if (N > M && (sizes.empty() || N > sizes.back())) {
-            sizes.push_back(N);
-            factors.push_back(f);
+        if (N > M && (n == 0 || N > sizes[n - 1])) {
+            sizes[n] = N;
+            factors[n] = f;
+            per[n] = frame_ns(N) / static_cast<double>(N - M);
+            best = per[n] < per[best] ? n : best;
+            ++n;
         }
     }
-    size_t best = 0;
-    auto per_sample = [&](size_t j) { return frame_ns(sizes[j]) / double(sizes[j] - M); };
-    for (size_t j = 1; j < sizes.size(); ++j)
-        if (per_sample(j) < per_sample(best))
-            best = j;
     shape->nframes = 0;
-    const size_t first = best >= TLBLKPART_MAXFRAMES - 1 ? best - (TLBLKPART_MAXFRAMES - 1) : 0;
-    for (size_t j = first; j <= best && !sizes.empty(); ++j) {
-        if (per_sample(j) >= shape->levelcost)
+    for (int64_t j = best >= TLBLKPART_MAXFRAMES ? best - TLBLKPART_MAXFRAMES + 1 : 0;
+         j <= best && j < n; ++j) {
+        if (per[j] >= shape->levelcost)
             continue;
         shape->factor[shape->nframes] = factors[j];
         shape->framecost[shape->nframes] = frame_ns(sizes[j]);
@@ -185,8 +235,10 @@ void plan_frames(int64_t M, tlblkpart_shape *shape)
 
 } // namespace
 
-void tlblkpart_plan(int64_t M, tlblkpart_shape *shape)
+int64_t tlblkpart_plan(int64_t M, tlblkpart_shape *shape)
 {
-    plan_levels(M, shape);
+    if (!shape || M < 1 || !plan_levels(M, shape))
+        return 0;
     plan_frames(M, shape);
+    return 1;
 }

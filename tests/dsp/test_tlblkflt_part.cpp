@@ -201,14 +201,14 @@ TEST(BlockFilterPartitions, Deterministic)
 }
 
 /* The planner's shapes: levels follow each other without gap from tap 0 past the last tap, each
-   later level starts at a multiple of its block no earlier than one block in, and the frames
-   kept are overlap-save sizes of the convolver. */
+   later level has a longer block and starts at a multiple of it no earlier than one block in,
+   and the frames kept are overlap-save sizes of the convolver that beat the levels. */
 TEST(BlockFilterPartitions, PlansCoverTheResponse)
 {
     for (int64_t M : {1, 2, 63, 64, 65, 129, 1000, 4096, 4097, 50000, 262145, 3000000}) {
         SCOPED_TRACE("M=" + std::to_string(M));
         tlblkpart_shape s;
-        tlblkpart_plan(M, &s);
+        ASSERT_EQ(tlblkpart_plan(M, &s), 1);
         ASSERT_GE(s.nlevels, 1);
         ASSERT_LE(s.nlevels, TLBLKPART_MAXLEVELS);
         EXPECT_EQ(s.start[0], 0);
@@ -220,6 +220,7 @@ TEST(BlockFilterPartitions, PlansCoverTheResponse)
             EXPECT_EQ(s.start[i] % s.B[i], 0);
             if (i > 0) {
                 EXPECT_GE(s.start[i], s.B[i]);
+                EXPECT_GT(s.B[i], s.B[i - 1]);
             }
             EXPECT_GE(s.K[i], 1);
             end += s.K[i] * s.B[i];
