@@ -1,7 +1,7 @@
-/* The streaming block filter in ns per sample, for impulse responses of 192, 4096 and 50000 taps:
-   host blocks of 1, 64, 1024, L and 65536 samples one by one; the small-block figures over the
-   large-block one, timed in turns; and scipy.signal.oaconvolve on the same response and input,
-   timed in the same run. */
+// The streaming block filter in ns per sample, for impulse responses of 192, 4096 and 50000 taps:
+// host blocks of 1, 64, 1024, L and 65536 samples one by one; the small-block figures over the
+// large-block one, timed in turns; and scipy.signal.oaconvolve on the same response and input,
+// timed in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,9 +17,9 @@
 namespace {
 
 const int64_t kTaps[] = {192, 4096, 50000};
-/* Host block sizes; 0 stands for the filter's own L. */
+// Host block sizes; 0 stands for the filter's own L.
 const int64_t kBlocks[] = {1, 64, 1024, 0, 65536};
-/* Input cycled through the blocks: a long stretch of a busy waveform. */
+// Input cycled through the blocks: a long stretch of a busy waveform.
 constexpr int64_t kSource = 1 << 18;
 
 std::vector<double> response(int64_t M)
@@ -30,7 +30,7 @@ std::vector<double> response(int64_t M)
     return h;
 }
 
-/* Seconds per sample (printed with an SI prefix: 2.5n is 2.5 ns). */
+// Seconds per sample (printed with an SI prefix: 2.5n is 2.5 ns).
 void per_sample(benchmark::State &state, int64_t samples_per_iteration)
 {
     state.counters["per_sample"] =
@@ -63,8 +63,8 @@ void BM_BlockFilter(benchmark::State &state)
     per_sample(state, block);
 }
 
-/* CPU time of this thread in seconds: the machine may be busy, and time spent waiting for a core
-   is not the filter's. */
+// CPU time of this thread in seconds: the machine may be busy, and time spent waiting for a core
+// is not the filter's.
 double thread_seconds()
 {
     timespec ts;
@@ -72,7 +72,7 @@ double thread_seconds()
     return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
 }
 
-/* Filters the first `total` samples of source through f in blocks of `block`; CPU seconds. */
+// Filters the first `total` samples of source through f in blocks of `block`; CPU seconds.
 double timed_run(tlblkflt *f, const std::vector<double> &source, int64_t total, int64_t block,
                  std::vector<double> &buf)
 {
@@ -92,10 +92,10 @@ std::vector<double> source_of(int64_t n)
     return x;
 }
 
-/* Host blocks of 1, 64 and 65536 samples through three filters of the same response, taking
-   turns on the same stretch of input and each timed on its own, so that their ratios hold even
-   while the machine's load changes: ns per sample of each and the ratios of the small-block
-   figures to the large-block one (the fastest turn of each counts). */
+// Host blocks of 1, 64 and 65536 samples through three filters of the same response, taking
+// turns on the same stretch of input and each timed on its own, so that their ratios hold even
+// while the machine's load changes: ns per sample of each and the ratios of the small-block
+// figures to the large-block one (the fastest turn of each counts).
 void BM_BlockRatio(benchmark::State &state)
 {
     const int64_t M = state.range(0);
@@ -117,9 +117,9 @@ void BM_BlockRatio(benchmark::State &state)
     state.counters["ratio_64"] = best[1] / best[2];
 }
 
-/* scipy.signal.oaconvolve on the same response and 2^20 samples of the same input (the script
-   bench/oaconvolve.py, run by the oracles' Python), beside the filter fed that input in host
-   blocks of 65536, in the same run: ns per sample of each and scipy's over the filter's. */
+// scipy.signal.oaconvolve's ns per sample on this benchmark's response of M taps and its first
+// `total` input samples, from the script bench/oaconvolve.py under the oracles' Python; 0 when it
+// could not run.
 double scipy_ns_per_sample(int64_t M, int64_t total)
 {
     const std::string cmd = std::string(ZORBIK_PYTHON) + " " + ZORBIK_SOURCE_DIR +
@@ -134,6 +134,8 @@ double scipy_ns_per_sample(int64_t M, int64_t total)
     return pclose(p) == 0 ? ns : 0.0;
 }
 
+// The filter fed 2^20 input samples in host blocks of 65536 (one stream), beside scipy on the
+// same response and input in the same run: ns per sample of each and scipy's over the filter's.
 void BM_VsScipy(benchmark::State &state)
 {
     const int64_t M = state.range(0), total = int64_t{1} << 20;
@@ -157,7 +159,7 @@ void BM_VsScipy(benchmark::State &state)
     state.counters["speedup"] = scipy / filter;
 }
 
-/* The machine may be busy: the fastest of the repetitions is the figure to compare. */
+// The machine may be busy: the fastest of the repetitions is the figure to compare.
 double fastest(const std::vector<double> &v)
 {
     return *std::min_element(v.begin(), v.end());

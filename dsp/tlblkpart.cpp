@@ -1,4 +1,5 @@
 #include "tlblkpart.h"
+#include "tlblkpart_internal.h"
 
 #include <cmath>
 #include <cstring>

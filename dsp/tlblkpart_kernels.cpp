@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include "tlblkpart.h"
+#include "tlblkpart_internal.h"
 #include "tlvec2.h"
 
 namespace {

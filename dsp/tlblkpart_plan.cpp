@@ -6,7 +6,8 @@
 #include <limits>
 
 #include "tlblkpart.h"
-#include "tlmem.h"
+#include "tlblkpart_internal.h"
+#include "tlobj.h"
 
 namespace {
 
@@ -87,15 +88,9 @@ int64_t partitions_to_try(int64_t left, int64_t B)
    level's partitions; above[i][e] the cheapest over blocks larger than B0 * 2^e. */
 struct Tail {
     int64_t states = 0, sizes = 0, B0 = 0;
-    double *cost = nullptr, *above = nullptr;
-    int64_t *K = nullptr;
+    tl::owned_mem<double[]> cost, above;
+    tl::owned_mem<int64_t[]> K;
 
-    ~Tail()
-    {
-        tlfree(cost);
-        tlfree(above);
-        tlfree(K);
-    }
     size_t at(int64_t i, int64_t e) const
     {
         return static_cast<size_t>(i * sizes + e);
@@ -109,9 +104,9 @@ bool plan_tail(Tail *t, int64_t M, int64_t B0)
     while ((B0 << t->sizes) <= (kMaxBlock > B0 ? kMaxBlock : B0))
         ++t->sizes;
     const int64_t n = t->states * t->sizes;
-    t->cost = static_cast<double *>(tlcalloc(n, sizeof(double)));
-    t->above = static_cast<double *>(tlcalloc(n, sizeof(double)));
-    t->K = static_cast<int64_t *>(tlcalloc(n, sizeof(int64_t)));
+    t->cost = tl::calloc_array<double>(n);
+    t->above = tl::calloc_array<double>(n);
+    t->K = tl::calloc_array<int64_t>(n);
     if (!t->cost || !t->above || !t->K)
         return false;
     const double none = std::numeric_limits<double>::infinity();

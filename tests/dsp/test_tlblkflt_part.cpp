@@ -13,6 +13,7 @@
 
 #include "blkoracle.h"
 #include "tlblkflt.h"
+#include "tlblkpart_internal.h"
 #include "tlmx.h"
 #include "tlrrlst.h"
 
@@ -25,7 +26,7 @@ Filter make_filter(const std::vector<double> &h, double level)
     return Filter(tlblkflt_init(h.data(), static_cast<int64_t>(h.size()), level));
 }
 
-/* Runs x through the filter cut into the blocks of the schedule, repeated until x is used up. */
+// Runs x through the filter cut into the blocks of the schedule, repeated until x is used up.
 std::vector<double> run_cycled(tlblkflt *f, std::vector<double> x, const std::vector<int64_t> &cycle)
 {
     size_t at = 0;
@@ -37,8 +38,8 @@ std::vector<double> run_cycled(tlblkflt *f, std::vector<double> x, const std::ve
     return x;
 }
 
-/* Every block length at which the filter changes its way: each level's block B (B-1, B, B+1)
-   and each frame's step L (L-1, L, L+1). */
+// Every block length at which the filter changes its way: each level's block B (B-1, B, B+1)
+// and each frame's step L (L-1, L, L+1).
 std::set<int64_t> boundaries(const tlblkflt *f)
 {
     std::set<int64_t> sizes;
@@ -49,7 +50,7 @@ std::set<int64_t> boundaries(const tlblkflt *f)
     return sizes;
 }
 
-/* The ring holds the last N inputs, oldest first. */
+// The ring holds the last N inputs, oldest first.
 void expect_ring_holds(tlblkflt *f, const std::vector<double> &x)
 {
     tlrrlist *ring = _tlblkflt_s_blk(f);
@@ -59,9 +60,9 @@ void expect_ring_holds(tlblkflt *f, const std::vector<double> &x)
         ASSERT_EQ(*tlrrlist_find(ring, i), x[x.size() - N + i]) << "record " << i;
 }
 
-/* Blocks of 1, P-1, P and P+1 for each partition and frame size P in use, one size at a time and
-   all mixed; then schedules that jump between single samples, short blocks and long ones. Each
-   against numpy's convolution with the level held before the stream. */
+// Blocks of 1, P-1, P and P+1 for each partition and frame size P in use, one size at a time and
+// all mixed; then schedules that jump between single samples, short blocks and long ones. Each
+// against numpy's convolution with the level held before the stream.
 TEST(BlockFilterPartitions, ExactAcrossEveryBoundaryAndMixedSchedules)
 {
     const std::vector<blkoracle::Spec> specs = {{2, 3000, 0.25, 11},    {64, 3000, -1.0, 12},
@@ -101,7 +102,7 @@ TEST(BlockFilterPartitions, ExactAcrossEveryBoundaryAndMixedSchedules)
     }
 }
 
-/* y(t) = sum_i h_t(i) x(t - i) with x = level before the stream and h_t the response in force. */
+// y(t) = sum_i h_t(i) x(t - i) with x = level before the stream and h_t the response in force.
 std::vector<double> direct_sum(const std::vector<std::vector<double>> &resp_at,
                                const std::vector<double> &x, double level)
 {
@@ -124,9 +125,9 @@ tl::owned<tlmx> column(const std::vector<double> &v)
     return m;
 }
 
-/* An immediate and a gradual replacement in the middle of a stream that the partitioned
-   convolver serves in short and long blocks: the outputs follow the response in force, sample
-   by sample, whatever way each block took. */
+// An immediate and a gradual replacement in the middle of a stream that the partitioned
+// convolver serves in short and long blocks: the outputs follow the response in force, sample
+// by sample, whatever way each block took.
 TEST(BlockFilterPartitions, ReplacementsMidStream)
 {
     const int64_t M = 700, T = 9000;
@@ -139,7 +140,7 @@ TEST(BlockFilterPartitions, ReplacementsMidStream)
     }
     for (int64_t t = 0; t < T; ++t)
         x[t] = std::sin(0.37 * double(t)) + 0.25 * std::cos(1.3 * double(t)) + level;
-    /* Immediate replacement by h1 before sample 3001, gradual one by h2 queued before 6001. */
+    // Immediate replacement by h1 before sample 3001, gradual one by h2 queued before 6001.
     const int64_t now = 3001, queued = 6001;
     std::vector<std::vector<double>> resp_at(T);
     for (int64_t t = 0; t < T; ++t) {
@@ -185,7 +186,7 @@ TEST(BlockFilterPartitions, ReplacementsMidStream)
     }
 }
 
-/* The same input cut the same way gives the same output, to the bit. */
+// The same input cut the same way gives the same output, to the bit.
 TEST(BlockFilterPartitions, Deterministic)
 {
     std::vector<double> h(3000), x(40000);
@@ -200,9 +201,9 @@ TEST(BlockFilterPartitions, Deterministic)
         ASSERT_EQ(ya[t], yb[t]) << t;
 }
 
-/* The planner's shapes: levels follow each other without gap from tap 0 past the last tap, each
-   later level has a longer block and starts at a multiple of it no earlier than one block in,
-   and the frames kept are overlap-save sizes of the convolver that beat the levels. */
+// The planner's shapes: levels follow each other without gap from tap 0 past the last tap, each
+// later level has a longer block and starts at a multiple of it no earlier than one block in,
+// and the frames kept are overlap-save sizes of the convolver that beat the levels.
 TEST(BlockFilterPartitions, PlansCoverTheResponse)
 {
     for (int64_t M : {1, 2, 63, 64, 65, 129, 1000, 4096, 4097, 50000, 262145, 3000000}) {
