@@ -4,20 +4,20 @@
  * length of the pieces.
  *
  * Two ways through, chosen per piece by a fixed cost model (so the same stream cut the same way
- * always takes the same way):
- * - Levels, for short pieces: the response is cut into partitions grouped in levels of growing
- *   block size B (64, then larger). Taps 0..63 are summed directly for samples whose 64-sample
- *   block is not yet complete; every other partition is applied in the frequency domain: each
- *   level keeps the spectra of its last input windows (2B samples ending on a block boundary)
- *   and, once per block of B samples, multiplies them with its partitions' spectra and
- *   transforms the sum back, which gives that level's share of the next B outputs. A level
- *   whose first tap is s = m*B only needs inputs at least B samples old, so its share of a
- *   block is ready when the block starts.
- * - Frames, for long pieces: plain overlap-save frames of a few power-of-two sizes.
+ * always takes the same way, and gives the same outputs to the bit):
+ * - Levels, for short pieces: the response is cut into partitions grouped in levels whose block
+ *   size B grows from level to level (64 samples for the first, unless the response is very
+ *   long). Each level keeps the spectra of its last input windows (2B samples ending on a block
+ *   boundary) and, once per block of B samples, multiplies them with its partitions' spectra and
+ *   transforms the sum back, which gives that level's share of the block's outputs. A later
+ *   level starts at a tap m*B >= B, so it needs only inputs at least B samples old and its share
+ *   of a block is ready when the block starts. The first level's first partition is summed
+ *   directly for samples whose block is not yet complete.
+ * - Frames, for long pieces: plain overlap-save frames of up to three power-of-two sizes.
  * After a piece went through a frame (or was filtered elsewhere) the levels' spectra are
  * rebuilt from the history before the levels serve again.
  *
- * Library-internal (nothing here is exported); C linkage like the rest of the library.
+ * Library-internal: nothing here is exported.
  */
 #ifndef TLBLKPART_H
 #define TLBLKPART_H
