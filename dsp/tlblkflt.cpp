@@ -52,9 +52,46 @@ void filter_single(tlblkflt *f, double *x)
     tlfftblkconv_tailrr(f->conv, f->ring, 1, x);
 }
 
-/* Filters count samples in place through the partitioned convolver. */
+/* Filters count samples in chunks of at most L, each the tail of the ring's frame. */
+void filter_chunks(tlblkflt *f, double *x, int64_t count)
+{
+    while (count > 0) {
+        const int64_t c = count < f->L ? count : f->L;
+        tlrrlist_addn(f->ring, x, c);
+        tlfftblkconv_tailrr(f->conv, f->ring, c, x);
+        x += c;
+        count -= c;
+    }
+}
+
+/* The partitioned convolver for a stream under way: the current response, and a history that
+   ends with the ring's N inputs (earlier inputs weigh on no output to come). */
+tlblkpart *start_partitioned(tlblkflt *f)
+{
+    const int64_t M = tlmx_rowsize(f->resp);
+    tl::owned_mem<double[]> h = tl::calloc_array<double>(M);
+    if (!h)
+        return nullptr;
+    for (int64_t i = 0; i < M; ++i)
+        h[i] = tlmx_val(f->resp, i, 0);
+    tlblkpart *part = tlblkpart_new(h.get(), M, f->level);
+    tlblkpart_pass(part, tlrrlist_view(f->ring), tlrrlist_listsize(f->ring));
+    return part;
+}
+
+/* Filters count samples in place. A single block goes through frames of the ring; a stream fed
+   in several blocks gets the partitioned convolver from its second block on (made once; when it
+   cannot be made, frames of the ring serve on). */
 void filter_block(tlblkflt *f, double *x, int64_t count)
 {
+    if (f->partstate == 1)
+        f->part = start_partitioned(f);
+    if (f->partstate < 2)
+        ++f->partstate;
+    if (!f->part) {
+        filter_chunks(f, x, count);
+        return;
+    }
     tlrrlist_addn(f->ring, x, count);
     tlblkpart_filter(f->part, x, count);
 }
@@ -156,8 +193,7 @@ tlblkflt *tlblkflt_init(const double *response, int64_t n, double level)
     tl::owned<tlblkflt> f(tl::new_obj<tlblkflt>(destroy_filter));
     if (!f)
         return nullptr;
-    if (!(f->ring = tlrrlist_new(N, 1)) || !(f->resp = column_of(response, n)) ||
-        !(f->part = tlblkpart_new(response, n, level)))
+    if (!(f->ring = tlrrlist_new(N, 1)) || !(f->resp = column_of(response, n)))
         return nullptr;
     f->L = L;
     f->conv = conv.release();

@@ -38,16 +38,24 @@ std::vector<double> run_cycled(tlblkflt *f, std::vector<double> x, const std::ve
     return x;
 }
 
-// Every block length at which the filter changes its way: each level's block B (B-1, B, B+1)
-// and each frame's step L (L-1, L, L+1).
-std::set<int64_t> boundaries(const tlblkflt *f)
+// Every block length at which the partitioned convolver of h changes its way: each level's
+// block B and each frame's step L.
+std::set<int64_t> boundaries(const std::vector<double> &h)
 {
+    tl::owned<tlblkpart> part(tlblkpart_new(h.data(), static_cast<int64_t>(h.size()), 0.0));
     std::set<int64_t> sizes;
-    for (int64_t i = 0; i < f->part->nlevels; ++i)
-        sizes.insert(f->part->levels[i].B);
-    for (int64_t j = 0; j < f->part->nframes; ++j)
-        sizes.insert(f->part->frames[j]->L);
+    for (int64_t i = 0; part && i < part->nlevels; ++i)
+        sizes.insert(part->levels[i].B);
+    for (int64_t j = 0; part && j < part->nframes; ++j)
+        sizes.insert(part->frames[j]->L);
     return sizes;
+}
+
+// The largest frame step of the partitioned convolver of h (0 without frames).
+int64_t largest_frame(const std::vector<double> &h)
+{
+    tl::owned<tlblkpart> part(tlblkpart_new(h.data(), static_cast<int64_t>(h.size()), 0.0));
+    return part && part->nframes ? part->frames[part->nframes - 1]->L : 0;
 }
 
 // The ring holds the last N inputs, oldest first.
@@ -78,12 +86,12 @@ TEST(BlockFilterPartitions, ExactAcrossEveryBoundaryAndMixedSchedules)
         ASSERT_NE(probe, nullptr);
         std::vector<std::vector<int64_t>> cycles;
         std::vector<int64_t> all;
-        for (int64_t P : boundaries(probe.get())) {
+        for (int64_t P : boundaries(st.h)) {
             cycles.push_back({1, P - 1, P, P + 1, P - 1, 1, P + 1, P, P});
             all.insert(all.end(), {P + 1, 1, P - 1, P});
         }
         cycles.push_back(all);
-        const int64_t L = probe->L, big = probe->part->nframes ? probe->part->frames[0]->L : 4096;
+        const int64_t L = probe->L, big = std::max<int64_t>(largest_frame(st.h), 4096);
         cycles.push_back({64, 64, 3 * big + 5, 1, 1, 1, 63, 65536, 64, 2 * L + 1, 7});
         cycles.push_back({65536, 1, 65536, 64, 64, 1024, 65535});
         std::vector<int64_t> random;
@@ -199,6 +207,29 @@ TEST(BlockFilterPartitions, Deterministic)
     const std::vector<double> ya = run_cycled(a.get(), x, cycle), yb = run_cycled(b.get(), x, cycle);
     for (size_t t = 0; t < x.size(); ++t)
         ASSERT_EQ(ya[t], yb[t]) << t;
+}
+
+// A filter fed once (as the models filter a whole response) keeps to the frames of its ring;
+// the partitioned convolver joins at the second block, and the stream goes on exactly.
+TEST(BlockFilterPartitions, JoinsAtTheSecondBlock)
+{
+    std::vector<double> h(300), x(5000);
+    for (size_t i = 0; i < h.size(); ++i)
+        h[i] = 1.0 / double(i + 1);
+    for (size_t t = 0; t < x.size(); ++t)
+        x[t] = std::cos(0.2 * double(t)) + 0.5;
+    Filter once = make_filter(h, 0.5), split = make_filter(h, 0.5);
+    std::vector<double> whole = x, parts = x;
+    ASSERT_EQ(tlblkflt_add(once.get(), whole.data(), 5000), 1);
+    EXPECT_EQ(once->part, nullptr);
+    ASSERT_EQ(tlblkflt_add(split.get(), parts.data(), 3001), 1);
+    EXPECT_EQ(split->part, nullptr);
+    ASSERT_EQ(tlblkflt_add(split.get(), parts.data() + 3001, 1999), 1);
+    EXPECT_NE(split->part, nullptr);
+    double worst = 0;
+    for (size_t t = 0; t < x.size(); ++t)
+        worst = std::max(worst, std::fabs(whole[t] - parts[t]));
+    EXPECT_LE(worst, 1e-12 * blkoracle::peak(whole));
 }
 
 // The planner's shapes: levels follow each other without gap from tap 0 past the last tap, each
