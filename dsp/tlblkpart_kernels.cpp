@@ -7,8 +7,12 @@
 
    The sum of products runs with four-lane fused multiply-adds where the processor has them
    (chosen once per process from its features, so a given machine always takes the same loop),
-   else with two-lane vectors (SSE2, every x86-64). */
+   else with two-lane vectors (SSE2, every x86-64). The four-lane loop is built for 64-bit Linux
+   only: Windows compilers do not keep the stack aligned for spilled 32-byte vectors. */
+#if defined(__x86_64__) && !defined(_WIN32)
+#define TLBLKPART_FMA 1
 #include <immintrin.h>
+#endif
 
 #include "tlblkpart.h"
 #include "tlblkpart_internal.h"
@@ -64,6 +68,7 @@ void macsum_sse2(double *acc, const double *const *x, const double *const *h, in
     }
 }
 
+#ifdef TLBLKPART_FMA
 __attribute__((target("avx2,fma"))) void macsum_fma(double *acc, const double *const *x,
                                                     const double *const *h, int64_t K,
                                                     int64_t nbins)
@@ -98,6 +103,7 @@ bool has_fma()
     static const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return fma;
 }
+#endif
 
 } // namespace
 
@@ -149,10 +155,13 @@ void tlblkpart_pack(const double *split, double *packed, int64_t B)
 void tlblkpart_macsum(double *acc, const double *const *x, const double *const *h, int64_t K,
                       int64_t nbins)
 {
-    if (has_fma())
+#ifdef TLBLKPART_FMA
+    if (has_fma()) {
         macsum_fma(acc, x, h, K, nbins);
-    else
-        macsum_sse2(acc, x, h, K, nbins);
+        return;
+    }
+#endif
+    macsum_sse2(acc, x, h, K, nbins);
 }
 
 void tlblkpart_addto(double *out, const double *in, int64_t n)
