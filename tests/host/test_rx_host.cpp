@@ -367,18 +367,30 @@ TEST(RxHost, BadHostInputFailsCleanly)
     EXPECT_EQ(rx().close(nullptr), 1);
 }
 
-// A gain that the waveform arithmetic cannot carry: the blocks overflow, and AMI_GetWave says so
-// instead of handing back infinities as a result.
+// A gain near what a double can carry: a block whose output overflows is a failure, never 1 with
+// infinities; a block that stays finite is a result.
 TEST(RxHost, GetWaveFailsWhenItsOutputOverflows)
 {
-    InitResult r = init(channel(256), 256, 0, "(ZORBIK_Rx (gain 1e305) (usegetwave 1))");
-    ASSERT_EQ(r.rc, 1) << r.msg;
-    std::vector<double> wave(2048);
-    for (size_t i = 0; i < wave.size(); ++i)
-        wave[i] = (i / 64) % 2 ? 0.5 : -0.5;
-    for (long at = 0; at < 2048; at += 512)
-        EXPECT_EQ(rx().getwave(wave.data() + at, 512, nullptr, nullptr, r.memory), 0) << at;
-    EXPECT_EQ(rx().close(r.memory), 1);
+    struct Case { double level; bool overflows; };
+    const Case cases[] = {{0.5, false}, {1e6, true}};
+    for (const Case &c : cases) {
+        InitResult r = init(channel(256), 256, 0, "(ZORBIK_Rx (gain 1e305) (usegetwave 1))");
+        ASSERT_EQ(r.rc, 1) << r.msg;
+        std::vector<double> wave(2048);
+        for (size_t i = 0; i < wave.size(); ++i)
+            wave[i] = (i / 64) % 2 ? c.level : -c.level;
+        for (long at = 0; at < 2048; at += 512) {
+            const long rc = rx().getwave(wave.data() + at, 512, nullptr, nullptr, r.memory);
+            bool finite = true;
+            for (long i = at; i < at + 512; ++i)
+                finite = finite && std::isfinite(wave[static_cast<size_t>(i)]);
+            EXPECT_EQ(rc, finite ? 1 : 0) << c.level << " at " << at;
+            if (c.overflows) {
+                EXPECT_EQ(rc, 0) << c.level << " at " << at;
+            }
+        }
+        EXPECT_EQ(rx().close(r.memory), 1);
+    }
 }
 
 TEST(RxHost, WritesRequestedFiles)
