@@ -52,8 +52,9 @@ TLAPI tlmx *_tlfilt_2imp(tlmx *table, int64_t nodivide);
 TLAPI tlmx *tlfilt_2imp(tlmx *table);
 /* Frequency table to time table as above, any other table copied, without the step test. */
 TLAPI tlmx *tlfilt_fdortd2td(tlmx *table);
-/* Narrow pulses on a uniform axis of step `width` from a step table on any time axis: each value
-   the step's increment over its interval, after (value - c) * scale, c the column's first value
+/* Narrow pulses on a uniform axis of step `width` from a step table on any time axis (positions
+   up to its last time, reached within 1e-9 of a width): each value the step's increment over its
+   interval, after (value - c) * scale, c the column's first value
    when `subtractfirst`; a scale of 0 means 1. NULL for a missing table, one column or less, or a
    width that is not positive and finite. */
 TLAPI tlmx *_tlfilt_nonuniformstep_2_narrowpul(tlmx *table, double width, int64_t subtractfirst,
