@@ -183,4 +183,23 @@ TEST(PoleZero, NormaliseByGain)
     tlflt_normbygain(nullptr, 2.0);
 }
 
+// A response that is 0 at DC cannot be normalised to 1 there: every normalisation leaves it as it is.
+TEST(PoleZero, NormalisingAResponseWithoutDcLeavesItFinite)
+{
+    tl::owned<tlmx> pole(tlflt_rdnrup_pole(6, 1e9, 10e9, 11, 0, 0, 0));
+    ASSERT_EQ(tlmx_val(pole.get(), 0, 1), 0.0);
+    const double before = tlmx_val(pole.get(), 5, 1);
+    tlflt_normbygain(pole.get(), 0.0);
+    EXPECT_EQ(tlmx_val(pole.get(), 5, 1), before);
+    EXPECT_EQ(tlmx_val(pole.get(), 0, 1), 0.0);
+
+    tl::owned<tlmx> normalised(tlflt_rdnrup_pole(6, 1e9, 10e9, 11, 1, 0, 0));
+    EXPECT_EQ(tlmx_val(normalised.get(), 5, 1), before);
+    tl::owned<tlmx> zero_at_dc(tlmx_newlpk(1, 1, 0, nullptr)); // one zero at s = 0
+    tl::owned<tlmx> tf(tlflt_getpz_transfer_func(nullptr, zero_at_dc.get(), 1e9, 5, 1));
+    ASSERT_TRUE(tf);
+    for (int64_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(std::isfinite(tlmx_val(tf.get(), i, 2))) << i;
+}
+
 } // namespace
