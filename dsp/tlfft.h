@@ -280,6 +280,10 @@ tlmx *resamplemx2(tlmx *tbl, int64_t n, int64_t scale);
 tlmx *tlfft_keepparts(tlmx *m, int64_t keep_imag);
 /* Forward real transform of time columns, unfolded into (re, im) pairs (rcmx2ri). */
 tlmx *tlfft_forwardpairs(tlmx *t);
+/* _tlfft_mxtblhilbert_get_realorimag from the real parts (window over the whole length) whose
+   inverse transform takes each column's last real part as its Nyquist term instead of 0: the
+   minimum phase of a log magnitude, so that a constant magnitude gets phase 0 in every row. */
+tlmx *tlfft_tblhilbert_nyqlast(tlmx *tbl, const char *window);
 
 TL_END_DECLS
 

@@ -26,8 +26,26 @@ tlmx *rcmx2ri(tlmx *packed)
     return out;
 }
 
-tlmx *_tlfft_mxhilbert_get_realorimag(tlmx *m, int64_t from_imaginary, const char *window,
-                                      int64_t len)
+namespace {
+
+/* Inverse real transform of one-sided spectra of R rows ((re, im) column pairs) to 2R samples.
+   The Nyquist term, which R rows do not hold, is 0, or with `nyquist_last` the last row's real
+   part. */
+tlmx *inverse_one_sided(tlmx *spectrum, bool nyquist_last)
+{
+    tl::owned<tlmx> packed(_tlfft_mxreal_cmx2rmx(spectrum));
+    if (!packed)
+        return nullptr;
+    if (nyquist_last) {
+        const int64_t n = tlmx_rowsize(packed.get()), last = tlmx_rowsize(spectrum) - 1;
+        for (int64_t c = 0; c < tlmx_colsize(packed.get()); ++c)
+            _tlmx_colvec(packed.get(), c)[n - 1] = tlmx_val(spectrum, last, 2 * c);
+    }
+    return _tlfft_mxrealfft(packed.get(), -1, 1);
+}
+
+tlmx *hilbert_parts(tlmx *m, int64_t from_imaginary, const char *window, int64_t len,
+                    bool nyquist_last)
 {
     const int64_t rows = tlmx_rowsize(m), cols = tlmx_colsize(m);
     if (!m || cols < 2 || tlmx_IsCmplx(m))
@@ -40,7 +58,7 @@ tlmx *_tlfft_mxhilbert_get_realorimag(tlmx *m, int64_t from_imaginary, const cha
             return nullptr;
     }
     tl::owned<tlmx> given(tlfft_keepparts(m, from_imaginary ? 1 : 0));
-    tl::owned<tlmx> t(given ? tlfft_mxrealfft(given.get(), -1) : nullptr);
+    tl::owned<tlmx> t(given ? inverse_one_sided(given.get(), nyquist_last) : nullptr);
     if (!t)
         return nullptr;
     const int64_t n = tlmx_rowsize(t.get()), tcols = tlmx_colsize(t.get());
@@ -62,8 +80,8 @@ tlmx *_tlfft_mxhilbert_get_realorimag(tlmx *m, int64_t from_imaginary, const cha
         if (ev)
             x[0] = ev[0];
     }
-    tl::owned<tlmx> spec(tlfft_mxrealfft(t.get(), 1));
-    tlmx *out = spec ? rcmx2ri(spec.get()) : nullptr;
+    tl::owned<tlmx> spectrum(tlfft_mxrealfft(t.get(), 1));
+    tlmx *out = spectrum ? rcmx2ri(spectrum.get()) : nullptr;
     if (!out)
         return nullptr;
     /* The given parts come back exactly as they were. */
@@ -73,15 +91,15 @@ tlmx *_tlfft_mxhilbert_get_realorimag(tlmx *m, int64_t from_imaginary, const cha
     return out;
 }
 
-tlmx *_tlfft_mxtblhilbert_get_realorimag(tlmx *tbl, int64_t from_imaginary, const char *window,
-                                         int64_t len)
+tlmx *table_hilbert_parts(tlmx *tbl, int64_t from_imaginary, const char *window, int64_t len,
+                          bool nyquist_last)
 {
     const int64_t rows = tlmx_rowsize(tbl), cols = tlmx_colsize(tbl);
     if (!tbl || cols < 3)
         return nullptr;
     tl::owned<tlmx> data(tlmx_submx(tbl, 0, rows - 1, 1, cols - 1));
-    tl::owned<tlmx> done(data ? _tlfft_mxhilbert_get_realorimag(data.get(), from_imaginary,
-                                                                window, len)
+    tl::owned<tlmx> done(data ? hilbert_parts(data.get(), from_imaginary, window, len,
+                                              nyquist_last)
                               : nullptr);
     tlmx *out = done ? tlmx_newlpk(rows, cols, 0, nullptr) : nullptr;
     if (!out)
@@ -92,4 +110,23 @@ tlmx *_tlfft_mxtblhilbert_get_realorimag(tlmx *tbl, int64_t from_imaginary, cons
             tlmx_installr(out, r, c, tlmx_val(done.get(), r, c - 1));
     }
     return out;
+}
+
+} // namespace
+
+tlmx *_tlfft_mxhilbert_get_realorimag(tlmx *m, int64_t from_imaginary, const char *window,
+                                      int64_t len)
+{
+    return hilbert_parts(m, from_imaginary, window, len, false);
+}
+
+tlmx *_tlfft_mxtblhilbert_get_realorimag(tlmx *tbl, int64_t from_imaginary, const char *window,
+                                         int64_t len)
+{
+    return table_hilbert_parts(tbl, from_imaginary, window, len, false);
+}
+
+tlmx *tlfft_tblhilbert_nyqlast(tlmx *tbl, const char *window)
+{
+    return table_hilbert_parts(tbl, 0, window, 0, true);
 }

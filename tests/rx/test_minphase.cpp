@@ -41,14 +41,14 @@ TEST(MinimumPhase, KnownResponseGetsItsOwnPhase)
 
 TEST(MinimumPhase, FlatAndZeroMagnitudes)
 {
-    auto flat = magnitude_table(4096, 1e9, [](double) { return 2.0; });
-    tl::owned<tlmx> a(tlfft_magtbl2aph(flat.get()));
-    ASSERT_TRUE(a);
-    // The one-sided form carries no Nyquist term, so a constant log magnitude leaves a small
-    // alternating cepstrum whose phase grows towards the top of the band; below three quarters
-    // of it the phase stays within 2e-3 rad of 0.
-    for (int64_t i = 0; i < 3072; ++i)
-        ASSERT_NEAR(tlmx_val(a.get(), i, 2), 0.0, 2e-3) << i;
+    // A constant magnitude has phase 0 in every row, the top ones included.
+    for (int64_t rows : {4096, 64, 5}) {
+        auto flat = magnitude_table(rows, 1e9, [](double) { return 2.5; });
+        tl::owned<tlmx> a(tlfft_magtbl2aph(flat.get()));
+        ASSERT_TRUE(a);
+        for (int64_t i = 0; i < rows; ++i)
+            ASSERT_NEAR(tlmx_val(a.get(), i, 2), 0.0, 1e-12) << rows << " rows, row " << i;
+    }
     auto zero = magnitude_table(64, 1e9, [](double f) { return f > 5e8 ? 0.0 : 1.0; });
     tl::owned<tlmx> z(tlfft_magtbl2aph(zero.get()));
     ASSERT_TRUE(z);
