@@ -336,8 +336,8 @@ TLAPI int64_t _tlmx_lufacsolve(tlmx *a, tlmx *b);
 TLAPI int64_t _tlmx_lusolve(tlmx *a, tlmx *b);
 /* Largest over smallest singular value; -1.0 when no SVD can be had (infinite when singular). */
 TLAPI double _tlmx_cond(tlmx *a);
-/* New pseudo-inverse (cols(A) x rows(A)) from A's SVD; singular values of exactly 0 are left
-   out. NULL on failure. */
+/* New pseudo-inverse (cols(A) x rows(A)) from A's SVD; singular values at or below
+   max(m, n) * eps * the largest (exact zeros among them) are left out. NULL on failure. */
 TLAPI tlmx *_tlmx_svdinv(tlmx *a);
 /* Replaces B (rows(A) x k) by pinv(A) x B; like _tlmx_lsq, B is grown to cols(A) rows when A
    has more columns than rows. A real A takes a complex B; a complex A refuses a real B. 1 on

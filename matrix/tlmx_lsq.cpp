@@ -1,5 +1,7 @@
 // tlmx: least squares, LU factor, inverse and solve, condition number and pseudo-inverse.
+#include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -258,7 +260,8 @@ double _tlmx_cond(tlmx *a)
         else if (g > hi)
             hi = g;
     }
-    return hi / lo;
+    /* A zero smallest value is an infinite condition, the zero matrix's too. */
+    return lo > 0 ? hi / lo : HUGE_VAL;
 }
 
 tlmx *_tlmx_svdinv(tlmx *a)
@@ -270,9 +273,13 @@ tlmx *_tlmx_svdinv(tlmx *a)
     tl::owned<tlmx> sp(tlmx_newlpk(s->rows, s->rows, s->cmplx, nullptr));
     if (!v || !uh || !sp)
         return nullptr;
+    /* Singular values at or below max(m, n) * eps * the largest are rounding noise of a rank
+       deficiency, not information: left out, as exact zeros are (numpy's pinv and lstsq cut). */
+    const double largest = s->rows > 0 ? tlcmplx_mag(tlmx_cval(s, 0, 0)) : 0.0;
+    const double cut = static_cast<double>(std::max(a->rows, a->cols)) * DBL_EPSILON * largest;
     for (int64_t i = 0; i < s->rows; i++) {
         const tlcmplx g = tlmx_cval(s, i, i);
-        if (g.re * g.re + g.im * g.im > 0)
+        if (tlcmplx_mag(g) > cut)
             tlmx_install(sp.get(), i, i, tlcmplx_div({1, 0}, g));
     }
     tl::owned<tlmx> vs(tlmx_mul(v.get(), sp.get()));
