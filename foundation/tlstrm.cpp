@@ -343,8 +343,8 @@ int64_t tlstrmtell(tlstrm *s)
 {
     if (!s)
         return -1;
-    if (is_file(s))
-        return s->file ? (int64_t)ftello(s->file) : -1;
+    if (is_file(s) && s->file)
+        return (int64_t)ftello(s->file);
     return s->pos;
 }
 
@@ -373,7 +373,7 @@ int64_t tlstrmsize(tlstrm *s)
 
 char *tlstrmstrcpy(tlstrm *s)
 {
-    if (!s || is_file(s) || !s->buf)
+    if (!s || is_file(s) || !s->buf || s->len == 0)
         return nullptr;
     return tlstrdup(s->buf);
 }
