@@ -12,6 +12,7 @@
 #include "tlfftmphhlb.h"
 #include "tlclocale.h"
 #include "tlfilt.h"
+#include "tlguard.h"
 #include "tlspctof.h"
 #include "tlstrm.h"
 #include "tltree.h"
@@ -321,11 +322,9 @@ long AMI_Init(double *impulse_matrix, long row_size, long aggressors, double sam
         return 0;
     if (!host_arguments_ok(row_size, sample_interval, bit_time, msg))
         return 0;
-    try {
+    return tl::guarded(0L, [&] {
         tl::owned<tlTree> tree(AMI_parameters_in ? tlTreeReadStr(AMI_parameters_in) : nullptr);
         return init_with_tree(tree.get(), impulse_matrix, row_size, sample_interval, bit_time,
                               AMI_memory_handle, msg);
-    } catch (...) {
-        return 0;
-    }
+    });
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "tlguard.h"
 #include "tlsnr.h"
 #include "tltree.h"
 
@@ -175,7 +176,9 @@ long AMI_GetWave(double *wave, long wave_size, double *clock_times, char **AMI_p
     if (!m->filter) {
         if (!m->eq)
             return 0;
-        tl::owned<tlmx> h(amirx_resample(m->eq, 1, m->sample_interval));
+        /* The resampling works in std::vector: its exceptions stop here. */
+        tl::owned<tlmx> h(tl::guarded(
+            nullptr, [&] { return amirx_resample(m->eq, 1, m->sample_interval); }));
         m->filter = h ? make_filter(h.get(), wave[0]) : nullptr;
         if (!m->filter)
             return 0;
