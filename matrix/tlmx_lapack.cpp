@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "tlerror.h"
+
 
 using tl::lapack::cdouble;
 
@@ -267,11 +269,9 @@ bool entries_ok(int64_t rows, int64_t cols)
     return size_ok(rows) && size_ok(cols) && rows * cols <= kIntMax;
 }
 
-// The error registry is not part of the library yet: until it is, an allocation failure is
-// reported through the caller's result alone.
 void register_abort(const char *who)
 {
-    (void)who;
+    tlerr_reg(who, "ABORT", " Unable to allocate memory");
 }
 
 int64_t gels(char trans, int64_t m, int64_t n, int64_t nrhs, double *a, int64_t lda, double *b,

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "lapacktest.h"
+#include "tlerror.h"
+#include "tlmem.h"
 
 namespace {
 
@@ -267,6 +269,23 @@ TEST(LuSolve, LusolveAgreesWithNumpy)
 
     Owned s(mxtest::make_real(2, 2, {1, 1, 1, 1})), sb(mxtest::make_real(2, 1, {1, 2}));
     EXPECT_EQ(_tlmx_lusolve(s.get(), sb.get()), 0);
+}
+
+// An LU factorisation that cannot allocate its pivots fails and leaves an "ABORT" entry in the
+// error registry, the one way such a failure is recorded beyond the result.
+TEST(LuFactor, AllocationFailureIsRegistered)
+{
+    Owned a(mxtest::make_real(2, 2, {2, 1, 1, 3}));
+    tlerr_clear(nullptr);
+    tlmem_failafter(1);
+    const int64_t rc = _tlmx_lufac(a.get());
+    tlmem_failafter(0);
+    EXPECT_EQ(rc, 0);
+    tlParam *abort = tlerr_Abort();
+    ASSERT_NE(abort, nullptr);
+    EXPECT_NE(tlParamFind1(abort, "_tlmx_lufac"), nullptr);
+    tlerr_clear(nullptr);
+    EXPECT_EQ(_tlmx_lufac(a.get()), 1);
 }
 
 TEST(Svd, ConditionNumber)
