@@ -4,13 +4,10 @@
 
 #include "tlwindow.h"
 
-tlmx *rcmx2ri(tlmx *packed)
+tlmx *tlfft_unfold(tlmx *packed, int64_t rows)
 {
-    const int64_t n = tlmx_rowsize(packed), cols = tlmx_colsize(packed);
-    if (!packed || n <= 2)
-        return nullptr;
-    const int64_t rows = n % 2 ? (n + 1) / 2 : n / 2;
-    tlmx *out = tlmx_newlpk(rows, 2 * cols, 0, nullptr);
+    const int64_t cols = tlmx_colsize(packed);
+    tlmx *out = rows >= 1 ? tlmx_newlpk(rows, 2 * cols, 0, nullptr) : nullptr;
     if (!out)
         return nullptr;
     for (int64_t c = 0; c < cols; ++c) {
@@ -24,6 +21,14 @@ tlmx *rcmx2ri(tlmx *packed)
         }
     }
     return out;
+}
+
+tlmx *rcmx2ri(tlmx *packed)
+{
+    const int64_t n = tlmx_rowsize(packed);
+    if (!packed || n <= 2)
+        return nullptr;
+    return tlfft_unfold(packed, n % 2 ? (n + 1) / 2 : n / 2);
 }
 
 namespace {
@@ -94,22 +99,13 @@ tlmx *hilbert_parts(tlmx *m, int64_t from_imaginary, const char *window, int64_t
 tlmx *table_hilbert_parts(tlmx *tbl, int64_t from_imaginary, const char *window, int64_t len,
                           bool nyquist_last)
 {
-    const int64_t rows = tlmx_rowsize(tbl), cols = tlmx_colsize(tbl);
-    if (!tbl || cols < 3)
+    if (tlmx_colsize(tbl) < 3)
         return nullptr;
-    tl::owned<tlmx> data(tlmx_submx(tbl, 0, rows - 1, 1, cols - 1));
+    tl::owned<tlmx> data(tlfft_tbldata(tbl));
     tl::owned<tlmx> done(data ? hilbert_parts(data.get(), from_imaginary, window, len,
                                               nyquist_last)
                               : nullptr);
-    tlmx *out = done ? tlmx_newlpk(rows, cols, 0, nullptr) : nullptr;
-    if (!out)
-        return nullptr;
-    for (int64_t r = 0; r < rows; ++r) {
-        tlmx_installr(out, r, 0, tlmx_val(tbl, r, 0));
-        for (int64_t c = 1; c < cols; ++c)
-            tlmx_installr(out, r, c, tlmx_val(done.get(), r, c - 1));
-    }
-    return out;
+    return done ? tlfft_tblattach(done.get(), tlmx_rowsize(tbl), tbl, 0.0, 0) : nullptr;
 }
 
 } // namespace

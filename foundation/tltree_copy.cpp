@@ -149,7 +149,8 @@ struct Copier {
             tlTree *ssub = as_tree(s);
             if (ssub && ssub->count > 0) {
                 src_of.push_back(s);
-                stack.push_back({reinterpret_cast<tlTree *>(c.release()), _tlTreeFirst(ssub)});
+                stack.push_back({reinterpret_cast<tlTree *>(c.get()), _tlTreeFirst(ssub)});
+                (void)c.release(); /* the stack holds it now */
             } else {
                 place(f.dst, s, std::move(c));
             }

@@ -636,6 +636,12 @@ TL_END_DECLS
 #include <vector>
 
 /* Table files and listings: C++ helpers shared by their source files (not exported). */
+namespace tl {
+/* The complex form of m: m itself when it is complex (or NULL), else its (re, im) column pairs
+   (tlmx_2c) made into `held`, which keeps them; NULL when they cannot be made. */
+tlmx *complex_view(tlmx *m, owned<tlmx> &held);
+} // namespace tl
+
 namespace tlmxfile {
 /* A text from the library (tlcalloc memory), released with tlfree. */
 struct TextFree {

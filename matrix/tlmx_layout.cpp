@@ -144,6 +144,14 @@ tlmx *tlmx_2c(tlmx *m)
     return out;
 }
 
+tlmx *tl::complex_view(tlmx *m, owned<tlmx> &held)
+{
+    if (!m || m->cmplx)
+        return m;
+    held.reset(tlmx_2c(m));
+    return held.get();
+}
+
 tlmx *tlmx_2r(tlmx *m)
 {
     if (!m)
@@ -247,8 +255,8 @@ tlmx *tlmx_convert_caph2ri(tlmx *m, int64_t table)
        first pair would be taken for the axis. */
     if (!m->cmplx && table && m->cols % 2 == 0)
         return nullptr;
-    Owned paired(m->cmplx ? nullptr : tlmx_2c(m));
-    tlmx *c = m->cmplx ? m : paired.get();
+    Owned paired;
+    tlmx *c = tl::complex_view(m, paired);
     if (!c)
         return nullptr;
     const int64_t k = c->cols;
