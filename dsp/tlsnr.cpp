@@ -167,7 +167,8 @@ double _tlsnr_imp2(tlmx *table, int64_t spu, double *main, double *isi, double u
         for (double &v : y)
             v *= step;
         /* A window of spu ones within an n-row column: none when spu >= n. */
-        std::vector<double> pulse = spu < n ? window_sums(y, spu) : std::vector<double>(y.size(), 0.0);
+        std::vector<double> pulse =
+            spu < n ? window_sums(y, spu) : std::vector<double>(y.size(), 0.0);
         tl::owned<tlmx> col(new_column(pulse));
         if (!col)
             return 0.0;

@@ -435,7 +435,7 @@ bool copy_rest(tlstrm *dst, tlstrm *src, bool drop_cr)
             return true;
         if (!drop_cr) {
             std::string_view rest(src->buf + from, (size_t)(to - from));
-            std::string copy(rest);  // src may be dst: its buffer can move while appending
+            std::string copy(rest); /* src may be dst: its buffer can move while appending */
             return tl::strm_append(dst, copy.data(), (int64_t)copy.size()) == 0;
         }
         std::string kept;

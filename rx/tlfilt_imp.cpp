@@ -104,7 +104,8 @@ tlmx *_tlfilt_nonuniformstep_2_narrowpul(tlmx *table, double width, int64_t subt
         const double at = std::min(t, span);
         tlmx_installr(out, i, 0, t);
         for (int64_t c = 1; c < cols; ++c)
-            tlmx_installr(out, i, c, _tlmxtbl_predictr(zeroed.get(), at, 0, c, 0, nullptr, nullptr));
+            tlmx_installr(out, i, c,
+                          _tlmxtbl_predictr(zeroed.get(), at, 0, c, 0, nullptr, nullptr));
     }
     for (int64_t c = 1; c < cols; ++c) {
         const double first = subtractfirst ? tlmx_val(out, 0, c) : 0.0;

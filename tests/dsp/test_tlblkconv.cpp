@@ -129,14 +129,14 @@ TEST(BlockConvolver, PerSampleStreamMatchesLinearConvolution)
     };
     const Case cases[] = {{1, 1.2, 0.5, 40}, {7, 2.0, -1.25, 30}, {300, 5.0, 2.0, 6},
                           {40000, 2.0, 0.75, 3}};
-    std::vector<blkoracle::Spec> specs;
+    std::vector<blkoracle::Case> wanted;
     for (const Case &c : cases) {
         const int64_t L = static_cast<int64_t>(setfftblkfactor(c.M, c.factor) * c.M) - c.M;
-        specs.push_back({c.M, L * c.blocks, c.level, 100 + c.blocks});
+        wanted.push_back({c.M, L * c.blocks, c.level, 100 + c.blocks});
     }
-    const std::vector<blkoracle::Stream> streams = blkoracle::make(specs);
-    ASSERT_EQ(streams.size(), specs.size());
-    for (size_t k = 0; k < specs.size(); ++k) {
+    const std::vector<blkoracle::Stream> streams = blkoracle::make(wanted);
+    ASSERT_EQ(streams.size(), wanted.size());
+    for (size_t k = 0; k < wanted.size(); ++k) {
         const Case &c = cases[k];
         const blkoracle::Stream &s = streams[k];
         SCOPED_TRACE("M=" + std::to_string(c.M));

@@ -15,7 +15,7 @@ struct Case {
     int64_t expected;
 };
 
-TEST(TlexprNumberTest, AcceptsAndRefusesAsSpecified)
+TEST(TlexprNumberTest, AcceptsNumbersAndRefusesTheRest)
 {
     const Case cases[] = {
         {"12", 1},     {"-5", 1},    {"  42  ", 1}, {"1.5", 1},    {"1.", 1},     {"1e5", 1},
