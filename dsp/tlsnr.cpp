@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "tlguard.h"
+
 namespace {
 
 /* Column c of m as plain values (reads lpk data directly). */
@@ -51,42 +53,44 @@ std::vector<double> window_sums(const std::vector<double> &x, int64_t n)
 
 double _tlsnr_pulm(tlmx *y, int64_t spu, double *main, double *isi, double p)
 {
-    if (main)
-        *main = 0.0;
-    if (isi)
-        *isi = 0.0;
-    int64_t rows = tlmx_rowsize(y);
-    if (rows == 0 && spu <= 1)
-        return 0.0;
-    std::vector<double> v = column(y, 0);
-    if (v.empty())
-        return 0.0;
-    const double base = v[0];
-    size_t peak = 0;
-    double peakdev = fabs(v[0] - base);
-    for (size_t i = 1; i < v.size(); ++i) {
-        double d = fabs(v[i] - base);
-        if (d > peakdev) {
-            peakdev = d;
-            peak = i;
+    return tl::guarded(0.0, [&]() {
+        if (main)
+            *main = 0.0;
+        if (isi)
+            *isi = 0.0;
+        int64_t rows = tlmx_rowsize(y);
+        if (rows == 0 && spu <= 1)
+            return 0.0;
+        std::vector<double> v = column(y, 0);
+        if (v.empty())
+            return 0.0;
+        const double base = v[0];
+        size_t peak = 0;
+        double peakdev = fabs(v[0] - base);
+        for (size_t i = 1; i < v.size(); ++i) {
+            double d = fabs(v[i] - base);
+            if (d > peakdev) {
+                peakdev = d;
+                peak = i;
+            }
         }
-    }
-    const int64_t half = spu / 2;
-    const int64_t e = static_cast<int64_t>(peak);
-    double summain = 0.0, sumisi = 0.0;
-    for (size_t i = 0; i < v.size(); ++i) {
-        double d = pow(fabs(v[i] - base), p);
-        int64_t k = static_cast<int64_t>(i);
-        if (k >= e - half && k <= e + half)
-            summain += d;
-        else
-            sumisi += d;
-    }
-    if (main)
-        *main = summain;
-    if (isi)
-        *isi = sumisi;
-    return summain / (sumisi == 0.0 ? 1e-32 : sumisi);
+        const int64_t half = spu / 2;
+        const int64_t e = static_cast<int64_t>(peak);
+        double summain = 0.0, sumisi = 0.0;
+        for (size_t i = 0; i < v.size(); ++i) {
+            double d = pow(fabs(v[i] - base), p);
+            int64_t k = static_cast<int64_t>(i);
+            if (k >= e - half && k <= e + half)
+                summain += d;
+            else
+                sumisi += d;
+        }
+        if (main)
+            *main = summain;
+        if (isi)
+            *isi = sumisi;
+        return summain / (sumisi == 0.0 ? 1e-32 : sumisi);
+    });
 }
 
 double _tlsnr_pul(tlmx *y, int64_t spu, double *main, double *isi)
@@ -101,68 +105,75 @@ double tlsnr_pul(tlmx *y, int64_t spu)
 
 tlmx *tlsnr_imp2pul(tlmx *x, int64_t n)
 {
-    if (!x)
-        return nullptr;
-    return new_column(window_sums(column(x, 0), n));
+    return tl::guarded(nullptr, [&]() -> tlmx * {
+        if (!x)
+            return nullptr;
+        return new_column(window_sums(column(x, 0), n));
+    });
 }
 
 tlmx *tlsnr_2imp(tlmx *table)
 {
-    if (tlmx_colsize(table) < 2)
-        return nullptr;
-    int64_t rows = tlmx_rowsize(table);
-    std::vector<double> y = column(table, 1);
-    size_t peak = 0;
-    for (size_t i = 1; i < y.size(); ++i)
-        if (fabs(y[i]) > fabs(y[peak]))
-            peak = i;
-    bool step = fabs(y.back() - y.front()) > fabs(y[peak] - y.front()) / 2.0;
-    if (!step)
-        return tlmx_dup(table);
-    int64_t cols = tlmx_colsize(table);
-    tlmx *out = tlmx_newlpk(rows, cols, 0, nullptr);
-    if (!out)
-        return nullptr;
-    std::vector<double> t = column(table, 0);
-    for (int64_t i = 0; i < rows; ++i) {
-        size_t k = static_cast<size_t>(i);
-        tlmx_installr(out, i, 0, t[k]);
-        double d = i == 0 ? 0.0 : (y[k] - y[k - 1]) / (t[k] - t[k - 1]);
-        tlmx_installr(out, i, 1, d);
-    }
-    return out;
+    return tl::guarded(nullptr, [&]() -> tlmx * {
+        int64_t rows = tlmx_rowsize(table);
+        if (tlmx_colsize(table) < 2 || rows == 0)
+            return nullptr;
+        std::vector<double> y = column(table, 1);
+        size_t peak = 0;
+        for (size_t i = 1; i < y.size(); ++i)
+            if (fabs(y[i]) > fabs(y[peak]))
+                peak = i;
+        bool step = fabs(y.back() - y.front()) > fabs(y[peak] - y.front()) / 2.0;
+        if (!step)
+            return tlmx_dup(table);
+        int64_t cols = tlmx_colsize(table);
+        tl::owned<tlmx> out(tlmx_newlpk(rows, cols, 0, nullptr));
+        if (!out)
+            return nullptr;
+        std::vector<double> t = column(table, 0);
+        for (int64_t i = 0; i < rows; ++i) {
+            size_t k = static_cast<size_t>(i);
+            tlmx_installr(out.get(), i, 0, t[k]);
+            double d = i == 0 ? 0.0 : (y[k] - y[k - 1]) / (t[k] - t[k - 1]);
+            tlmx_installr(out.get(), i, 1, d);
+        }
+        return out.release();
+    });
 }
 
 double _tlsnr_imp2(tlmx *table, int64_t spu, double *main, double *isi, double ui)
 {
-    if (main)
-        *main = 0.0;
-    if (isi)
-        *isi = 0.0;
-    if (tlmx_colsize(table) < 2 || !(ui > 0.0))
-        return 0.0;
-    if (spu <= 0)
-        spu = 32;
-    int64_t rows = tlmx_rowsize(table);
-    const double step = ui / static_cast<double>(spu);
-    const double span = tlmx_val(table, rows - 1, 0) - tlmx_val(table, 0, 0);
-    const double count = span / step;
-    /* A row count that no memory could hold, or none, leaves nothing to measure. */
-    if (!(count >= 2.0 && count < 1e9))
-        return 0.0;
-    int64_t n = static_cast<int64_t>(count);
-    tl::owned<tlmx> resampled(tlmx_resample(table, n, 0));
-    if (!resampled)
-        return 0.0;
-    std::vector<double> y = column(resampled.get(), 1);
-    for (double &v : y)
-        v *= step;
-    /* A window of spu ones within an n-row column: none when spu >= n. */
-    std::vector<double> pulse = spu < n ? window_sums(y, spu) : std::vector<double>(y.size(), 0.0);
-    tl::owned<tlmx> col(new_column(pulse));
-    if (!col)
-        return 0.0;
-    return _tlsnr_pul(col.get(), spu, main, isi);
+    return tl::guarded(0.0, [&]() {
+        if (main)
+            *main = 0.0;
+        if (isi)
+            *isi = 0.0;
+        if (tlmx_colsize(table) < 2 || !(ui > 0.0))
+            return 0.0;
+        if (spu <= 0)
+            spu = 32;
+        int64_t rows = tlmx_rowsize(table);
+        const double step = ui / static_cast<double>(spu);
+        const double span = tlmx_val(table, rows - 1, 0) - tlmx_val(table, 0, 0);
+        const double count = span / step;
+        /* A row count that no memory could hold, or none, leaves nothing to measure. */
+        if (!(count >= 2.0 && count < 1e9))
+            return 0.0;
+        int64_t n = static_cast<int64_t>(count);
+        tl::owned<tlmx> resampled(tlmx_resample(table, n, 0));
+        if (!resampled)
+            return 0.0;
+        std::vector<double> y = column(resampled.get(), 1);
+        for (double &v : y)
+            v *= step;
+        /* A window of spu ones within an n-row column: none when spu >= n. */
+        std::vector<double> pulse =
+            spu < n ? window_sums(y, spu) : std::vector<double>(y.size(), 0.0);
+        tl::owned<tlmx> col(new_column(pulse));
+        if (!col)
+            return 0.0;
+        return _tlsnr_pul(col.get(), spu, main, isi);
+    });
 }
 
 double tlsnr_imp2(tlmx *table, int64_t spu, double ui)

@@ -33,7 +33,8 @@ TLAPI double _tlsnr_imp2(tlmx *table, int64_t spu, double *main, double *isi, do
 TLAPI double tlsnr_imp2(tlmx *table, int64_t spu, double ui);
 
 /* New impulse-response table from a step-response table (differenced column 1, further columns
-   zero), or a copy when the table is not a step response; NULL for one column or less. */
+   zero), or a copy when the table is not a step response; NULL for one column or less, no rows,
+   or short memory. */
 TLAPI tlmx *tlsnr_2imp(tlmx *table);
 
 /* Main, ISI and crosstalk fractions of a table whose column 1 is the through channel and further

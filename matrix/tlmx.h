@@ -336,8 +336,8 @@ TLAPI int64_t _tlmx_lufacsolve(tlmx *a, tlmx *b);
 TLAPI int64_t _tlmx_lusolve(tlmx *a, tlmx *b);
 /* Largest over smallest singular value; -1.0 when no SVD can be had (infinite when singular). */
 TLAPI double _tlmx_cond(tlmx *a);
-/* New pseudo-inverse (cols(A) x rows(A)) from A's SVD; singular values of exactly 0 are left
-   out. NULL on failure. */
+/* New pseudo-inverse (cols(A) x rows(A)) from A's SVD; singular values at or below
+   max(m, n) * eps * the largest (exact zeros among them) are left out. NULL on failure. */
 TLAPI tlmx *_tlmx_svdinv(tlmx *a);
 /* Replaces B (rows(A) x k) by pinv(A) x B; like _tlmx_lsq, B is grown to cols(A) rows when A
    has more columns than rows. A real A takes a complex B; a complex A refuses a real B. 1 on
@@ -604,51 +604,14 @@ TLAPI char *tlmx_printsim(tlmx *m);
    block's value i, a list of engineering numbers. NULL for NULL or an unreadable source. */
 TLAPI struct tlTree *tlmx_readrlgc(void *src, int64_t isfile);
 
-/* ---- Module-internal (not exported) ---- */
-
-/* Destroys the old descriptors and installs `dd` (NULL removes them); returns dd. */
-struct tlTree *installdatadescriptor(tlmx *m, struct tlTree *dd);
-/* The "touchstonetag" sub-parameter of the descriptors, or NULL. */
-struct tlTree *touchstonetag(tlmx *m);
-/* New string: the third word of the first value of "touchstonetag" ("Y" for "## Hz Y RI"),
-   or NULL. */
-char *fmxtagtype(tlmx *m);
-/* New string: the header's string item at position j (0: column 0's name), or j in decimal. */
-char *hdrid(struct tlTree *hdr, int64_t j);
-/* New ".sim" value line without line end: "S!x!j<sfx>!v!name<sfx>!". */
-char *getsimfile_S(int64_t j, struct tlTree *hdr, const char *sfx, double x, double v);
-/* Header of a ".sim" listing, or NULL when the stream is not one; the stream is rewound. */
-struct tlTree *getsimhdr(struct tlstrm *s);
-/* New memory stream holding the ".sim" listing as numeric table text, or NULL; the stream is
-   rewound. */
-struct tlstrm *getsimstrm(struct tlstrm *s);
-/* Matrix read from an HSPICE listing, or NULL; the stream is rewound. */
-tlmx *getlismx(struct tlstrm *s);
-/* Reads lines until one equal to `text` and returns it (new string), NULL at the end. */
-char *getnextlishdrline(struct tlstrm *s, const char *text);
-
 TL_END_DECLS
 
 #ifdef __cplusplus
-#include <memory>
-#include <string>
-#include <string_view>
-#include <vector>
-
-/* Table files and listings: C++ helpers shared by their source files (not exported). */
-namespace tlmxfile {
-/* A text from the library (tlcalloc memory), released with tlfree. */
-struct TextFree {
-    void operator()(char *p) const noexcept { tlfree(p); }
-};
-using text_ptr = std::unique_ptr<char, TextFree>;
-/* Next line of the stream (ends at LF or CR, empty lines skipped) into `line`; false at the end. */
-bool next_line(struct tlstrm *s, std::string &line);
-/* Appends x formatted with `format` in the C locale. */
-void append_double(std::string &out, double x, const char *format);
-/* New memory stream / tlcalloc text holding `text`; NULL when memory is short. */
-struct tlstrm *to_stream(std::string_view text);
-} // namespace tlmxfile
+namespace tl {
+/* The complex form of m: m itself when it is complex (or NULL), else its (re, im) column pairs
+   (tlmx_2c) made into `held`, which keeps them; NULL when they cannot be made. */
+tlmx *complex_view(tlmx *m, owned<tlmx> &held);
+} // namespace tl
 #endif
 
 #endif
