@@ -2,6 +2,7 @@
    roll-off and a pattern-dependent boost, driven by a channel simulator through AMI_Init,
    AMI_GetWave and AMI_Close. Besides the entry points this header declares the model's own
    pieces, one section per source file:
+     the entry points ................................ ZORBIK_Tx.cpp
      the instance and the pattern-dependent boost ... ZORBIK_Tx_inst.cpp */
 #ifndef ZORBIK_TX_H
 #define ZORBIK_TX_H
@@ -14,6 +15,14 @@
 #include "tlrrlst.h"
 
 TL_BEGIN_DECLS
+
+/* The entry points (ZORBIK_Tx.cpp): IBIS-AMI signatures, 1 for success and 0 for failure. */
+TLAPI long AMI_Init(double *impulse_matrix, long row_size, long aggressors, double sample_interval,
+                    double bit_time, char *AMI_parameters_in, char **AMI_parameters_out,
+                    void **AMI_memory_handle, char **msg);
+TLAPI long AMI_GetWave(double *wave, long wave_size, double *clock_times,
+                       char **AMI_parameters_out, void *AMI_memory);
+TLAPI long AMI_Close(void *AMI_memory);
 
 /* ------------------------------------------------------------------------------------------ */
 /* The instance and the pattern-dependent boost (ZORBIK_Tx_inst.cpp)                          */
