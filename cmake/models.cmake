@@ -12,7 +12,7 @@ function(zorbik_add_model name dir)
   target_include_directories(${name}_objs PUBLIC ${PROJECT_SOURCE_DIR}/${dir})
   target_link_libraries(${name}_objs PUBLIC zorbik_core_objs)
 
-  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objs> $<TARGET_OBJECTS:zorbik_core_objs>)
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objs> ${ZORBIK_CORE_OBJECTS})
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
   target_link_libraries(${name} PRIVATE zorbik_numeric_deps
     -Wl,-Bsymbolic -Wl,--exclude-libs,ALL -Wl,--no-undefined -Wl,--as-needed

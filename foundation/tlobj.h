@@ -90,6 +90,22 @@ struct ObjDeleter {
 template <class T>
 using owned = std::unique_ptr<T, ObjDeleter>;
 
+/* Deleter for memory from tlcalloc that is not an object (texts, arrays of numbers): one tlfree. */
+struct MemDeleter {
+    void operator()(void *p) const noexcept { tlfree(p); }
+};
+template <class T>
+using owned_mem = std::unique_ptr<T, MemDeleter>;
+
+/* Zeroed array of `count` T from tlcalloc (an empty array is still a block, not a failure); empty
+   for a negative count or when memory is short. */
+template <class T>
+owned_mem<T[]> calloc_array(int64_t count) noexcept
+{
+    static_assert(std::is_trivially_copyable_v<T>, "tlcalloc memory holds plain values");
+    return owned_mem<T[]>(static_cast<T *>(tlcalloc(count, sizeof(T))));
+}
+
 /* Zeroed record with its destroy function installed, as every constructor starts.
    The record must be a plain struct whose first member is the tlObj header. */
 template <class T>
