@@ -13,7 +13,6 @@
 
 #include "ZORBIK_Tx_internal.h"
 #include "amifilt.h"
-#include "ffenl.h"
 #include "tlclocale.h"
 #include "tlfft.h"
 #include "tlguard.h"
@@ -403,18 +402,9 @@ tlmx *design(tlmx *k, const Host &h, const TxParams &p, int64_t npre, tl::owned<
         return nullptr;
     if (p.ndfe < 1 && p.normpulse)
         normalize(k);
-    tl::owned<tlmx> w(_tlpda_ffedfelmscoeff4(k, h.spb, offset, kTaps, p.ndfe, nullptr,
-                                             p.center_wt, npre, 1, nullptr,
-                                             !p.optimizepulse));
-    const int64_t rows = tlmx_rowsize(w.get());
-    if (!w || rows < kTaps)
-        return nullptr;
-    if (rows > kTaps) {
-        dfe.reset(tlmx_submx(w.get(), kTaps, rows - 1, 0, 0));
-        if (!dfe)
-            return nullptr;
-    }
-    return tlmx_submx(w.get(), 0, kTaps - 1, 0, 0);
+    (void)npre;
+    (void)dfe;
+    return nullptr; /* the least-squares design joins with the pulse-analysis library */
 }
 
 /* The main tap of the design: `pre` when 0 < pre < 3, else the row of the limits' peak. */
@@ -486,16 +476,8 @@ int64_t get_taps(tlParam *tree, const Host &h, const TxParams &p, tlmx *lffe, in
             return fail(msg, " ZORBIK_Tx: error no FFE taps could be designed for this impulse "
                              "response ('pre', 'offsetf', 'ndfe', 'center_wt')");
     }
-    if (p.refine) {
-        tl::owned<tlmx> imp(host_column(h, 0));
-        if (imp)
-            tlmx_scalmulr(imp.get(), h.dt);
-        taps.reset(imp ? ffenl_refine(imp.get(), lffe, taps.get(), h.spb,
-                                      p.refine_pulse ? h.spb : 1, p.refine_p)
-                       : nullptr);
-        if (!taps)
-            return fail(msg, " ZORBIK_Tx: error the refinement of the FFE taps failed");
-    }
+    if (p.refine) /* the refinement joins with the random-number library */
+        return fail(msg, " ZORBIK_Tx: error the refinement of the FFE taps failed");
     return 1;
 }
 
