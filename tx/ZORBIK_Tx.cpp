@@ -63,6 +63,7 @@ __attribute__((format(printf, 2, 3))) long fail(char **msg, const char *format, 
     if (!text)
         return 0;
     fputs(text, stdout);
+    fputs("\n", stdout);
     fflush(stdout);
     if (msg) {
         tlfree(*msg);
@@ -476,6 +477,7 @@ int64_t get_taps(tlParam *tree, const Host &h, const TxParams &p, tlmx *lffe, in
             return fail(msg, " ZORBIK_Tx: error no FFE taps could be designed for this impulse "
                              "response ('pre', 'offsetf', 'ndfe', 'center_wt')");
     }
+    (void)lffe;
     if (p.refine) /* the refinement joins with the random-number library */
         return fail(msg, " ZORBIK_Tx: error the refinement of the FFE taps failed");
     return 1;
