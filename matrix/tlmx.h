@@ -649,6 +649,15 @@ void append_double(std::string &out, double x, const char *format);
 /* New memory stream / tlcalloc text holding `text`; NULL when memory is short. */
 struct tlstrm *to_stream(std::string_view text);
 } // namespace tlmxfile
+
+/* Columns as plain values, for computations that run over whole columns (not exported). */
+namespace tlmxcol {
+/* Real parts of column c of m, rows(m) values (none for NULL). Throws std::bad_alloc when
+   memory is short. */
+std::vector<double> values(tlmx *m, int64_t c);
+/* New real one-column lpk matrix holding v; NULL when v is empty or memory is short. */
+tlmx *make(const std::vector<double> &v) noexcept;
+} // namespace tlmxcol
 #endif
 
 #endif

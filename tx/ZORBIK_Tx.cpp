@@ -403,9 +403,18 @@ tlmx *design(tlmx *k, const Host &h, const TxParams &p, int64_t npre, tl::owned<
         return nullptr;
     if (p.ndfe < 1 && p.normpulse)
         normalize(k);
-    (void)npre;
-    (void)dfe;
-    return nullptr; /* the least-squares design joins with the pulse-analysis library */
+    tl::owned<tlmx> w(_tlpda_ffedfelmscoeff4(k, h.spb, offset, kTaps, p.ndfe, nullptr,
+                                             p.center_wt, npre, 1, nullptr,
+                                             !p.optimizepulse));
+    const int64_t rows = tlmx_rowsize(w.get());
+    if (!w || rows < kTaps)
+        return nullptr;
+    if (rows > kTaps) {
+        dfe.reset(tlmx_submx(w.get(), kTaps, rows - 1, 0, 0));
+        if (!dfe)
+            return nullptr;
+    }
+    return tlmx_submx(w.get(), 0, kTaps - 1, 0, 0);
 }
 
 /* The main tap of the design: `pre` when 0 < pre < 3, else the row of the limits' peak. */

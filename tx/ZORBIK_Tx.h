@@ -117,13 +117,6 @@ TLAPI void scaledfe(tlmx *dfe, tlmx *ffe);
    write (no path, no DFE column: no file is made); 0 when writing failed. */
 TLAPI int64_t printndfe(tlmx *dfe, tlParam *params);
 
-/* The finishing of designed or given taps, in place: limited (tlpda_lffelmtcoeff), scaled so
-   that their magnitudes sum to 1 (sumlmtcoeff), limited again (scaling up can push a tap past
-   its limit), quantised (quantize) and, when there is a DFE column, the DFE taps scaled by the
-   peak FFE tap (scaledfe). 1, or 0 when the taps are missing or cannot be normalised (all
-   zero): then no taps are available. */
-int64_t amitx_finishtaps(tlmx *lffe, tlmx *qffe, tlmx *taps, tlmx *dfe, int64_t dec);
-
 TL_END_DECLS
 
 #endif

@@ -33,6 +33,13 @@ int64_t amitx_historysize(int64_t boost_states, int64_t spb, int64_t *n);
    nothing and gives 1. */
 int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size);
 
+/* The finishing of designed or given taps, in place: limited (tlpda_lffelmtcoeff), scaled so
+   that their magnitudes sum to 1 (sumlmtcoeff), limited again (scaling up can push a tap past
+   its limit), quantised (quantize) and, when there is a DFE column, the DFE taps scaled by the
+   peak FFE tap (scaledfe). 1, or 0 when the taps are missing or cannot be normalised (all
+   zero): then no taps are available. */
+int64_t amitx_finishtaps(tlmx *lffe, tlmx *qffe, tlmx *taps, tlmx *dfe, int64_t dec);
+
 TL_END_DECLS
 
 #endif

@@ -1,6 +1,6 @@
 /* The transmitter's tap limits and bit columns, the normalisation of the taps' magnitudes, their
    quantisation into hardware codes, and the scaling and output of DFE taps. */
-#include "ZORBIK_Tx.h"
+#include "ZORBIK_Tx_internal.h"
 
 #include <math.h>
 

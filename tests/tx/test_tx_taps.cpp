@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "ZORBIK_Tx.h"
+#include "ZORBIK_Tx_internal.h"
 #include "tlmx.h"
 #include "tlobj.h"
 #include "tlparam.h"
