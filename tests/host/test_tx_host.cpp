@@ -94,7 +94,27 @@ def finish(t):
         return t
     t = limit(t); t = t / np.abs(t).sum(); t = limit(t)
     a = t / L * 63; k = np.trunc(a); k = k + (a - k > 0.5)
+    global margin; margin = np.abs(np.abs(a - k) - 0.5).min()
     return k * L / 63, k
+def design(P, spu, offset, nffe, ndfe, cw, npre, impwin):
+    n = len(P); y0 = P[0]
+    e = int(np.argmin(P)) if abs(P.min()) > abs(P.max()) else int(np.argmax(P))
+    xe = P[e]; s = 1.0 if xe > y0 else -1.0
+    c = e + offset + npre * spu; v = 1 if impwin else spu
+    start = c - v // 2; end = start + v
+    T = np.full(n, y0); T[max(start, 0):max(min(end, n), 0)] = xe
+    D = np.zeros(n); D[max(end, 0):max(min(end + v, n), 0)] = s
+    W = np.ones(n)
+    if cw > 0: W[max(e - v // 2, 0):max(e - v // 2 + v, 0)] = cw
+    A = np.zeros((n, nffe + ndfe))
+    for j in range(nffe):
+        A[:j * spu, j] = y0; A[j * spu:, j] = (P * W)[:n - j * spu]
+    for k in range(ndfe):
+        A[:k * spu, nffe + k] = -D[0]; A[k * spu:, nffe + k] = -D[:n - k * spu]
+    w = np.linalg.lstsq(A, T, rcond=None)[0]
+    return w / w[int(np.argmax(np.abs(w)))]
+def peak(v):
+    return v.min() if abs(v.min()) > abs(v.max()) else v.max()
 def through(x, t, spb, dt, rc, scale):
     b = np.zeros(2 * spb + 1); b[::spb] = t * scale
     y = scipy.signal.lfilter(b, [1.0], x)
@@ -150,6 +170,68 @@ TEST(TxHost, GivenTapsAreQuantisedAndEqualiseTheThroughColumn)
         ASSERT_EQ(written.size(), 3u);
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(written[static_cast<size_t>(i)], all[static_cast<size_t>(i)], 1e-6);
+    }
+}
+
+// Designed taps: the least-squares FFE/DFE design on the impulse response times the sample
+// interval (its one-bit pulse with OptimizePulse), then limited, normalised and quantised. The
+// codes and the equalised column agree with numpy's design of the same matrices (the fixtures'
+// quantiser inputs lie far from a half, where the two solvers' last bits could round apart).
+TEST(TxHost, DesignedTapsMatchALeastSquaresDesign)
+{
+    struct Case { const char *params; int64_t offset, ndfe; double cw; int64_t npre; bool pulse, norm; };
+    const Case cases[] = {
+        {"", 0, 0, 1.0, 1, false, false},
+        {"(OptimizePulse 1)", 0, 0, 1.0, 1, true, false},
+        {"(pre 0) (center_wt 3)", 0, 0, 3.0, 0, false, false},
+        {"(offsetf 0.25) (NormPulse 1)", 4, 0, 1.0, 1, false, true},
+        {"(ndfe 2)", 0, 2, 1.0, 1, false, false},
+        {"(pre 2) (center_wt -1) (OptimizePulse True)", 0, 0, 1.0, 2, true, false},
+    };
+    TempDir d;
+    const std::vector<double> x = channel(1024);
+    std::string py = kTxOracle;
+    py += "x = " + pylist(x) + "\ndt = " + num(kDt) + "\nspb = " + std::to_string(kSpb) + "\n";
+    for (const Case &c : cases) {
+        py += "P = x * dt\n";
+        if (c.pulse)
+            py += "P = np.convolve(x, np.ones(spb))[:len(x)] * dt\n";
+        if (c.norm)
+            py += "P = (P - P[0]) / (peak(P) - P[0])\n";
+        py += "w = design(P, spb, " + std::to_string(c.offset) + ", 3, " + std::to_string(c.ndfe) +
+              ", " + num(c.cw) + ", " + std::to_string(c.npre) + ", " +
+              (c.pulse ? "False" : "True") + ")\n"
+              "t, k = finish(w[:3])\n"
+              "dfe = w[3:] * abs(peak(t))\n"
+              "print(margin, ' '.join(map(repr, list(k) + list(dfe) + "
+              "through(x, t, spb, 1.0, 0.0, 1.0).tolist())))\n";
+    }
+    const std::vector<double> all = oracle::run(py);
+    size_t at = 0;
+    for (const Case &c : cases) {
+        const size_t n = 4 + static_cast<size_t>(c.ndfe) + x.size();
+        ASSERT_LE(at + n, all.size());
+        const double margin = all[at];
+        const std::vector<double> codes(all.begin() + static_cast<long>(at) + 1,
+                                        all.begin() + static_cast<long>(at) + 4);
+        const std::vector<double> dfe(all.begin() + static_cast<long>(at) + 4,
+                                      all.begin() + static_cast<long>(at) + 4 + c.ndfe);
+        const std::vector<double> want(all.begin() + static_cast<long>(at + n - x.size()),
+                                       all.begin() + static_cast<long>(at + n));
+        at += n;
+        ASSERT_GT(margin, 1e-6) << c.params << ": the fixture lies too close to a half";
+        const std::string params = std::string("(tx ") + c.params + " (qcoeffout " +
+                                   (d / "q.txt") + ") (ndfeout " + (d / "dfe.txt") + "))";
+        hostcall::Init r = init(x, params);
+        ASSERT_EQ(r.rc, 1) << params << r.out;
+        EXPECT_EQ(numbers(d / "q.txt"), codes) << c.params;
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR(r.impulse[i], want[i], 1e-12 * peak(want)) << c.params << ", row " << i;
+        const std::vector<double> written = numbers(d / "dfe.txt");
+        ASSERT_EQ(written.size(), dfe.size()) << c.params;
+        for (size_t i = 0; i < dfe.size(); ++i)
+            EXPECT_NEAR(written[i], dfe[i], 1e-5 * std::fabs(dfe[i])) << c.params; // %lg
+        std::remove((d / "dfe.txt").c_str());
     }
 }
 
