@@ -20,6 +20,5 @@ echo
 echo "=== ZORBIK_Rx alone, alf 8 dB, pole at 3 GHz"
 "$host" "$rx" -p "(ZORBIK_Rx (alf 8) (f0 3g))"
 echo
-echo "=== The whole link: ZORBIK_Tx with a 10 ps roll-off, then ZORBIK_Rx"
-"$host" -t "$tx" -P "(ZORBIK_Tx (t0 -0.1) (t1 0.7) (t2 -0.2) (rc 10p))" \
-        "$rx" -p "(ZORBIK_Rx (alf 4) (f0 3g))"
+echo "=== The whole link: ZORBIK_Tx with taps designed for the channel, then ZORBIK_Rx"
+"$host" -t "$tx" -P "(ZORBIK_Tx)" "$rx" -p "(ZORBIK_Rx (alf 4) (f0 3g))"

@@ -431,6 +431,15 @@ TEST(TxHost, ReadsTapsFiles)
         EXPECT_EQ(r.msg, b.msg) << b.name;
         EXPECT_EQ(r.impulse, x) << b.name;
     }
+    // A readable all-zero file is not used: the taps are designed (t0..t2 are not read).
+    const std::string zero = file("zero.txt", "0\n0\n0\n");
+    hostcall::Init z = init(x, "(tx (TapsFromFile " + zero + ") (t1 1))");
+    ASSERT_EQ(z.rc, 1) << z.out;
+    EXPECT_EQ(z.impulse, init(x, "(tx)").impulse);
+    EXPECT_NE(z.out.find(" \nZORBIK_Tx: The coefficient from file '" + zero +
+                         "' are all zero and will not be used\n"),
+              std::string::npos);
+
     // A missing file prints both notices.
     hostcall::Init m = init(x, "(tx (TapsFromFile " + missing + "))");
     EXPECT_NE(m.out.find(" \nZORBIK_Tx: unable to open user taps file '" + missing + "'"),
@@ -500,6 +509,14 @@ TEST(TxHost, BadHostInputFailsCleanly)
     hostcall::Init z = init({}, with(""), args());
     EXPECT_EQ(z.rc, 0);
     EXPECT_TRUE(z.msg_set);
+    // No taps can be designed on a response that is all zero.
+    const std::vector<double> flat(64, 0.0);
+    for (const char *p : {"(tx)", "(tx (UseGetWave 1))", "(tx (NormPulse 1))"}) {
+        hostcall::Init r = init(flat, p);
+        EXPECT_EQ(r.rc, 0) << p;
+        EXPECT_EQ(r.memory, nullptr) << p;
+        EXPECT_NE(r.msg.find("no FFE taps"), std::string::npos) << p << ": " << r.msg;
+    }
 
     // Huge taps are limited like any others.
     hostcall::Init huge = init(channel(64), "(tx (t0 -2e300) (t1 6e300) (t2 -2e300))");
