@@ -22,19 +22,23 @@ namespace {
 
 using hostcall::peak;
 
+// The models stay loaded for the whole run, as in a simulator (unloading is tested on its own).
+amihost::Model &loaded(const char *path)
+{
+    amihost::Model *m = new amihost::Model;
+    EXPECT_TRUE(m->load(path)) << m->error();
+    return *m;
+}
+
 amihost::Model &tx()
 {
-    static amihost::Model m;
-    static bool loaded = m.load(ZORBIK_TX_SO);
-    EXPECT_TRUE(loaded) << m.error();
+    static amihost::Model &m = loaded(ZORBIK_TX_SO);
     return m;
 }
 
 amihost::Model &rx()
 {
-    static amihost::Model m;
-    static bool loaded = m.load(ZORBIK_RX_SO);
-    EXPECT_TRUE(loaded) << m.error();
+    static amihost::Model &m = loaded(ZORBIK_RX_SO);
     return m;
 }
 
