@@ -9,8 +9,8 @@ TL_BEGIN_DECLS
 
 /* Largest filter response (taps spread over spb samples each, plus the RC tail) and largest boost
    history, in samples: longer ones would only exhaust the host's memory. */
-#define AMITX_MAX_RESPONSE (INT64_C(1) << 22)
-#define AMITX_MAX_HISTORY (INT64_C(1) << 22)
+#define AMITX_MAX_RESPONSE (INT64_C(1) << 20)
+#define AMITX_MAX_HISTORY (INT64_C(1) << 20)
 
 /* New instance holding a copy of the taps, the sample interval and bit time (spb their truncated
    ratio), the roll-off and the boost parameters, ready for its first block. NULL when memory is
