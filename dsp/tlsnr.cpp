@@ -8,31 +8,6 @@
 
 namespace {
 
-/* Column c of m as plain values (reads lpk data directly). */
-std::vector<double> column(tlmx *m, int64_t c)
-{
-    int64_t rows = tlmx_rowsize(m);
-    std::vector<double> v(static_cast<size_t>(rows));
-    const double *d = (m && !m->cmplx) ? _tlmx_colvec(m, c) : nullptr;
-    for (int64_t i = 0; i < rows; ++i)
-        v[static_cast<size_t>(i)] = d ? d[i] : tlmx_val(m, i, c);
-    return v;
-}
-
-/* New real one-column lpk matrix holding v; NULL when v is empty or memory is short. */
-tlmx *new_column(const std::vector<double> &v)
-{
-    tlmx *m = tlmx_newlpk(static_cast<int64_t>(v.size()), 1, 0, nullptr);
-    double *d = m ? _tlmx_colvec(m, 0) : nullptr;
-    if (!d) {
-        tlDestroy(m);
-        return nullptr;
-    }
-    for (size_t i = 0; i < v.size(); ++i)
-        d[i] = v[i];
-    return m;
-}
-
 /* Sums x[j-n+1 .. j] over a window of n samples, as many samples as x. */
 std::vector<double> window_sums(const std::vector<double> &x, int64_t n)
 {
@@ -61,7 +36,7 @@ double _tlsnr_pulm(tlmx *y, int64_t spu, double *main, double *isi, double p)
         int64_t rows = tlmx_rowsize(y);
         if (rows == 0 && spu <= 1)
             return 0.0;
-        std::vector<double> v = column(y, 0);
+        std::vector<double> v = tlmxcol::values(y, 0);
         if (v.empty())
             return 0.0;
         const double base = v[0];
@@ -108,7 +83,7 @@ tlmx *tlsnr_imp2pul(tlmx *x, int64_t n)
     return tl::guarded(nullptr, [&]() -> tlmx * {
         if (!x)
             return nullptr;
-        return new_column(window_sums(column(x, 0), n));
+        return tlmxcol::make(window_sums(tlmxcol::values(x, 0), n));
     });
 }
 
@@ -118,7 +93,7 @@ tlmx *tlsnr_2imp(tlmx *table)
         int64_t rows = tlmx_rowsize(table);
         if (tlmx_colsize(table) < 2 || rows == 0)
             return nullptr;
-        std::vector<double> y = column(table, 1);
+        std::vector<double> y = tlmxcol::values(table, 1);
         size_t peak = 0;
         for (size_t i = 1; i < y.size(); ++i)
             if (fabs(y[i]) > fabs(y[peak]))
@@ -130,7 +105,7 @@ tlmx *tlsnr_2imp(tlmx *table)
         tl::owned<tlmx> out(tlmx_newlpk(rows, cols, 0, nullptr));
         if (!out)
             return nullptr;
-        std::vector<double> t = column(table, 0);
+        std::vector<double> t = tlmxcol::values(table, 0);
         for (int64_t i = 0; i < rows; ++i) {
             size_t k = static_cast<size_t>(i);
             tlmx_installr(out.get(), i, 0, t[k]);
@@ -163,13 +138,13 @@ double _tlsnr_imp2(tlmx *table, int64_t spu, double *main, double *isi, double u
         tl::owned<tlmx> resampled(tlmx_resample(table, n, 0));
         if (!resampled)
             return 0.0;
-        std::vector<double> y = column(resampled.get(), 1);
+        std::vector<double> y = tlmxcol::values(resampled.get(), 1);
         for (double &v : y)
             v *= step;
         /* A window of spu ones within an n-row column: none when spu >= n. */
         std::vector<double> pulse =
             spu < n ? window_sums(y, spu) : std::vector<double>(y.size(), 0.0);
-        tl::owned<tlmx> col(new_column(pulse));
+        tl::owned<tlmx> col(tlmxcol::make(pulse));
         if (!col)
             return 0.0;
         return _tlsnr_pul(col.get(), spu, main, isi);

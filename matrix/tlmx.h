@@ -607,11 +607,22 @@ TLAPI struct tlTree *tlmx_readrlgc(void *src, int64_t isfile);
 TL_END_DECLS
 
 #ifdef __cplusplus
+#include <vector>
+
 namespace tl {
 /* The complex form of m: m itself when it is complex (or NULL), else its (re, im) column pairs
    (tlmx_2c) made into `held`, which keeps them; NULL when they cannot be made. */
 tlmx *complex_view(tlmx *m, owned<tlmx> &held);
 } // namespace tl
+
+/* Columns as plain values, for computations that run over whole columns (not exported). */
+namespace tlmxcol {
+/* Real parts of column c of m, rows(m) values (none for NULL). Throws std::bad_alloc when
+   memory is short. */
+std::vector<double> values(tlmx *m, int64_t c);
+/* New real one-column lpk matrix holding v; NULL when v is empty or memory is short. */
+tlmx *make(const std::vector<double> &v) noexcept;
+} // namespace tlmxcol
 #endif
 
 #endif
