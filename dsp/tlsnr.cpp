@@ -79,9 +79,12 @@ double pulm(const double *v, int64_t count, int64_t spu, double *main, double *i
         }
     }
     const int64_t half = spu / 2;
+    /* pow(x, 1) is x exactly: the common exponent 1 skips the call. */
+    const bool linear = p == 1.0;
     double summain = 0.0, sumisi = 0.0;
     for (int64_t i = 0; i < count; ++i) {
-        double d = pow(fabs(v[i] - base), p);
+        const double a = fabs(v[i] - base);
+        const double d = linear ? a : pow(a, p);
         if (i >= e - half && i <= e + half)
             summain += d;
         else
