@@ -61,7 +61,13 @@ tlrrlist *tlrrlist_new(int64_t n, int64_t m)
 
 void tlrrlist_add(tlrrlist *list, const double *record)
 {
-    tlrrlist_addn(list, record, 1);
+    if (!list || !record)
+        return;
+    /* One record fills one whole slot and its mirror: no wrap-around, no copy call per sample. */
+    const int64_t pos = oldest_pos(list), m = list->recsize, cap = list->capacity;
+    for (int64_t j = 0; j < m; ++j)
+        list->data[pos + j] = list->data[cap + pos + j] = record[j];
+    list->wpos = pos + m >= cap ? 0 : pos + m;
 }
 
 void tlrrlist_addn(tlrrlist *list, const double *records, int64_t count)

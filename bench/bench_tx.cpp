@@ -1,0 +1,68 @@
+// The transmitter model's cost: its waveform filter per sample for several host block sizes, with
+// and without the RC roll-off and the pattern-dependent boost.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ZORBIK_Tx_internal.h"
+#include "amifilt.h"
+
+namespace {
+
+// 10 Gb/s at 64 samples per bit.
+const double kBitTime = 100e-12;
+const double kDt = kBitTime / 64;
+
+// NRZ levels of a PRBS-7 pattern, 64 samples per bit.
+std::vector<double> nrz(size_t samples)
+{
+    std::vector<double> w(samples);
+    unsigned state = 0x7f;
+    double level = 0.5;
+    for (size_t i = 0; i < samples; ++i) {
+        if (i % 64 == 0) {
+            const unsigned bit = ((state >> 6) ^ (state >> 5)) & 1;
+            state = ((state << 1) | bit) & 0x7f;
+            level = bit ? 0.5 : -0.5;
+        }
+        w[i] = level;
+    }
+    return w;
+}
+
+// ns per sample of one AMI_GetWave block. Arguments: host block size; RC roll-off (0 none,
+// 1 20 ps, a 640-sample tail; 2 1 ns, 32000 samples); boost (0 off, 1 on: 3 states, 0.3).
+void BM_GetWave(benchmark::State &state)
+{
+    const int64_t block = state.range(0);
+    const double rc = state.range(1) == 0 ? 0.0 : state.range(1) == 1 ? 20e-12 : 1e-9;
+    const bool boost = state.range(2) != 0;
+    const double t[] = {-0.2, 0.6, -0.2};
+    tl::owned<tlmx> taps(a2mx(t, 3, 1));
+    tl::owned<amitx_mem> m(amitx_new(taps.get(), kDt, kBitTime, rc, boost ? 0.3 : 0.0,
+                                     boost ? 3 : 0, 0));
+    const std::vector<double> source = nrz(static_cast<size_t>(block) * 16);
+    std::vector<double> wave(static_cast<size_t>(block));
+    // Past the boost's level measurement (100 bits) before timing.
+    size_t at = 0;
+    for (int64_t done = 0; done < 100 * 64 + 2 * block; done += block) {
+        std::memcpy(wave.data(), source.data() + at, sizeof(double) * static_cast<size_t>(block));
+        amitx_getwave(m.get(), wave.data(), block);
+        at = (at + static_cast<size_t>(block)) % (source.size() - static_cast<size_t>(block) + 1);
+    }
+    for (auto _ : state) {
+        std::memcpy(wave.data(), source.data() + at, sizeof(double) * static_cast<size_t>(block));
+        benchmark::DoNotOptimize(amitx_getwave(m.get(), wave.data(), block));
+        at = (at + static_cast<size_t>(block)) % (source.size() - static_cast<size_t>(block) + 1);
+    }
+    state.SetItemsProcessed(state.iterations() * block);
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * block),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GetWave)
+    ->ArgNames({"block", "rc", "boost"})
+    ->ArgsProduct({{64, 1024, 65536}, {0, 1, 2}, {0, 1}});
+
+} // namespace

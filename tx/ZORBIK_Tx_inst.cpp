@@ -1,0 +1,275 @@
+/* The transmitter's time-domain side: its instance, the waveform filter that AMI_GetWave runs on
+   each block, and the pattern-dependent boost added before that filter. */
+#include "ZORBIK_Tx_internal.h"
+
+#include <math.h>
+
+#include "amifilt.h"
+#include "tlmem.h"
+#include "tlspctof.h"
+
+namespace {
+
+void amitx_destroy(void *obj)
+{
+    amitx_mem *m = static_cast<amitx_mem *>(obj);
+    tlDestroy(m->filter);
+    tlDestroy(m->taps);
+    tlDestroy(m->history);
+    tlfree(m->mid);
+    tlfree(m);
+}
+
+/* Whether every sample is a finite number. */
+bool all_finite(const double *x, int64_t n)
+{
+    /* x * 0 is 0 for a finite x and NaN otherwise; four sums keep the loop short. */
+    double acc[4] = {0.0, 0.0, 0.0, 0.0};
+    int64_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int j = 0; j < 4; ++j)
+            acc[j] += x[i + j] * 0.0;
+    for (; i < n; ++i)
+        acc[0] += x[i] * 0.0;
+    return acc[0] + acc[1] + acc[2] + acc[3] == 0.0;
+}
+
+/* The response the waveform filter applies: the taps spb samples apart, followed by the RC tail
+   and rolled off when rc asks for it. */
+tlmx *response(amitx_mem *m)
+{
+    tl::owned<tlmx> r(tlblkflt_coeff_2_r(m->taps, m->spb));
+    int64_t tail = 0;
+    if (!r || !amitx_rctail(m->rc, m->sample_interval, tlmx_rowsize(r.get()), &tail))
+        return nullptr;
+    if (tail == 0)
+        return r.release();
+    tl::owned<tlmx> padded(tlmx_pad(r.get(), tail, 0));
+    if (!padded)
+        return nullptr;
+    if (rcfilt_applies(m->sample_interval, m->rc) &&
+        !rcfilt(_tlmx_colvec(padded.get(), 0), tlmx_rowsize(padded.get()), m->sample_interval,
+                m->rc))
+        return nullptr;
+    return padded.release();
+}
+
+/* The waveform filter, started in the steady state of `level`. */
+tlblkflt *make_filter(amitx_mem *m, double level)
+{
+    tl::owned<tlmx> r(response(m));
+    return r ? tlblkflt_init(_tlmx_colvec(r.get(), 0), tlmx_rowsize(r.get()), level) : nullptr;
+}
+
+/* Records of the boost history, as made by its first sample. */
+int64_t history_records(const amitx_mem *m)
+{
+    return (m->boost_states + 2) * m->spb;
+}
+
+inline bool boost_on(const amitx_mem *m)
+{
+    return m->boost_states > 0 && m->max_boost > 0.0;
+}
+
+inline int64_t state(double x, double level)
+{
+    return x >= level ? 1 : -1;
+}
+
+/* Bits of the state opposite to st just before the current sample, read near the middle of each
+   bit in the history, at most boost_states of them. */
+int64_t run_length(amitx_mem *m, double mid, int64_t st)
+{
+    const int64_t size = history_records(m);
+    int64_t n = 0;
+    for (int64_t k = 0; k < m->boost_states; ++k) {
+        const double *x = tlrrlist_find(m->history, size - (k + 1) * m->spb + m->spb / 2 - 1);
+        if (!x || state(*x, mid) == st)
+            break;
+        ++n;
+    }
+    return n;
+}
+
+/* The level measurement of the first window of bits: the minimum and maximum input, then the mid
+   level and the middle band, fixed from the first sample after the window on. */
+double *end_measurement(amitx_mem *m)
+{
+    m->mid = static_cast<double *>(tlcalloc(1, sizeof(double)));
+    if (!m->mid)
+        return nullptr;
+    const double mid = (m->vmin + m->vmax) / 2.0;
+    *m->mid = mid;
+    m->band_lo = mid - (m->vmax - m->vmin) * 0.25;
+    m->band_hi = mid + (m->vmax - m->vmin) * 0.25;
+    if (m->phase == 0)
+        m->phase = m->spb / 2;
+    if (m->hold == 0)
+        m->hold = m->spb;
+    return m->mid;
+}
+
+inline double *measure(amitx_mem *m, int64_t count, double x)
+{
+    if (m->mid)
+        return m->mid;
+    if (count < m->meas_start)
+        return nullptr;
+    if (count - m->meas_start > m->meas_window * m->spb)
+        return end_measurement(m);
+    if (m->first) {
+        m->vmin = m->vmax = x;
+        m->first = 0;
+    } else if (x < m->vmin) {
+        m->vmin = x;
+    } else if (x > m->vmax) {
+        m->vmax = x;
+    }
+    return nullptr;
+}
+
+/* A new decision on a change of state against the input at the last decision: the boost for the
+   run of bits before it in the other state. */
+void decide(amitx_mem *m, double x, double mid)
+{
+    const int64_t st = state(x, mid);
+    if (state(m->ref, mid) == st)
+        return;
+    m->hold_count = m->phase_count = 0;
+    const int64_t n = run_length(m, mid, st);
+    m->boost = n < m->min_conseq_states ? 0.0
+                                        : m->max_boost / static_cast<double>(m->boost_states) *
+                                              static_cast<double>(n) * static_cast<double>(st);
+    m->ref = x;
+}
+
+bool make_history(amitx_mem *m, double x)
+{
+    int64_t size = 0;
+    if (!amitx_historysize(m->boost_states, m->spb, &size))
+        return false;
+    m->history = tlrrlist_new(size, 1);
+    if (!m->history)
+        return false;
+    for (int64_t i = 0; i < size; ++i)
+        tlrrlist_add(m->history, &x);
+    return true;
+}
+
+inline double patdep_boost(amitx_mem *m, double x)
+{
+    if (!boost_on(m) || (!m->history && !make_history(m, x)))
+        return 0.0;
+    double result = 0.0;
+    const double *mid = measure(m, m->count, x);
+    if (mid) {
+        if (m->count < history_records(m))
+            return 0.0;
+        if (m->phase_count > m->phase)
+            decide(m, x, *mid);
+        result = m->boost;
+        if (m->band_lo <= x && x < m->band_hi) {
+            result = 0.0;
+        } else if (m->hold_count > m->hold) {
+            m->boost = 0.0;
+            result = 0.0;
+        }
+    }
+    ++m->hold_count;
+    ++m->phase_count;
+    tlrrlist_add(m->history, &x);
+    return result;
+}
+
+} // namespace
+
+amitx_mem *amitx_new(tlmx *taps, double sample_interval, double bit_time, double rc,
+                     double max_boost, int64_t boost_states, int64_t min_conseq_states)
+{
+    int64_t spb = 0;
+    if (!(sample_interval > 0.0) ||
+        !tldbl2i64(bit_time / sample_interval, 0, AMITX_MAX_RESPONSE, &spb))
+        return nullptr;
+    tl::owned<amitx_mem> m(tl::new_obj<amitx_mem>(amitx_destroy));
+    if (!m)
+        return nullptr;
+    m->taps = taps ? tlmx_dup(taps) : nullptr;
+    if (taps && !m->taps)
+        return nullptr;
+    m->sample_interval = sample_interval;
+    m->bit_time = bit_time;
+    m->rc = rc;
+    m->max_boost = max_boost;
+    m->boost_states = boost_states;
+    m->min_conseq_states = min_conseq_states;
+    m->spb = spb;
+    m->meas_window = 100;
+    m->meas_start = 0;
+    m->first = 1;
+    return m.release();
+}
+
+int64_t amitx_rctail(double rc, double dt, int64_t spread, int64_t *n)
+{
+    if (spread < 0 || spread > AMITX_MAX_RESPONSE || isnan(rc))
+        return 0;
+    if (rc <= 0.0) {
+        *n = 0;
+        return 1;
+    }
+    if (!(dt > 0.0))
+        return 0;
+    return tldbl2i64(50.0 * rc / dt, 0, AMITX_MAX_RESPONSE - spread, n);
+}
+
+int64_t amitx_historysize(int64_t boost_states, int64_t spb, int64_t *n)
+{
+    if (boost_states < 0 || spb < 1 || boost_states > AMITX_MAX_HISTORY / spb - 2)
+        return 0;
+    *n = (boost_states + 2) * spb;
+    return 1;
+}
+
+int64_t isboost(amitx_mem *m)
+{
+    return m && boost_on(m);
+}
+
+int64_t getstate(double x, double level)
+{
+    return state(x, level);
+}
+
+double *getvmeas(amitx_mem *m, int64_t count, double x)
+{
+    return m ? measure(m, count, x) : nullptr;
+}
+
+double get_patdep_boost(amitx_mem *m, double x)
+{
+    return m ? patdep_boost(m, x) : 0.0;
+}
+
+int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size)
+{
+    if (!m || !wave || wave_size < 0)
+        return 0;
+    if (wave_size == 0)
+        return 1;
+    if (!m->filter) {
+        m->filter = make_filter(m, wave[0]);
+        if (!m->filter)
+            return 0;
+    }
+    const bool finite_in = all_finite(wave, wave_size);
+    if (boost_on(m)) {
+        for (int64_t i = 0; i < wave_size; ++i) {
+            ++m->count;
+            wave[i] += patdep_boost(m, wave[i]);
+        }
+    }
+    tlblkflt_add(m->filter, wave, wave_size);
+    return finite_in && !all_finite(wave, wave_size) ? 0 : 1;
+}
+
