@@ -12,59 +12,85 @@ namespace {
 std::vector<double> window_sums(const std::vector<double> &x, int64_t n)
 {
     std::vector<double> out(x.size(), 0.0);
-    if (n <= 0)
-        return out;
-    long double run = 0.0L;
-    for (size_t j = 0; j < x.size(); ++j) {
-        run += x[j];
-        if (static_cast<int64_t>(j) >= n)
-            run -= x[j - static_cast<size_t>(n)];
-        out[j] = static_cast<double>(run);
-    }
+    tlsnr::window_sums(x.data(), static_cast<int64_t>(x.size()), n, out.data());
     return out;
 }
 
 } // namespace
 
+namespace tlsnr {
+
+void window_sums(const double *x, int64_t count, int64_t n, double *out) noexcept
+{
+    if (n <= 0) {
+        for (int64_t j = 0; j < count; ++j)
+            out[j] = 0.0;
+        return;
+    }
+    long double run = 0.0L;
+    for (int64_t j = 0; j < count; ++j) {
+        run += x[j];
+        if (j >= n)
+            run -= x[j - n];
+        out[j] = static_cast<double>(run);
+    }
+}
+
+double pulm(const double *v, int64_t count, int64_t spu, double *main, double *isi,
+            double p) noexcept
+{
+    if (main)
+        *main = 0.0;
+    if (isi)
+        *isi = 0.0;
+    if (count <= 0)
+        return 0.0;
+    const double base = v[0];
+    int64_t e = 0;
+    double peakdev = fabs(v[0] - base);
+    for (int64_t i = 1; i < count; ++i) {
+        double d = fabs(v[i] - base);
+        if (d > peakdev) {
+            peakdev = d;
+            e = i;
+        }
+    }
+    const int64_t half = spu / 2;
+    /* pow(x, 1) is x exactly: the common exponent 1 skips the call. */
+    const bool linear = p == 1.0;
+    double summain = 0.0, sumisi = 0.0;
+    for (int64_t i = 0; i < count; ++i) {
+        const double a = fabs(v[i] - base);
+        const double d = linear ? a : pow(a, p);
+        if (i >= e - half && i <= e + half)
+            summain += d;
+        else
+            sumisi += d;
+    }
+    if (main)
+        *main = summain;
+    if (isi)
+        *isi = sumisi;
+    return summain / (sumisi == 0.0 ? 1e-32 : sumisi);
+}
+
+} // namespace tlsnr
+
 double _tlsnr_pulm(tlmx *y, int64_t spu, double *main, double *isi, double p)
 {
+    if (main)
+        *main = 0.0;
+    if (isi)
+        *isi = 0.0;
+    int64_t rows = tlmx_rowsize(y);
+    if (rows == 0 && spu <= 1)
+        return 0.0;
+    const double *d = (y && !y->cmplx) ? _tlmx_colvec(y, 0) : nullptr;
+    if (d)
+        return tlsnr::pulm(d, rows, spu, main, isi, p);
     return tl::guarded(0.0, [&]() {
-        if (main)
-            *main = 0.0;
-        if (isi)
-            *isi = 0.0;
-        int64_t rows = tlmx_rowsize(y);
-        if (rows == 0 && spu <= 1)
-            return 0.0;
         std::vector<double> v = tlmxcol::values(y, 0);
-        if (v.empty())
-            return 0.0;
-        const double base = v[0];
-        size_t peak = 0;
-        double peakdev = fabs(v[0] - base);
-        for (size_t i = 1; i < v.size(); ++i) {
-            double d = fabs(v[i] - base);
-            if (d > peakdev) {
-                peakdev = d;
-                peak = i;
-            }
-        }
-        const int64_t half = spu / 2;
-        const int64_t e = static_cast<int64_t>(peak);
-        double summain = 0.0, sumisi = 0.0;
-        for (size_t i = 0; i < v.size(); ++i) {
-            double d = pow(fabs(v[i] - base), p);
-            int64_t k = static_cast<int64_t>(i);
-            if (k >= e - half && k <= e + half)
-                summain += d;
-            else
-                sumisi += d;
-        }
-        if (main)
-            *main = summain;
-        if (isi)
-            *isi = sumisi;
-        return summain / (sumisi == 0.0 ? 1e-32 : sumisi);
+        return tlsnr::pulm(v.data(), rows, spu, main, isi, p);
     });
 }
 
