@@ -160,8 +160,16 @@ bool roots(const Poly &p, Poly &out)
         const tlcmplx v = tlmx_cval(eig, i, i);
         out[static_cast<size_t>(i)] = {v.re, v.im};
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const cplx &a, const cplx &b) { return std::abs(a) > std::abs(b); });
+    /* Largest magnitude first; equal magnitudes keep the eigenvalue order (a stable insertion
+       sort: n is a polynomial degree). */
+    for (size_t i = 1; i < out.size(); ++i) {
+        const cplx v = out[i];
+        const double m = std::abs(v);
+        size_t j = i;
+        for (; j > 0 && std::abs(out[j - 1]) < m; --j)
+            out[j] = out[j - 1];
+        out[j] = v;
+    }
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <stdint.h>
 #include "tlcmplx.h"
 #include "tlexport.h"
+#include "tlflttdsimp.h"
 #include "tlmx.h"
 
 TL_BEGIN_DECLS
@@ -59,24 +60,85 @@ TLAPI tlmx *tlfilt_fdortd2td(tlmx *table);
 TLAPI tlmx *_tlfilt_nonuniformstep_2_narrowpul(tlmx *table, double width, int64_t subtractfirst,
                                                double scale);
 
-TL_END_DECLS
+/* Largest point count of a design's table. */
+#define TLFLT_MAX_POINTS (INT64_C(1) << 22)
 
-/* Module-internal (not exported): shared by the design files of this module. */
-tlcmplx polyval(tlmx *matrix, int64_t column, tlcmplx s);
-tlcmplx ratpolyval(tlmx *matrix, tlcmplx s);
-tlcmplx polezeromul(tlmx *roots, tlcmplx s);
-tlcmplx gethval(tlmx *poles, tlmx *zeros, tlcmplx s);
-int64_t iscmplxpz(tlcmplx root);
-int64_t findconj(tlmx *roots, int64_t k);
-tlmx *pzconjfix(tlmx *roots);
-tlcmplx hipass(tlcmplx h, double f, double tau);
-tlcmplx lopass(tlcmplx h, double f, double tau);
-tlmx *getfstorderfilt(double wz, double wp);
-tlmx *getpzfltresp(tlmx *matrix, double fmax, int64_t n, int64_t normalise, double lopass_tau,
-                   double hipass_tau);
-int64_t isstep(tlmx *table);
-tlmx *step2imp(tlmx *table, int64_t nodivide);
-tlmx *get_rdnrup(double a, double f0, double fmax, int64_t n, int64_t normalise,
-                 double lopass_tau, double hipass_tau, int64_t polezero);
+/* ---- Time-domain forms (tlfilt_td*.cpp) -------------------------------------------------------
+   Sampled at T = 1 / (2 fhalf), fhalf half the sampling rate in Hz (positive and finite, else
+   NULL). Analog designs become matched-Z filters (tls2z.h) started at rest. */
+
+/* The equalizer as a sampled filter: pole-zero form (1 - e^(-wz T) u) / (1 - e^(-wp T) u), pole
+   form L (1 - u) / (1 - e^(-wp T) u), u = z^-1; f0 = 0 gives the plain gain 1 (L). */
+TLAPI tlflttdsimp *tlflt_rdnrup_pole_tdflt(double a, double f0, double fhalf);
+TLAPI tlflttdsimp *tlflt_rdnrup_polezero_tdflt(double a, double f0, double fhalf);
+/* Sampled form of tlflt_rat: matched Z of the coefficient columns a / b with the response at
+   z = 1 set to the analog gain at s = 0 (tls2z_srat2ztd2), or with mode "pz" (any case) of the
+   zero list a and the pole list b. NULL without a. */
+TLAPI tlflttdsimp *tlflt_rat_tdflt(tlmx *a, tlmx *b, double fhalf, const char *mode);
+
+/* ---- First-order passive equalizers (tlfilt_passive*.cpp) --------------------------------------
+   (s + wz) / (s + wp) with A dB of boost at high frequency over DC, design frequency f:
+   inductive form wz = w / sqrt(G), wp = w sqrt(G); capacitive form wz = w / (G - 1), wp = wz G
+   (G = 10^(A/20), w = 2 (22/7) f). */
+
+/* Frequency table (f, re, im) of n rows (n <= 1 means 1024) from 0 to fmax (1.3 f when f lies
+   above fmax), shaped by lopass/hipass for taus > 0, times G with `scale`. NULL for A <= 0 or
+   f <= 0. */
+TLAPI tlmx *tlflt_passeq(double a, double f, double fmax, int64_t n, int64_t scale,
+                         double lopass_tau, double hipass_tau);
+TLAPI tlmx *tlflt_passcapeq(double a, double f, double fmax, int64_t n, int64_t scale,
+                            double lopass_tau, double hipass_tau);
+/* Matched-Z sampled filter from rest; A = 0 gives the plain gain 1. NULL for A < 0, f <= 0 or
+   f >= fhalf. */
+TLAPI tlflttdsimp *getpasseq_ztdflt(double a, double f, double fhalf, int64_t capacitive);
+TLAPI tlflttdsimp *tlflt_passeq_tdflt(double a, double f, double fhalf);
+TLAPI tlflttdsimp *tlflt_passcapeq_tdflt(double a, double f, double fhalf);
+/* Backward-Euler coefficients (s = (1 - z^-1) / T) of the inductive form: forward
+   ((1 + wz T) / (1 + wp T), -1 / (1 + wp T)), feedback (1, -1 / (1 + wp T)), each to its out
+   (released when NULL). 1; 0 (outs NULL) for T < 0, A <= 0 or f <= 0. */
+TLAPI int64_t tlflt_getpasseq_td_coeff(double a, double f, double t, tlmx **forward,
+                                       tlmx **feedback);
+
+/* Passive RLC equalizer network of boost A dB at f, in a 50 ohm system. */
+typedef struct tlflt_pass {
+    tlObj hdr;
+    double r1; /* ohms */
+    double c;  /* farads */
+    double l;  /* henries */
+    double r2; /* ohms */
+    double r0; /* ohms, 50 */
+    double f;  /* design frequency, Hz */
+    double a;  /* boost, dB */
+    tlmx *rat; /* owned: its rational function in s, three coefficients each */
+} tlflt_pass;
+
+/* NULL for A <= 0, f <= 0, a boost whose 10^(A/20) rounds to 1, or values that are not
+   finite. */
+TLAPI tlflt_pass *tlflt_initpass(double a, double f);
+/* Frequency table (f, re, im) of n rows (n <= 1 means 1024) from 0 to fmax. NULL without
+   network or for fmax <= 0. */
+TLAPI tlmx *tlflt_passresp(tlflt_pass *network, double fmax, int64_t n);
+
+/* ---- Magnitude specifications and the PLL jitter transfer (tlfilt_designs.cpp) ------------ */
+
+/* Sloped high-pass: level g = 10^(-A/20) up to f1 (f1 <= 0 means 0.1), then g (f / f1)^slope,
+   held at cap (cap <= 0 means 1) once reached; n rows (n <= 99 means 1024) from 0 to fmax. The
+   minimum-phase (f, magnitude, phase) table is returned, and its (f, re, im) form goes to `ri`
+   when given (cleared first). NULL for A <= 0, slope < 0 or fmax not positive. */
+TLAPI tlmx *tlflt_gethipass(double a, double f1, double fmax, double cap, double slope,
+                            int64_t n, tlmx **ri);
+/* CTLE magnitude made minimum phase, as (f, re, im): m g up to fz, a linear rise to m at
+   fp1 = fz / g, m up to fp2, then m fp2 / f (m = a / fp2, g = 10^(-A/20)); n rows (n <= 100
+   means 2048) up to fmax, or 2 fp2 when fp2 lies above fmax. NULL for A < 0, fz < 0, fp2 <= 0 or
+   fp1 >= fp2. */
+TLAPI tlmx *tlflt_pcix3spec_ctlf(double a, double adb, double fz, double fp2, double fmax,
+                                 int64_t n);
+/* PLL jitter transfer s^2 / (s^2 + 2 zeta wn s + wn^2) (wn in rad/s): frequency table of n rows
+   (n <= 0 means 1024) from 0 to fmax, NULL for fmax <= 0; or its matched-Z sampled filter at
+   T = 1 / (2 fhalf) (its response at z = 1 stays the matched one, 0). */
+TLAPI tlmx *tlflt_2ndorderplljitxfr(double wn, double zeta, double fmax, int64_t n);
+TLAPI tlflttdsimp *tlflt_2ndorderplljitxfr_tdflt(double wn, double zeta, double fhalf);
+
+TL_END_DECLS
 
 #endif

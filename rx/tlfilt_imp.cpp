@@ -1,4 +1,4 @@
-#include "tlfilt.h"
+#include "tlfilt_internal.h"
 
 #include <math.h>
 

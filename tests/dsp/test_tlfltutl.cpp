@@ -60,7 +60,8 @@ void expect_same_set(const std::vector<cd> &got, const std::vector<cd> &want, do
     for (const cd &g : got) {
         size_t best = want.size();
         for (size_t j = 0; j < want.size(); ++j)
-            if (!used[j] && (best == want.size() || std::abs(g - want[j]) < std::abs(g - want[best])))
+            if (!used[j] &&
+                (best == want.size() || std::abs(g - want[j]) < std::abs(g - want[best])))
                 best = j;
         ASSERT_LT(best, want.size());
         EXPECT_LT(std::abs(g - want[best]), tol * std::max(1.0, std::abs(g))) << g;

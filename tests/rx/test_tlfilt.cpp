@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pyoracle.h"
-#include "tlfilt.h"
+#include "tlfilt_internal.h"
 
 namespace {
 

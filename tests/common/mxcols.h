@@ -1,4 +1,4 @@
-// Matrices built from and read back as columns, for the FFT table tests.
+// Matrices built from and read back as columns, for the numeric tests.
 #pragma once
 
 #include <gtest/gtest.h>

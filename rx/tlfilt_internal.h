@@ -1,0 +1,50 @@
+/* tlfilt module-internal declarations (not exported): shared by the design files of the filter
+   module and its peaking sections (tlflt_2_pk). */
+#ifndef TLFILT_INTERNAL_H
+#define TLFILT_INTERNAL_H
+
+#include "tlfilt.h"
+#include "tls2z.h"
+
+/* Evaluation of rational matrices and root lists. */
+tlcmplx polyval(tlmx *matrix, int64_t column, tlcmplx s);
+tlcmplx ratpolyval(tlmx *matrix, tlcmplx s);
+tlcmplx polezeromul(tlmx *roots, tlcmplx s);
+tlcmplx gethval(tlmx *poles, tlmx *zeros, tlcmplx s);
+int64_t iscmplxpz(tlcmplx root);
+int64_t findconj(tlmx *roots, int64_t k);
+tlmx *pzconjfix(tlmx *roots);
+tlcmplx hipass(tlcmplx h, double f, double tau);
+tlcmplx lopass(tlcmplx h, double f, double tau);
+tlmx *getfstorderfilt(double wz, double wp);
+tlmx *getpzfltresp(tlmx *matrix, double fmax, int64_t n, int64_t normalise, double lopass_tau,
+                   double hipass_tau);
+int64_t isstep(tlmx *table);
+tlmx *step2imp(tlmx *table, int64_t nodivide);
+tlmx *get_rdnrup(double a, double f0, double fmax, int64_t n, int64_t normalise,
+                 double lopass_tau, double hipass_tau, int64_t polezero);
+
+/* A point count n: dflt when n <= atmost, n up to TLFLT_MAX_POINTS, else 0 (refused). */
+int64_t design_points(int64_t n, int64_t atmost, int64_t dflt);
+/* T = 1 / (2 fhalf); false (T untouched) unless T comes out positive and finite. */
+bool half_rate_step(double fhalf, double *t);
+
+/* The equalizer as a matched-Z sampled filter from rest; the pole form times L. */
+tlflttdsimp *get_rdnrup_tdflt(double a, double f0, double fhalf, int64_t polezero);
+/* Matched-Z sampled filter of (s + wz) / (s + wp) from rest at step t: the plain gain 1 when the
+   pole and the zero cancel (wz = wp, the f0 = 0 and A = 0 limits). */
+tlflttdsimp *fstorder_ztdflt(double wz, double wp, double t);
+
+/* tlflttdsimp of a rational matrix in z^-1 (column 1 missing: FIR), from rest, step dt. */
+tlflttdsimp *flt2simptd(tlmx *matrix, double dt);
+
+/* First-order passive equalizers (s + wz) / (s + wp), A > 0 dB and f > 0 Hz, else NULL with
+   wz = wp = 0: inductive wz = w / sqrt(G), wp = w sqrt(G); capacitive wz = w / (1/g - 1),
+   wp = wz / g (G = 1/g = 10^(A/20), w = 2 (22/7) f). */
+tlmx *getpasseqflt(double a, double f, double *wz, double *wp);
+tlmx *getpasscapeqflt(double a, double f, double *wz, double *wp);
+
+/* The RLC network's rational function in s from its elements; NULL when not finite. */
+tlmx *findpassfltrat(tlflt_pass *network);
+
+#endif

@@ -1,0 +1,107 @@
+/* Sampled-filter (tlflttdsimp) forms of the designs. */
+#include "tlfilt_internal.h"
+
+#include <math.h>
+#include <strings.h>
+
+namespace {
+
+/* One-root list. */
+tl::owned<tlmx> root(double r)
+{
+    return tl::owned<tlmx>(tlmx_new_valr(1, 1, r));
+}
+
+} // namespace
+
+int64_t design_points(int64_t n, int64_t atmost, int64_t dflt)
+{
+    if (n <= atmost)
+        return dflt;
+    return n <= TLFLT_MAX_POINTS ? n : 0;
+}
+
+bool half_rate_step(double fhalf, double *t)
+{
+    const double step = 1.0 / (2.0 * fhalf);
+    if (!(step > 0.0) || !isfinite(step))
+        return false;
+    *t = step;
+    return true;
+}
+
+tlflttdsimp *fstorder_ztdflt(double wz, double wp, double t)
+{
+    if (wz == wp)
+        return tlflttdsimp_init_memoryless(1.0, 0, 0.0, t);
+    tl::owned<tlmx> p(root(-wp)), z(root(-wz));
+    if (!p || !z)
+        return nullptr;
+    return tls2z_spz2ztd2(p.get(), z.get(), t, 0.0);
+}
+
+tlflttdsimp *get_rdnrup_tdflt(double a, double f0, double fhalf, int64_t polezero)
+{
+    double t = 0.0;
+    if (!half_rate_step(fhalf, &t))
+        return nullptr;
+    const double l = pow(10.0, a / -20.0);
+    const double wp = 2.0 * TLFLT_PI * f0;
+    tl::owned<tlflttdsimp> f(fstorder_ztdflt(polezero ? wp * l : 0.0, wp, t));
+    if (!f || (!polezero && !_tlflttdsimp_setgain(f.get(), l)))
+        return nullptr;
+    return f.release();
+}
+
+tlflttdsimp *tlflt_rdnrup_pole_tdflt(double a, double f0, double fhalf)
+{
+    return get_rdnrup_tdflt(a, f0, fhalf, 0);
+}
+
+tlflttdsimp *tlflt_rdnrup_polezero_tdflt(double a, double f0, double fhalf)
+{
+    return get_rdnrup_tdflt(a, f0, fhalf, 1);
+}
+
+tlflttdsimp *tlflt_rat_tdflt(tlmx *a, tlmx *b, double fhalf, const char *mode)
+{
+    double t = 0.0;
+    if (!a || !half_rate_step(fhalf, &t))
+        return nullptr;
+    if (mode && strcasecmp(mode, "pz") == 0)
+        return tls2z_spz2ztd2(b, a, t, 0.0);
+    return tls2z_srat2ztd2(a, b, t, 0.0);
+}
+
+tlflttdsimp *flt2simptd(tlmx *matrix, double dt)
+{
+    const int64_t rows = tlmx_rowsize(matrix);
+    if (rows < 1)
+        return nullptr;
+    tl::owned<tlmx> num(tlmx_submx(matrix, 0, rows - 1, 0, 0));
+    tl::owned<tlmx> den(tlmx_colsize(matrix) > 1 ? tlmx_submx(matrix, 0, rows - 1, 1, 1) : nullptr);
+    if (!num || (tlmx_colsize(matrix) > 1 && !den))
+        return nullptr;
+    return tlflttdsimp_init3(num.get(), den.get(), 1, 0, 0.0, dt);
+}
+
+tlflttdsimp *getpasseq_ztdflt(double a, double f, double fhalf, int64_t capacitive)
+{
+    double t = 0.0;
+    if (!(a >= 0.0) || !(f > 0.0) || !(f < fhalf) || !half_rate_step(fhalf, &t))
+        return nullptr;
+    double wz = 0.0, wp = 0.0;
+    tl::owned<tlmx> rat(capacitive ? getpasscapeqflt(a, f, &wz, &wp)
+                                   : getpasseqflt(a, f, &wz, &wp));
+    return fstorder_ztdflt(wz, wp, t);
+}
+
+tlflttdsimp *tlflt_passeq_tdflt(double a, double f, double fhalf)
+{
+    return getpasseq_ztdflt(a, f, fhalf, 0);
+}
+
+tlflttdsimp *tlflt_passcapeq_tdflt(double a, double f, double fhalf)
+{
+    return getpasseq_ztdflt(a, f, fhalf, 1);
+}
