@@ -363,9 +363,10 @@ TEST(NetworkParameters, TablesToY)
                      "n = skrf.Network(frequency=fr, s=s, z0=50)\n"
                      "n.write_touchstone(filename='" + std::string(path) + "', form='db')\n"
                      "back = skrf.Network('" + std::string(path) + "')\n"
-                     "out(back.y)\n";
+                     "out(back.y)\n"
+                     "out(np.linalg.inv(np.array([[20 + 10j, 3 - 1j], [5 + 2j, 40 - 5j]])))\n";
     std::vector<double> want = oracle::run(py);
-    ASSERT_EQ(want.size(), 32u);
+    ASSERT_EQ(want.size(), 40u);
     tl::owned<tlstrm> st(tlstrmFileName2Strm(path));
     std::remove(path);
     for (int64_t dc : {0, 1}) {
@@ -388,17 +389,20 @@ TEST(NetworkParameters, TablesToY)
             EXPECT_EQ(tlmx_val(again.get(), first, c), tlmx_val(y.get(), first, c));
     }
 
-    // Z and Y files: the inverse of the values as written, and a copy.
+    // Z and Y files: the inverse of the values as written (2-port order Z11 Z21 Z12 Z22), and
+    // a copy.
     auto text_y = [](const char *text) {
         tl::owned<tlstrm> s(tlstrmStr2Strm(text));
         Mx t(tlmx_readristrm(s.get(), 0));
         return Mx(tlmx_fmx2y(t.get()));
     };
-    Mx yz = text_y("# Hz Z RI R 50\n1 20 10\n");
+    Mx yz = text_y("# Hz Z RI R 50\n1 20 10 5 2 3 -1 40 -5\n");
     ASSERT_TRUE(yz);
-    cd inv = 1.0 / cd(20, 10);
-    EXPECT_NEAR(tlmx_val(yz.get(), 0, 1), inv.real(), 1e-16);
-    EXPECT_NEAR(tlmx_val(yz.get(), 0, 2), inv.imag(), 1e-16);
+    for (int64_t k = 0; k < 4; ++k) {
+        cd got(tlmx_val(yz.get(), 0, 1 + 2 * k), tlmx_val(yz.get(), 0, 2 + 2 * k));
+        cd w(want[size_t(32 + 2 * k)], want[size_t(33 + 2 * k)]);
+        EXPECT_LE(std::abs(got - w), 1e-15) << "element " << k;
+    }
     Mx yy = text_y("# Hz Y MA R 50\n1 2 90\n");
     ASSERT_TRUE(yy);
     EXPECT_NEAR(tlmx_val(yy.get(), 0, 2), 2.0, 1e-15);

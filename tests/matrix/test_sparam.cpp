@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mxcols.h"
 #include "pyoracle.h"
 #include "tlmx.h"
 #include "tlparam.h"
@@ -38,10 +39,7 @@ Mx ctable(const std::vector<CVec> &rows)
 
 Mx column(const std::vector<double> &v)
 {
-    Mx m(tlmx_newlpk(int64_t(v.size()), 1, 0, nullptr));
-    for (size_t i = 0; i < v.size(); ++i)
-        tlmx_installr(m.get(), int64_t(i), 0, v[i]);
-    return m;
+    return mxcols::real({v});
 }
 
 cd at(tlmx *m, int64_t r, int64_t c)

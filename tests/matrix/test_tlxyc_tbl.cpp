@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "mxcols.h"
 #include "pyoracle.h"
 #include "tlmx.h"
 #include "tlparam.h"
@@ -17,11 +18,7 @@ using Col = std::vector<double>;
 
 Mx table(const std::vector<Col> &cols, const std::vector<const char *> &names = {})
 {
-    Mx m(tlmx_newlpk(static_cast<int64_t>(cols[0].size()), static_cast<int64_t>(cols.size()), 0,
-                     nullptr));
-    for (size_t c = 0; c < cols.size(); ++c)
-        for (size_t r = 0; r < cols[c].size(); ++r)
-            tlmx_installr(m.get(), int64_t(r), int64_t(c), cols[c][r]);
+    Mx m = mxcols::real(cols);
     if (!names.empty()) {
         tlParam *hdr = tlParamMake(names[0]);
         for (size_t k = 1; k < names.size(); ++k)
