@@ -14,6 +14,24 @@ function(zorbik_add_model name dir)
 
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objs> ${ZORBIK_CORE_OBJECTS})
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
+  if(WIN32)
+    # A Windows DLL exports the three entry points only and carries every run time it needs;
+    # a model whose entry points are not written yet gets no DLL.
+    set(entry_points FALSE)
+    foreach(src ${srcs})
+      file(STRINGS ${src} found REGEX "AMI_Init[ \t]*\\(")
+      if(found)
+        set(entry_points TRUE)
+      endif()
+    endforeach()
+    if(NOT entry_points)
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+      return()
+    endif()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/ami-exports.def)
+    target_link_libraries(${name} PRIVATE zorbik_numeric_deps -static -Wl,--no-undefined)
+    return()
+  endif()
   target_link_libraries(${name} PRIVATE zorbik_numeric_deps
     -Wl,-Bsymbolic -Wl,--exclude-libs,ALL -Wl,--no-undefined -Wl,--as-needed
     -static-libstdc++ -static-libgcc)

@@ -10,9 +10,6 @@
 
 namespace tl {
 
-/* The "C" locale object, made once; (locale_t)0 when it could not be made. */
-locale_t c_locale() noexcept;
-
 /* strtod in the "C" locale (decimal point '.'). */
 double strtod_c(const char *text, char **end) noexcept;
 

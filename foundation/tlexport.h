@@ -12,6 +12,10 @@
 
 /* Marks a function of the library's interface: exported from the models under its C name.
    Everything without it stays private to the library. */
+#ifdef _WIN32
+#define TLAPI /* a Windows model exports its three entry points only */
+#else
 #define TLAPI __attribute__((visibility("default")))
+#endif
 
 #endif
