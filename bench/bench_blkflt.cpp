@@ -1,15 +1,15 @@
-/* The streaming block filter in ns per sample, for impulse responses of 192, 4096 and 50000 taps
-   and host blocks of 1, 64, 1024, L and 65536 samples, beside the FFTW bound of its frame size:
-   one r2c plus one c2r of N points (same planner flags), divided by the L samples a frame
-   serves. */
+// The streaming block filter in ns per sample, for impulse responses of 192, 4096 and 50000 taps:
+// host blocks of 1, 64, 1024, L and 65536 samples one by one; the small-block figures over the
+// large-block one, timed in turns; and scipy.signal.oaconvolve on the same response and input,
+// timed in the same run.
 #include <benchmark/benchmark.h>
-
-#include <fftw3.h>
 
 #include <algorithm>
 #include <cmath>
-#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <vector>
 
 #include "tlblkflt.h"
@@ -17,9 +17,9 @@
 namespace {
 
 const int64_t kTaps[] = {192, 4096, 50000};
-/* Host block sizes; 0 stands for the filter's own L. */
+// Host block sizes; 0 stands for the filter's own L.
 const int64_t kBlocks[] = {1, 64, 1024, 0, 65536};
-/* Input cycled through the blocks: a long stretch of a busy waveform. */
+// Input cycled through the blocks: a long stretch of a busy waveform.
 constexpr int64_t kSource = 1 << 18;
 
 std::vector<double> response(int64_t M)
@@ -30,7 +30,7 @@ std::vector<double> response(int64_t M)
     return h;
 }
 
-/* Seconds per sample (printed with an SI prefix: 2.5n is 2.5 ns). */
+// Seconds per sample (printed with an SI prefix: 2.5n is 2.5 ns).
 void per_sample(benchmark::State &state, int64_t samples_per_iteration)
 {
     state.counters["per_sample"] =
@@ -63,87 +63,103 @@ void BM_BlockFilter(benchmark::State &state)
     per_sample(state, block);
 }
 
-/* One r2c and one c2r of N points on FFTW's own aligned arrays, with the plan layer's flags. */
-struct FftwPair {
-    int64_t N;
-    double *real;
-    fftw_complex *spec;
-    fftw_plan r2c, c2r;
+// CPU time of this thread in seconds: the machine may be busy, and time spent waiting for a core
+// is not the filter's.
+double thread_seconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
 
-    explicit FftwPair(int64_t n)
-        : N(n), real(static_cast<double *>(fftw_malloc(sizeof(double) * n))),
-          spec(static_cast<fftw_complex *>(fftw_malloc(sizeof(fftw_complex) * (n / 2 + 1))))
-    {
-        for (int64_t i = 0; i < n; ++i)
-            real[i] = std::sin(0.37 * double(i));
-        r2c = fftw_plan_dft_r2c_1d(int(n), real, spec, FFTW_ESTIMATE);
-        c2r = fftw_plan_dft_c2r_1d(int(n), spec, real, FFTW_ESTIMATE);
-    }
-    ~FftwPair()
-    {
-        fftw_destroy_plan(r2c);
-        fftw_destroy_plan(c2r);
-        fftw_free(real);
-        fftw_free(spec);
-    }
-    FftwPair(const FftwPair &) = delete;
-    FftwPair &operator=(const FftwPair &) = delete;
+// Filters the first `total` samples of source through f in blocks of `block`; CPU seconds.
+double timed_run(tlblkflt *f, const std::vector<double> &source, int64_t total, int64_t block,
+                 std::vector<double> &buf)
+{
+    std::memcpy(buf.data(), source.data(), sizeof(double) * total);
+    const double t0 = thread_seconds();
+    for (int64_t at = 0; at < total; at += block)
+        tlblkflt_add(f, buf.data() + at, std::min(block, total - at));
+    benchmark::DoNotOptimize(buf.data());
+    return thread_seconds() - t0;
+}
 
-    void run()
-    {
-        fftw_execute(r2c);
-        fftw_execute(c2r);
-        benchmark::DoNotOptimize(real);
-    }
-};
+std::vector<double> source_of(int64_t n)
+{
+    std::vector<double> x(n);
+    for (int64_t i = 0; i < n; ++i)
+        x[i] = std::sin(0.37 * double(i)) + 0.25 * std::cos(1.3 * double(i));
+    return x;
+}
 
-void BM_FftwBound(benchmark::State &state)
+// Host blocks of 1, 64 and 65536 samples through three filters of the same response, taking
+// turns on the same stretch of input and each timed on its own, so that their ratios hold even
+// while the machine's load changes: ns per sample of each and the ratios of the small-block
+// figures to the large-block one (the fastest turn of each counts).
+void BM_BlockRatio(benchmark::State &state)
 {
     const int64_t M = state.range(0);
     const std::vector<double> h = response(M);
-    tl::owned<tlblkflt> f(tlblkflt_init(h.data(), M, 0.0));
-    FftwPair pair(_tlblkflt_s_blk_size(f.get()));
+    const int64_t blocks[] = {1, 64, 65536};
+    const int64_t total = 65536;
+    std::vector<tl::owned<tlblkflt>> filters;
+    for (int k = 0; k < 3; ++k)
+        filters.emplace_back(tlblkflt_init(h.data(), M, 0.5));
+    const std::vector<double> source = source_of(total);
+    std::vector<double> buf(total);
+    double best[3] = {1e300, 1e300, 1e300};
     for (auto _ : state)
-        pair.run();
-    state.counters["N"] = double(pair.N);
-    state.counters["L"] = double(f->L);
-    per_sample(state, f->L);
+        for (int k = 0; k < 3; ++k)
+            best[k] = std::min(best[k], timed_run(filters[k].get(), source, total, blocks[k], buf));
+    for (int k = 0; k < 3; ++k)
+        state.counters["ns_" + std::to_string(blocks[k])] = 1e9 * best[k] / double(total);
+    state.counters["ratio_1"] = best[0] / best[2];
+    state.counters["ratio_64"] = best[1] / best[2];
 }
 
-/* Blocks of L samples through the filter and the FFTW pair of its frame size in turn, each timed
-   on its own: their ratio holds even while the machine's load changes. */
-void BM_FilterOverBound(benchmark::State &state)
+// scipy.signal.oaconvolve's ns per sample on this benchmark's response of M taps and its first
+// `total` input samples, from the script bench/oaconvolve.py under the oracles' Python; 0 when it
+// could not run.
+double scipy_ns_per_sample(int64_t M, int64_t total)
 {
-    using clock = std::chrono::steady_clock;
-    const int64_t M = state.range(0);
-    const std::vector<double> h = response(M);
-    tl::owned<tlblkflt> f(tlblkflt_init(h.data(), M, 0.5));
-    const int64_t L = f->L;
-    FftwPair pair(_tlblkflt_s_blk_size(f.get()));
-    std::vector<double> source(kSource + L), buf(L);
-    for (size_t i = 0; i < source.size(); ++i)
-        source[i] = std::sin(0.37 * double(i)) + 0.25 * std::cos(1.3 * double(i));
-    int64_t at = 0;
-    double filter_s = 0, bound_s = 0;
-    for (auto _ : state) {
-        std::memcpy(buf.data(), source.data() + at, sizeof(double) * L);
-        at = (at + L) % kSource;
-        const auto t0 = clock::now();
-        tlblkflt_add(f.get(), buf.data(), L);
-        benchmark::DoNotOptimize(buf.data());
-        const auto t1 = clock::now();
-        pair.run();
-        const auto t2 = clock::now();
-        filter_s += std::chrono::duration<double>(t1 - t0).count();
-        bound_s += std::chrono::duration<double>(t2 - t1).count();
-    }
-    const double samples = double(L) * double(state.iterations());
-    state.counters["filter_ns"] = 1e9 * filter_s / samples;
-    state.counters["bound_ns"] = 1e9 * bound_s / samples;
-    state.counters["ratio"] = filter_s / bound_s;
+    const std::string cmd = std::string(ZORBIK_PYTHON) + " " + ZORBIK_SOURCE_DIR +
+                            "/bench/oaconvolve.py " + std::to_string(M) + " " +
+                            std::to_string(total) + " 7";
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return 0.0;
+    double ns = 0.0;
+    if (std::fscanf(p, "%lf", &ns) != 1)
+        ns = 0.0;
+    return pclose(p) == 0 ? ns : 0.0;
 }
 
-/* The machine may be busy: the fastest of the repetitions is the figure to compare. */
+// The filter fed 2^20 input samples in host blocks of 65536 (one stream), beside scipy on the
+// same response and input in the same run: ns per sample of each and scipy's over the filter's.
+void BM_VsScipy(benchmark::State &state)
+{
+    const int64_t M = state.range(0), total = int64_t{1} << 20;
+    const std::vector<double> h = response(M);
+    const std::vector<double> source = source_of(total);
+    std::vector<double> buf(total);
+    tl::owned<tlblkflt> f(tlblkflt_init(h.data(), M, 0.0));
+    double best = 1e300, scipy = 0.0;
+    for (auto _ : state) {
+        best = std::min(best, timed_run(f.get(), source, total, 65536, buf));
+        if (scipy == 0.0)
+            scipy = scipy_ns_per_sample(M, total);
+    }
+    if (scipy == 0.0) {
+        state.SkipWithError("scipy not run");
+        return;
+    }
+    const double filter = 1e9 * best / double(total);
+    state.counters["filter_ns"] = filter;
+    state.counters["scipy_ns"] = scipy;
+    state.counters["speedup"] = scipy / filter;
+}
+
+// The machine may be busy: the fastest of the repetitions is the figure to compare.
 double fastest(const std::vector<double> &v)
 {
     return *std::min_element(v.begin(), v.end());
@@ -157,15 +173,14 @@ void filter_args(benchmark::internal::Benchmark *b)
             b->Args({M, block});
 }
 
-void bound_args(benchmark::internal::Benchmark *b)
+void taps_args(benchmark::internal::Benchmark *b)
 {
-    b->ComputeStatistics("min", fastest);
     for (int64_t M : kTaps)
         b->Args({M});
 }
 
 } // namespace
 
-BENCHMARK(BM_FftwBound)->Apply(bound_args);
-BENCHMARK(BM_FilterOverBound)->Apply(bound_args);
 BENCHMARK(BM_BlockFilter)->Apply(filter_args);
+BENCHMARK(BM_BlockRatio)->Apply(taps_args)->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VsScipy)->Apply(taps_args)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -55,6 +55,6 @@ void BM_GetWave(benchmark::State &state)
     state.counters["ns_per_sample"] = benchmark::Counter(
         static_cast<double>(state.iterations() * block), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_GetWave)->Arg(64)->Arg(1024)->Arg(65536)->Arg(1 << 20);
+BENCHMARK(BM_GetWave)->Arg(1)->Arg(64)->Arg(1024)->Arg(65536)->Arg(1 << 20);
 
 } // namespace

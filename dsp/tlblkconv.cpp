@@ -144,6 +144,18 @@ int64_t replace_spectrum(tlfftblkconv *conv, tlmx *r)
     return 1;
 }
 
+/* The last c outputs of the N-sample frame (c <= L), directly or through the FFT. */
+void tail_of_frame(tlfftblkconv *conv, const double *frame, int64_t c, double *out, bool direct)
+{
+    const int64_t N = conv->N;
+    if (direct) {
+        tlblkconv_direct(conv->resp, conv->M, frame + (N - c), out, c);
+        return;
+    }
+    convolve_unscaled(conv, frame);
+    tlblkconv_scaled_copy(conv->outframe + (N - c), out, c, inverse_size(conv));
+}
+
 } // namespace
 
 double setfftblkfactor(int64_t M, double factor)
@@ -239,13 +251,17 @@ int64_t tlfftblkconv_tailrr(tlfftblkconv *conv, tlrrlist *ring, int64_t c, doubl
     if (!conv || !ring_fits(conv, ring) || !out || c < 1 || c > conv->L)
         return 0;
     const int64_t N = conv->N, M = conv->M;
-    if (!conv->specset && tlblkconv_direct_cheaper(c, M, N)) {
-        const double *frame = frame_of(conv, ring, N - c - (M - 1));
-        tlblkconv_direct(conv->resp, M, frame + (N - c), out, c);
-        return 1;
-    }
-    convolve_unscaled(conv, frame_of(conv, ring, 0));
-    tlblkconv_scaled_copy(conv->outframe + (N - c), out, c, inverse_size(conv));
+    const bool direct = !conv->specset && tlblkconv_direct_cheaper(c, M, N);
+    tail_of_frame(conv, frame_of(conv, ring, direct ? N - c - (M - 1) : 0), c, out, direct);
+    return 1;
+}
+
+int64_t tlfftblkconv_tail(tlfftblkconv *conv, const double *frame, int64_t c, double *out)
+{
+    if (!conv || !frame || !out || c < 1 || c > conv->L)
+        return 0;
+    const bool direct = !conv->specset && tlblkconv_direct_cheaper(c, conv->M, conv->N);
+    tail_of_frame(conv, frame, c, out, direct);
     return 1;
 }
 

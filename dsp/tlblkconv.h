@@ -75,6 +75,8 @@ TLAPI int64_t tlfftblkconv_replace_r(tlfftblkconv *conv, tlmx *r);
    directly where that is cheaper. 1, or 0 for a NULL convolver or out, a ring of the wrong
    size or c outside 1..L. */
 int64_t tlfftblkconv_tailrr(tlfftblkconv *conv, tlrrlist *ring, int64_t c, double *out);
+/* The same from N consecutive samples at frame (oldest first) instead of a ring. */
+int64_t tlfftblkconv_tail(tlfftblkconv *conv, const double *frame, int64_t c, double *out);
 
 /* Module-internal (tlblkconv_kernels.cpp, not exported). */
 /* y[j] = sum over i = 0..M-1 of h[i] * x[j - i], j = 0..c-1 (x readable from index 1-M). */

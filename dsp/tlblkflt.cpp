@@ -15,6 +15,7 @@ void destroy_filter(void *obj)
     tlDestroy(f->ring);
     tlDestroy(f->resp);
     tlDestroy(f->pending);
+    tlDestroy(f->part);
     tlfree(f);
 }
 
@@ -42,23 +43,57 @@ bool fits(const tlblkflt *f, tlmx *response)
            !tlmx_IsCmplx(response);
 }
 
-/* Filters c samples (1..L) in place: they join the ring, and take the last c outputs of the
-   ring's frame. */
-void filter_chunk(tlblkflt *f, double *x, int64_t c)
+/* Filters one sample in place with the current response: it joins the ring and takes the last
+   output of the ring's frame; the partitioned convolver only records it. */
+void filter_single(tlblkflt *f, double *x)
 {
-    tlrrlist_addn(f->ring, x, c);
-    tlfftblkconv_tailrr(f->conv, f->ring, c, x);
+    tlrrlist_add(f->ring, x);
+    tlblkpart_pass(f->part, x, 1);
+    tlfftblkconv_tailrr(f->conv, f->ring, 1, x);
 }
 
-/* Filters count samples in chunks of at most L. */
+/* Filters count samples in chunks of at most L, each the tail of the ring's frame. */
 void filter_chunks(tlblkflt *f, double *x, int64_t count)
 {
     while (count > 0) {
         const int64_t c = count < f->L ? count : f->L;
-        filter_chunk(f, x, c);
+        tlrrlist_addn(f->ring, x, c);
+        tlfftblkconv_tailrr(f->conv, f->ring, c, x);
         x += c;
         count -= c;
     }
+}
+
+/* The partitioned convolver for a stream under way: the current response, and a history that
+   ends with the ring's N inputs (earlier inputs weigh on no output to come). */
+tlblkpart *start_partitioned(tlblkflt *f)
+{
+    const int64_t M = tlmx_rowsize(f->resp);
+    tl::owned_mem<double[]> h = tl::calloc_array<double>(M);
+    if (!h)
+        return nullptr;
+    for (int64_t i = 0; i < M; ++i)
+        h[i] = tlmx_val(f->resp, i, 0);
+    tlblkpart *part = tlblkpart_new(h.get(), M, f->level);
+    tlblkpart_pass(part, tlrrlist_view(f->ring), tlrrlist_listsize(f->ring));
+    return part;
+}
+
+/* Filters count samples in place. A single block goes through frames of the ring; a stream fed
+   in several blocks gets the partitioned convolver from its second block on (made once; when it
+   cannot be made, frames of the ring serve on). */
+void filter_block(tlblkflt *f, double *x, int64_t count)
+{
+    if (f->partstate == 1)
+        f->part = start_partitioned(f);
+    if (f->partstate < 2)
+        ++f->partstate;
+    if (!f->part) {
+        filter_chunks(f, x, count);
+        return;
+    }
+    tlrrlist_addn(f->ring, x, count);
+    tlblkpart_filter(f->part, x, count);
 }
 
 /* One sample's step of the pending replacements, in queue order: each copies its next
@@ -89,11 +124,12 @@ int64_t replacement_pass(tlblkflt *f, double *x, int64_t count)
     for (int64_t i = 0; i < pass; ++i) {
         advance_replacements(f);
         tlfftblkconv_replace_r(f->conv, f->resp);
-        filter_chunk(f, x + i, 1);
+        filter_single(f, x + i);
     }
     if (tlListCount(f->pending) == 0) {
         tlDestroy(f->pending);
         f->pending = nullptr;
+        tlblkpart_setresp(f->part, f->resp);
     }
     return pass;
 }
@@ -139,6 +175,7 @@ int64_t replace_now(tlblkflt *f, tlmx *response)
         tlDestroy(f->resp);
         f->resp = copy;
     }
+    tlblkpart_setresp(f->part, f->resp);
     return 1;
 }
 
@@ -175,7 +212,8 @@ int64_t tlblkflt_add(tlblkflt *filter, double *samples, int64_t count)
         samples += taken;
         count -= taken;
     }
-    filter_chunks(filter, samples, count);
+    if (count > 0)
+        filter_block(filter, samples, count);
     return 1;
 }
 

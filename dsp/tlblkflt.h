@@ -3,15 +3,20 @@
  * forever before its first sample. Output t is sum over i = 0..M-1 of h(i) * x(t - i), with
  * x(t) = level before the first sample, whatever the cutting of the stream into blocks.
  *
- * The last N inputs are kept in a ring; each chunk of at most L new samples is convolved as one
- * N-sample frame by the FFT block convolver (or directly, for short chunks). A response can be
- * replaced at once or gradually, one coefficient per sample.
+ * The last N inputs are kept in a ring. A stream fed in several blocks is filtered by a
+ * partitioned convolver whose cost per sample barely depends on the block length (short blocks
+ * through spectra of short partitions, long ones through overlap-save frames); a single block,
+ * as a filter used once is fed, goes through the FFT block convolver's N-sample frames of the
+ * ring, in chunks of at most L. A response can be replaced at once or gradually, one coefficient
+ * per sample; while a gradual replacement runs, each sample is convolved alone as the ring's
+ * frame.
  */
 #ifndef TLBLKFLT_H
 #define TLBLKFLT_H
 
 #include <stdint.h>
 #include "tlblkconv.h"
+#include "tlblkpart.h"
 #include "tlexport.h"
 #include "tlmx.h"
 #include "tllist.h"
@@ -28,6 +33,9 @@ typedef struct tlblkflt {
     tlmx *resp;           /* owned: current response, one real column of M rows */
     tlList *pending;      /* owned queue of tlblkflt_repl, in queue order; NULL when none */
     double level;         /* starting (DC) level */
+    tlblkpart *part;      /* owned: the partitioned convolver that filters a stream's blocks
+                             from the second on; NULL before, or when it could not be made */
+    uint8_t partstate;    /* 0 nothing filtered yet, 1 the convolver is due, 2 made or refused */
 } tlblkflt;
 
 /* A gradual replacement in progress; its parent is the filter (no ownership). */

@@ -17,14 +17,16 @@
 #include <stdint.h>
 #include "tlcmplx.h"
 #include "tlexport.h"
+#include "tlfilttd.h"
 #include "tlflttdsimp.h"
 #include "tlmx.h"
 
 TL_BEGIN_DECLS
 
 /* Matched-Z filter of the pole and zero lists (either may be NULL, not both), started at input
-   level x0, as a tlflttdsimp of time step T. NULL also when the filter cannot start at x0 (a pole
-   at s = 0 with x0 not 0). */
+   level x0: as a tlfilttd with delays 0, T, 2T, ... (spz2ztd) or as a tlflttdsimp of time step
+   T (spz2ztd2). NULL also when the filter cannot start at x0 (a pole at s = 0 with x0 not 0). */
+TLAPI tlfilttd *tls2z_spz2ztd(tlmx *poles, tlmx *zeros, double t, double x0);
 TLAPI tlflttdsimp *tls2z_spz2ztd2(tlmx *poles, tlmx *zeros, double t, double x0);
 /* tls2z_spz2ztd2 of the negated lists (a root r stands for s = -r); `spare` is not used. */
 TLAPI tlflttdsimp *tls2z_spz2ztd2_1(tlmx *poles, tlmx *zeros, double t, double x0, double spare);

@@ -203,12 +203,13 @@ tlmx *tlflt_pzfstorder(double wz, double wp, double fmax, int64_t n, int64_t nor
 }
 
 tlmx *get_rdnrup(double a, double f0, double fmax, int64_t n, int64_t normalise,
-                 double lopass_tau, double hipass_tau, int64_t polezero)
+                 double lopass_tau, double hipass_tau, int64_t polezero, int64_t timedomain)
 {
     const double l = pow(10.0, a / -20.0);
     const double wp = 2.0 * TLFLT_PI * f0;
     const double wz = polezero ? wp * l : 0.0;
-    tlmx *t = tlflt_pzfstorder(wz, wp, fmax, n, normalise, lopass_tau, hipass_tau);
+    tlmx *t = timedomain ? getfstordertd_impinvariance(wz, wp, fmax, n, 0.0, 1)
+                         : tlflt_pzfstorder(wz, wp, fmax, n, normalise, lopass_tau, hipass_tau);
     if (t && !polezero)
         tlmx_scalmulr1(t, l);
     return t;
@@ -217,13 +218,13 @@ tlmx *get_rdnrup(double a, double f0, double fmax, int64_t n, int64_t normalise,
 tlmx *tlflt_rdnrup_pole(double a, double f0, double fmax, int64_t n, int64_t normalise,
                         double lopass_tau, double hipass_tau)
 {
-    return get_rdnrup(a, f0, fmax, n, normalise, lopass_tau, hipass_tau, 0);
+    return get_rdnrup(a, f0, fmax, n, normalise, lopass_tau, hipass_tau, 0, 0);
 }
 
 tlmx *tlflt_rdnrup_polezero(double a, double f0, double fmax, int64_t n, int64_t normalise,
                             double lopass_tau, double hipass_tau)
 {
-    return get_rdnrup(a, f0, fmax, n, normalise, lopass_tau, hipass_tau, 1);
+    return get_rdnrup(a, f0, fmax, n, normalise, lopass_tau, hipass_tau, 1, 0);
 }
 
 void tlflt_normbygain(tlmx *table, double gain)

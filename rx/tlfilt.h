@@ -67,6 +67,11 @@ TLAPI tlmx *_tlfilt_nonuniformstep_2_narrowpul(tlmx *table, double width, int64_
    Sampled at T = 1 / (2 fhalf), fhalf half the sampling rate in Hz (positive and finite, else
    NULL). Analog designs become matched-Z filters (tls2z.h) started at rest. */
 
+/* Impulse table (t_i = i T, h_i) of n rows (n <= 99 means 100) of the roll-down/roll-up
+   equalizer: the matched-Z filter's response to a unit sample, divided by T; the pole form's
+   values times L. f0 = 0 gives the unit sample (times L). */
+TLAPI tlmx *tlflt_rdnrup_pole_td(double a, double f0, double fhalf, int64_t n);
+TLAPI tlmx *tlflt_rdnrup_polezero_td(double a, double f0, double fhalf, int64_t n);
 /* The equalizer as a sampled filter: pole-zero form (1 - e^(-wz T) u) / (1 - e^(-wp T) u), pole
    form L (1 - u) / (1 - e^(-wp T) u), u = z^-1; f0 = 0 gives the plain gain 1 (L). */
 TLAPI tlflttdsimp *tlflt_rdnrup_pole_tdflt(double a, double f0, double fhalf);
@@ -93,6 +98,13 @@ TLAPI tlmx *tlflt_passcapeq(double a, double f, double fmax, int64_t n, int64_t 
 TLAPI tlflttdsimp *getpasseq_ztdflt(double a, double f, double fhalf, int64_t capacitive);
 TLAPI tlflttdsimp *tlflt_passeq_tdflt(double a, double f, double fhalf);
 TLAPI tlflttdsimp *tlflt_passcapeq_tdflt(double a, double f, double fhalf);
+/* Impulse table (t_i = i T, h_i) of n rows (n <= 99 means 100) of the bilinear section, divided
+   by T with `divide`; A <= 0 or f <= 0 gives the unit sample. NULL for f >= fhalf. The tlflt_
+   forms divide. */
+TLAPI tlmx *passeqtd(double a, double f, double fhalf, int64_t n, int64_t capacitive,
+                     int64_t divide);
+TLAPI tlmx *tlflt_passeqtd(double a, double f, double fhalf, int64_t n);
+TLAPI tlmx *tlflt_passcapeqtd(double a, double f, double fhalf, int64_t n);
 /* Backward-Euler coefficients (s = (1 - z^-1) / T) of the inductive form: forward
    ((1 + wz T) / (1 + wp T), -1 / (1 + wp T)), feedback (1, -1 / (1 + wp T)), each to its out
    (released when NULL). 1; 0 (outs NULL) for T < 0, A <= 0 or f <= 0. */

@@ -21,20 +21,37 @@ tlmx *getpzfltresp(tlmx *matrix, double fmax, int64_t n, int64_t normalise, doub
                    double hipass_tau);
 int64_t isstep(tlmx *table);
 tlmx *step2imp(tlmx *table, int64_t nodivide);
-tlmx *get_rdnrup(double a, double f0, double fmax, int64_t n, int64_t normalise,
-                 double lopass_tau, double hipass_tau, int64_t polezero);
 
+/* New real rational matrix of `rows` numerator and denominator coefficients; NULL when one is not
+   finite or memory runs out. */
+tlmx *finite_rational(const double *num, const double *den, int64_t rows);
 /* A point count n: dflt when n <= atmost, n up to TLFLT_MAX_POINTS, else 0 (refused). */
 int64_t design_points(int64_t n, int64_t atmost, int64_t dflt);
 /* T = 1 / (2 fhalf); false (T untouched) unless T comes out positive and finite. */
 bool half_rate_step(double fhalf, double *t);
 
+/* Roll-down/roll-up equalizer (L = 10^(-A/20), wp = 2 (22/7) f0, wz = wp L in the pole-zero
+   form, 0 in the pole form): frequency table, or with `timedomain` the impulse table
+   getfstordertd_impinvariance(wz, wp, fmax, n, 0, on) with fmax as half the sampling rate; the
+   pole form's values times L. */
+tlmx *get_rdnrup(double a, double f0, double fmax, int64_t n, int64_t normalise,
+                 double lopass_tau, double hipass_tau, int64_t polezero, int64_t timedomain);
 /* The equalizer as a matched-Z sampled filter from rest; the pole form times L. */
 tlflttdsimp *get_rdnrup_tdflt(double a, double f0, double fhalf, int64_t polezero);
 /* Matched-Z sampled filter of (s + wz) / (s + wp) from rest at step t: the plain gain 1 when the
    pole and the zero cancel (wz = wp, the f0 = 0 and A = 0 limits). */
 tlflttdsimp *fstorder_ztdflt(double wz, double wp, double t);
 
+/* Matched-Z tlfilttd of (s + wz) / (s + wp) at T = 1 / (2 fhalf) started at x0 (the plain gain
+   when they cancel). NULL for fhalf not positive. */
+tlfilttd *getfstorder_tdflt(double wz, double wp, double fhalf, double x0);
+/* Impulse table of n rows (n <= 99 means 100) of getfstorder_tdflt, values divided by T with
+   `divide`. */
+tlmx *getfstordertd_impinvariance(double wz, double wp, double fhalf, int64_t n, double x0,
+                                  int64_t divide);
+/* Unit-sample response table (t_i = i dt, filter output) for t_i <= tmax (within 1e-9 of a
+   step). NULL for a missing filter, dt not positive, dt >= tmax, or too many rows. */
+tlmx *gettdimp(tlfilttd *filter, double dt, double tmax);
 /* tlflttdsimp of a rational matrix in z^-1 (column 1 missing: FIR), from rest, step dt. */
 tlflttdsimp *flt2simptd(tlmx *matrix, double dt);
 
@@ -43,6 +60,14 @@ tlflttdsimp *flt2simptd(tlmx *matrix, double dt);
    wp = wz / g (G = 1/g = 10^(A/20), w = 2 (22/7) f). */
 tlmx *getpasseqflt(double a, double f, double *wz, double *wp);
 tlmx *getpasscapeqflt(double a, double f, double *wz, double *wp);
+/* wz and wp of the inductive or the capacitive form; both 0 when it has none. */
+void passive_roots(double a, double f, int64_t capacitive, double *wz, double *wp);
+
+/* Bilinear first-order section in z^-1 (s = (2/T)(1 - z^-1)/(1 + z^-1)); NULL for T <= 0. Its
+   tlfilttd, and its impulse table of n rows (n <= 99 means 100), divided by T with `divide`. */
+tlmx *getfstordertdflt(double wz, double wp, double t);
+tlfilttd *getfstordertdflt2(double wz, double wp, double t, double x0);
+tlmx *getfstordertdimp(double wz, double wp, double fhalf, int64_t n, double x0, int64_t divide);
 
 /* The RLC network's rational function in s from its elements; NULL when not finite. */
 tlmx *findpassfltrat(tlflt_pass *network);

@@ -85,6 +85,11 @@ tlmx *getpasscapeqflt(double a, double f, double *wz, double *wp)
     return fstorder_rational(z, z / g, wz, wp);
 }
 
+void passive_roots(double a, double f, int64_t capacitive, double *wz, double *wp)
+{
+    tl::owned<tlmx> rat(capacitive ? getpasscapeqflt(a, f, wz, wp) : getpasseqflt(a, f, wz, wp));
+}
+
 tlmx *tlflt_passeq(double a, double f, double fmax, int64_t n, int64_t scale, double lopass_tau,
                    double hipass_tau)
 {
@@ -148,17 +153,7 @@ tlmx *findpassfltrat(tlflt_pass *p)
     const double num[3] = {r2 / (2.0 * r1), (r1 / (2.0 * l) + r2 / l + rc) * lc, lc};
     const double den[3] = {r2 / (2.0 * r1) + r2 / r0 + r1 / (2.0 * r0) + 0.5,
                            (r1 / (2.0 * l) + r2 / l + rc * (2.0 * r1 / r0 + 1.0)) * lc, lc};
-    for (int k = 0; k < 3; ++k)
-        if (!all_finite({num[k], den[k]}))
-            return nullptr;
-    tlmx *m = tlmx_newlpk(3, 2, 0, nullptr);
-    if (!m)
-        return nullptr;
-    for (int64_t k = 0; k < 3; ++k) {
-        tlmx_installr(m, k, 0, num[k]);
-        tlmx_installr(m, k, 1, den[k]);
-    }
-    return m;
+    return finite_rational(num, den, 3);
 }
 
 tlmx *tlflt_passresp(tlflt_pass *network, double fmax, int64_t n)

@@ -14,22 +14,6 @@ tl::owned<tlmx> root(double r)
 
 } // namespace
 
-int64_t design_points(int64_t n, int64_t atmost, int64_t dflt)
-{
-    if (n <= atmost)
-        return dflt;
-    return n <= TLFLT_MAX_POINTS ? n : 0;
-}
-
-bool half_rate_step(double fhalf, double *t)
-{
-    const double step = 1.0 / (2.0 * fhalf);
-    if (!(step > 0.0) || !isfinite(step))
-        return false;
-    *t = step;
-    return true;
-}
-
 tlflttdsimp *fstorder_ztdflt(double wz, double wp, double t)
 {
     if (wz == wp)
@@ -91,8 +75,7 @@ tlflttdsimp *getpasseq_ztdflt(double a, double f, double fhalf, int64_t capaciti
     if (!(a >= 0.0) || !(f > 0.0) || !(f < fhalf) || !half_rate_step(fhalf, &t))
         return nullptr;
     double wz = 0.0, wp = 0.0;
-    tl::owned<tlmx> rat(capacitive ? getpasscapeqflt(a, f, &wz, &wp)
-                                   : getpasseqflt(a, f, &wz, &wp));
+    passive_roots(a, f, capacitive, &wz, &wp);
     return fstorder_ztdflt(wz, wp, t);
 }
 

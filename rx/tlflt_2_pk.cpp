@@ -9,15 +9,6 @@ namespace {
 /* Divisors of the peaking design below this are rounding noise (about 64 ulps of 1). */
 constexpr double kDegenerate = 1e-14;
 
-bool finite_matrix(tlmx *m)
-{
-    for (int64_t c = 0; c < tlmx_colsize(m); ++c)
-        for (int64_t r = 0; r < tlmx_rowsize(m); ++r)
-            if (!isfinite(tlmx_val(m, r, c)))
-                return false;
-    return true;
-}
-
 /* The band-edge checks of the frequency forms. */
 bool edges_ok(double g, double f1, double f2, double fhalf)
 {
@@ -88,15 +79,8 @@ tlmx *tlflt_2_pk(double w1, double w2, double gdb)
     const double b0 = (1.0 + k) / 2.0 + (1.0 - k) / 2.0 * g;
     const double b2 = (1.0 + k) / 2.0 - (1.0 - k) / 2.0 * g;
     const double b1 = -(1.0 + k) * cos(w0);
-    tl::owned<tlmx> m(tlmx_newlpk(3, 2, 0, nullptr));
-    if (!m)
-        return nullptr;
     const double num[3] = {b0, b1, b2}, den[3] = {1.0, b1, k};
-    for (int64_t r = 0; r < 3; ++r) {
-        tlmx_installr(m.get(), r, 0, num[r]);
-        tlmx_installr(m.get(), r, 1, den[r]);
-    }
-    return finite_matrix(m.get()) ? m.release() : nullptr;
+    return finite_rational(num, den, 3);
 }
 
 tlflttdsimp *tlflt_2_pk_tdflt(double g, double f1, double f2, double fhalf)
@@ -126,15 +110,8 @@ tlmx *tlflt_2_pk_fresp(double g, double f1, double f2, double fhalf, int64_t n, 
 
 tlmx *tlflt_biquad(double a, double b, double c, double d, double e)
 {
-    tlmx *m = tlmx_newlpk(3, 2, 0, nullptr);
-    if (!m)
-        return nullptr;
     const double num[3] = {a, a * b, a * c}, den[3] = {1.0, d, e};
-    for (int64_t r = 0; r < 3; ++r) {
-        tlmx_installr(m, r, 0, num[r]);
-        tlmx_installr(m, r, 1, den[r]);
-    }
-    return m;
+    return finite_rational(num, den, 3);
 }
 
 tlmx *tlflt_pk_const_reson_gain(double r, double w, double g)

@@ -263,4 +263,26 @@ TEST(SToZ, FarRootsAndDcMatchingStayFinite)
     EXPECT_NEAR(tlfilttdsimp_y(f.get(), 2.0), 1.0, 1e-15);
 }
 
+
+TEST(SToZ, FreeAxisFilterMatchesTheSampledOne)
+{
+    const double t = 4e-11, x0 = -0.3;
+    auto p = roots({cd(-2e9, 5e9), cd(-6e9)}), z = roots({cd(-1e9)});
+    tl::owned<tlfilttd> free(tls2z_spz2ztd(p.get(), z.get(), t, x0));
+    Flt sampled(tls2z_spz2ztd2(p.get(), z.get(), t, x0));
+    ASSERT_NE(free, nullptr);
+    ASSERT_NE(sampled, nullptr);
+    const Col x = mxcols::ramp(60, 0.23, 0.9);
+    // The free axis reads its histories at i T - k T, within rounding of the sample times: the
+    // two agree to about 1e-13 of the output's peak (near 20 here).
+    for (size_t i = 0; i < x.size(); ++i)
+        EXPECT_NEAR(tlfilttd_y(free.get(), double(i) * t, x[i]),
+                    tlfilttdsimp_y(sampled.get(), x[i]), 2e-11)
+            << i;
+    // Delays at multiples of T.
+    EXPECT_DOUBLE_EQ(tlmx_val(free->den, 2, 0), 2 * t);
+    EXPECT_EQ(tls2z_spz2ztd(p.get(), z.get(), 0, x0), nullptr);
+    EXPECT_EQ(tls2z_spz2ztd(nullptr, nullptr, t, x0), nullptr);
+}
+
 } // namespace

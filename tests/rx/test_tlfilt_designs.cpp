@@ -288,4 +288,75 @@ TEST(RationalDesign, SampledForms)
     EXPECT_EQ(tlflt_rat_tdflt(n.get(), d.get(), 0, nullptr), nullptr);
 }
 
+TEST(RollDownRollUp, ImpulseTablesAreTheSampledFiltersOverT)
+{
+    struct Case {
+        double a, f0, fhalf;
+        int64_t n;
+    };
+    const Case cases[] = {{6, 1e9, 16e9, 200}, {12, 3e9, 3e9 * 7, 1000}, {3, 0, 10e9, 150}};
+    for (const Case &c : cases) {
+        const double t = 1 / (2 * c.fhalf), l = std::pow(10.0, -c.a / 20);
+        for (int64_t polezero : {0, 1}) {
+            Mx table(polezero ? tlflt_rdnrup_polezero_td(c.a, c.f0, c.fhalf, c.n)
+                              : tlflt_rdnrup_pole_td(c.a, c.f0, c.fhalf, c.n));
+            Flt f(polezero ? tlflt_rdnrup_polezero_tdflt(c.a, c.f0, c.fhalf)
+                           : tlflt_rdnrup_pole_tdflt(c.a, c.f0, c.fhalf));
+            ASSERT_NE(table, nullptr) << c.f0 << polezero;
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(tlmx_rowsize(table.get()), c.n); // no row lost to an accumulated time
+            const std::vector<double> h = unit_response(f.get(), size_t(c.n));
+            for (int64_t i = 0; i < c.n; ++i) {
+                EXPECT_EQ(tlmx_val(table.get(), i, 0), double(i) * t);
+                EXPECT_NEAR(tlmx_val(table.get(), i, 1) * t, h[size_t(i)], 1e-12)
+                    << c.f0 << " " << polezero << " " << i;
+            }
+            if (c.f0 == 0) { // the unit sample (times L in the pole form)
+                EXPECT_DOUBLE_EQ(tlmx_val(table.get(), 0, 1) * t, polezero ? 1 : l);
+                EXPECT_EQ(tlmx_val(table.get(), 1, 1), 0.0);
+            }
+        }
+    }
+    Mx small(tlflt_rdnrup_polezero_td(6, 1e9, 16e9, 10));
+    EXPECT_EQ(tlmx_rowsize(small.get()), 100);
+    EXPECT_EQ(tlflt_rdnrup_polezero_td(6, 1e9, 0, 200), nullptr);
+    EXPECT_EQ(tlflt_rdnrup_pole_td(6, 1e9, -1, 200), nullptr);
+    EXPECT_EQ(tlflt_rdnrup_polezero_td(6, 1e9, 16e9, TLFLT_MAX_POINTS + 1), nullptr);
+}
+
+TEST(PassiveEqualizer, BilinearImpulseTablesMatchScipy)
+{
+    const double a = 6, f = 2e9, fhalf = 25e9, t = 1 / (2 * fhalf), g = std::pow(10.0, a / 20);
+    const double w = 2 * 22.0 / 7.0 * f;
+    struct Case {
+        const char *name;
+        tlmx *(*design)(double, double, double, int64_t);
+        double wz, wp;
+    };
+    const Case cases[] = {
+        {"inductive", tlflt_passeqtd, w / std::sqrt(g), w * std::sqrt(g)},
+        {"capacitive", tlflt_passcapeqtd, w / (g - 1), w / (g - 1) * g},
+    };
+    for (const Case &c : cases) {
+        Mx table(c.design(a, f, fhalf, 120));
+        ASSERT_NE(table, nullptr) << c.name;
+        ASSERT_EQ(tlmx_rowsize(table.get()), 120) << c.name;
+        const std::vector<double> want = oracle::run(
+            "b,a=scipy.signal.bilinear([1," + num(c.wz) + "],[1," + num(c.wp) + "],fs=" +
+            num(1 / t) + ")\nx=np.zeros(120); x[0]=1\nprint(*(scipy.signal.lfilter(b,a,x)/" +
+            num(t) + "))");
+        mxcols::expect_near(column(table.get(), 1), want, 1e-12 / t);
+    }
+    // No boost: the unit sample.
+    Mx flat(tlflt_passeqtd(0, f, fhalf, 0));
+    ASSERT_EQ(tlmx_rowsize(flat.get()), 100);
+    EXPECT_DOUBLE_EQ(tlmx_val(flat.get(), 0, 1), 1 / t);
+    EXPECT_EQ(tlmx_val(flat.get(), 1, 1), 0.0);
+    Mx undivided(passeqtd(a, f, fhalf, 100, 0, 0));
+    Mx divided(tlflt_passeqtd(a, f, fhalf, 100));
+    EXPECT_DOUBLE_EQ(tlmx_val(undivided.get(), 5, 1), tlmx_val(divided.get(), 5, 1) * t);
+    EXPECT_EQ(tlflt_passeqtd(a, fhalf, fhalf, 100), nullptr);
+    EXPECT_EQ(tlflt_passcapeqtd(a, f, NAN, 100), nullptr);
+}
+
 } // namespace

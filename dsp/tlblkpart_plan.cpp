@@ -1,0 +1,239 @@
+/* The partitioned convolver's shape: a cost model of its transforms and loops (fixed constants,
+   so that a response always gets the same shape), the choice of levels that makes a steady
+   stream cheapest, and the overlap-save frame sizes worth keeping beside them. */
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "tlblkpart.h"
+#include "tlblkpart_internal.h"
+#include "tlobj.h"
+
+namespace {
+
+/* Modelled costs in ns, measured with bench_blkflt and bench_fft on x86-64 (CPU time, 2 GHz
+   class): */
+constexpr double kDirectNs = 0.13; /* direct multiply-add, per tap and sample */
+constexpr double kCopyNs = 0.03;   /* moving one double (packing, copies) */
+constexpr double kCallNs = 60.0;   /* fixed cost of one block or frame */
+
+/* Complex multiply-add of split spectra, per bin, by the size of the level's spectra: in the
+   first caches, in the second, beyond. */
+double mac_ns(double bytes)
+{
+    return bytes <= 256e3 ? 0.22 : bytes <= 1e6 ? 0.32 : 0.45;
+}
+
+/* One real transform of 2^e points, per point and stage: small transforms carry fixed costs,
+   large ones leave the caches. */
+constexpr double kFftPerPoint[] = {0.40, 0.40, 0.40, 0.40, 0.40, 0.30, 0.24, 0.135, 0.155,
+                                   0.13, 0.11, 0.095, 0.09, 0.12, 0.13,  0.155, 0.145, 0.16,
+                                   0.26, 0.30};
+
+/* Block of level 0: the latency the head covers directly. Longer responses get longer blocks so
+   that planning stays quick. */
+constexpr int64_t kHeadBlock = 64;
+constexpr int64_t kMaxStates = 4096;
+/* Longest level block and most partitions in one level. */
+constexpr int64_t kMaxBlock = 65536;
+constexpr int64_t kMaxPartitions = 128;
+/* Block factors of the frame sizes considered. */
+constexpr double kFactors[] = {2, 4, 8, 16, 32, 64, 128};
+
+/* One real transform of n points (a power of two). */
+double fft_ns(int64_t n)
+{
+    int e = 0;
+    while ((int64_t{1} << e) < n)
+        ++e;
+    constexpr int last = sizeof kFftPerPoint / sizeof kFftPerPoint[0] - 1;
+    return kFftPerPoint[e < last ? e : last] * static_cast<double>(n) * e;
+}
+
+/* One block of a level: forward and inverse transform, the K partitions' products, packing and
+   copies. */
+double block_ns(int64_t B, int64_t K)
+{
+    const double b = static_cast<double>(B), k = static_cast<double>(K);
+    const double bins = b + 8.0, bytes = 2.0 * k * bins * 16.0;
+    return 2.0 * fft_ns(2 * B) + k * bins * mac_ns(bytes) + 9.0 * b * kCopyNs + kCallNs;
+}
+
+double level_ns(int64_t B, int64_t K)
+{
+    return block_ns(B, K) / static_cast<double>(B);
+}
+
+/* Level 0 per sample: its block through the spectra, or its head summed directly when it is the
+   only partition and that is cheaper. */
+double head_ns(int64_t B0, int64_t K0, int64_t M, bool *fft)
+{
+    const double spectral = level_ns(B0, K0);
+    const double direct = static_cast<double>(M < B0 ? M : B0) * kDirectNs + kCallNs / B0;
+    *fft = K0 > 1 || spectral < direct;
+    return *fft ? spectral : direct;
+}
+
+/* Partition counts tried for a level of block B before `left` taps remain: 1 up to the count
+   that covers them all, beyond kMaxPartitions only that last count. */
+int64_t partitions_to_try(int64_t left, int64_t B)
+{
+    const int64_t all = (left + B - 1) / B;
+    return all <= kMaxPartitions ? all : kMaxPartitions + 1;
+}
+
+/* Levels after the head level, planned backwards over the tap where a level starts (a multiple
+   of B0 below M) and its block (B0 * 2^e, growing from level to level): cost[i][e] is the
+   cheapest way to cover taps i*B0 .. M-1 with a first level of block B0 * 2^e, K[i][e] that
+   level's partitions; above[i][e] the cheapest over blocks larger than B0 * 2^e. */
+struct Tail {
+    int64_t states = 0, sizes = 0, B0 = 0;
+    tl::owned_mem<double[]> cost, above;
+    tl::owned_mem<int64_t[]> K;
+
+    size_t at(int64_t i, int64_t e) const
+    {
+        return static_cast<size_t>(i * sizes + e);
+    }
+};
+
+bool plan_tail(Tail *t, int64_t M, int64_t B0)
+{
+    t->B0 = B0;
+    t->states = (M + B0 - 1) / B0;
+    while ((B0 << t->sizes) <= (kMaxBlock > B0 ? kMaxBlock : B0))
+        ++t->sizes;
+    const int64_t n = t->states * t->sizes;
+    t->cost = tl::calloc_array<double>(n);
+    t->above = tl::calloc_array<double>(n);
+    t->K = tl::calloc_array<int64_t>(n);
+    if (!t->cost || !t->above || !t->K)
+        return false;
+    const double none = std::numeric_limits<double>::infinity();
+    for (int64_t i = t->states - 1; i >= 1; --i) {
+        const int64_t s = i * B0;
+        for (int64_t e = 0; e < t->sizes; ++e) {
+            const int64_t B = B0 << e;
+            double &best = t->cost[t->at(i, e)];
+            best = none;
+            if (s % B != 0)
+                continue;
+            for (int64_t K = 1; K <= partitions_to_try(M - s, B); ++K) {
+                if (K > kMaxPartitions)
+                    K = (M - s + B - 1) / B;
+                const int64_t end = s + K * B;
+                const double rest = end >= M ? 0.0 : t->above[t->at(end / B0, e)];
+                if (level_ns(B, K) + rest < best) {
+                    best = level_ns(B, K) + rest;
+                    t->K[t->at(i, e)] = K;
+                }
+            }
+        }
+        double lowest = none;
+        for (int64_t e = t->sizes - 1; e >= 0; --e) {
+            t->above[t->at(i, e)] = lowest;
+            lowest = std::min(lowest, t->cost[t->at(i, e)]);
+        }
+    }
+    return true;
+}
+
+/* Follows the cheapest plan from tap s, whose previous level had block B0 * 2^e. */
+void record_tail(const Tail &t, tlblkpart_shape *shape, int64_t M, int64_t s, int64_t e)
+{
+    while (s < M && shape->nlevels < TLBLKPART_MAXLEVELS) {
+        const int64_t i = s / t.B0;
+        int64_t next = e + 1;
+        if (next >= t.sizes)
+            break;
+        for (int64_t f = e + 2; f < t.sizes; ++f)
+            if (t.cost[t.at(i, f)] < t.cost[t.at(i, next)])
+                next = f;
+        const int64_t B = t.B0 << next, K = t.K[t.at(i, next)];
+        shape->B[shape->nlevels] = B;
+        shape->start[shape->nlevels] = s;
+        shape->K[shape->nlevels] = K;
+        ++shape->nlevels;
+        s += B * K;
+        e = next;
+    }
+}
+
+bool plan_levels(int64_t M, tlblkpart_shape *shape)
+{
+    int64_t B0 = kHeadBlock;
+    while ((M + B0 - 1) / B0 > kMaxStates)
+        B0 *= 2;
+    Tail tail;
+    if (!plan_tail(&tail, M, B0))
+        return false;
+    double best = std::numeric_limits<double>::infinity();
+    int64_t bestK0 = 1;
+    for (int64_t K0 = 1; K0 <= partitions_to_try(M, B0); ++K0) {
+        if (K0 > kMaxPartitions)
+            K0 = (M + B0 - 1) / B0;
+        const int64_t end = K0 * B0;
+        bool fft = false;
+        const double rest = end >= M ? 0.0 : tail.above[tail.at(end / B0, 0)];
+        const double c = head_ns(B0, K0, M, &fft) + rest;
+        if (c < best) {
+            best = c;
+            bestK0 = K0;
+        }
+    }
+    bool fft = false;
+    head_ns(B0, bestK0, M, &fft);
+    shape->headfft = fft ? 1 : 0;
+    shape->levelcost = best;
+    shape->B[0] = B0;
+    shape->start[0] = 0;
+    shape->K[0] = bestK0;
+    shape->nlevels = 1;
+    record_tail(tail, shape, M, B0 * bestK0, 0);
+    return true;
+}
+
+/* Frame of N samples of the overlap-save convolver. */
+double frame_ns(int64_t N)
+{
+    return 2.0 * fft_ns(N) + 0.1 * static_cast<double>(N) + kCallNs;
+}
+
+/* The frame size of highest throughput and the next two smaller ones, each kept only when a
+   full frame beats the levels per sample. */
+void plan_frames(int64_t M, tlblkpart_shape *shape)
+{
+    constexpr int64_t most = sizeof kFactors / sizeof kFactors[0];
+    int64_t sizes[most];
+    double factors[most], per[most];
+    int64_t n = 0, best = 0;
+    for (double f : kFactors) {
+        const int64_t N = std::llround(setfftblkfactor(M, f) * static_cast<double>(M));
+        if (N > M && (n == 0 || N > sizes[n - 1])) {
+            sizes[n] = N;
+            factors[n] = f;
+            per[n] = frame_ns(N) / static_cast<double>(N - M);
+            best = per[n] < per[best] ? n : best;
+            ++n;
+        }
+    }
+    shape->nframes = 0;
+    for (int64_t j = best >= TLBLKPART_MAXFRAMES ? best - TLBLKPART_MAXFRAMES + 1 : 0;
+         j <= best && j < n; ++j) {
+        if (per[j] >= shape->levelcost)
+            continue;
+        shape->factor[shape->nframes] = factors[j];
+        shape->framecost[shape->nframes] = frame_ns(sizes[j]);
+        ++shape->nframes;
+    }
+}
+
+} // namespace
+
+int64_t tlblkpart_plan(int64_t M, tlblkpart_shape *shape)
+{
+    if (!shape || M < 1 || !plan_levels(M, shape))
+        return 0;
+    plan_frames(M, shape);
+    return 1;
+}

@@ -1,0 +1,38 @@
+/* Helpers shared by the design files of the filter module. */
+#include "tlfilt_internal.h"
+
+#include <math.h>
+
+tlmx *finite_rational(const double *num, const double *den, int64_t rows)
+{
+    for (int64_t k = 0; k < rows; ++k)
+        if (!isfinite(num[k]) || !isfinite(den[k]))
+            return nullptr;
+    tlmx *m = tlmx_newlpk(rows, 2, 0, nullptr);
+    double *n = _tlmx_colvec(m, 0), *d = _tlmx_colvec(m, 1);
+    if (!n || !d) {
+        tlDestroy(m);
+        return nullptr;
+    }
+    for (int64_t k = 0; k < rows; ++k) {
+        n[k] = num[k];
+        d[k] = den[k];
+    }
+    return m;
+}
+
+int64_t design_points(int64_t n, int64_t atmost, int64_t dflt)
+{
+    if (n <= atmost)
+        return dflt;
+    return n <= TLFLT_MAX_POINTS ? n : 0;
+}
+
+bool half_rate_step(double fhalf, double *t)
+{
+    const double step = 1.0 / (2.0 * fhalf);
+    if (!(step > 0.0) || !isfinite(step))
+        return false;
+    *t = step;
+    return true;
+}
