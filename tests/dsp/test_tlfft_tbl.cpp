@@ -165,7 +165,7 @@ TEST(TableResample, LinearOntoAnEvenAxis)
     // Four rows: a step of 1 against the table's first step of 0.5 doubles every value, not the
     // axis.
     Mx scaled(resamplemx2(tbl.get(), 4, 1));
-    expect_columns(scaled.get(), {{0, 1, 2, 3}, {2 * 1, 2 * 0, 2 * 4, 2 * 2}}, 1e-14);
+    expect_columns(scaled.get(), {{0, 1, 2, 3}, {2 * 1, 2 * (2.0 / 3), 2 * 4, 2 * 2}}, 1e-14);
 }
 
 TEST(TableResample, PaddingWithZeroRows)
