@@ -92,6 +92,12 @@ EyeStats eye(const Link &link, const std::vector<int> &bits, const std::vector<d
     const int64_t spb = link.samples_per_bit;
     EyeStats best;
     best.height = -std::numeric_limits<double>::infinity();
+    // Heights that differ by rounding only (a flat top) are one height: the earliest latency
+    // wins, the same on every platform.
+    double peak = 0.0;
+    for (double v : wave)
+        peak = std::max(peak, std::fabs(v));
+    const double tie = 1e-9 * peak;
     for (int64_t lat = 0; lat <= max_latency; ++lat) {
         double min_one = std::numeric_limits<double>::infinity();
         double max_zero = -std::numeric_limits<double>::infinity();
@@ -115,7 +121,7 @@ EyeStats eye(const Link &link, const std::vector<int> &bits, const std::vector<d
         if (n1 == 0 || n0 == 0)
             continue;
         double height = min_one - max_zero;
-        if (height > best.height) {
+        if (height > best.height + tie) {
             best = {lat, height, sum1 / n1, sum0 / n0};
         }
     }
