@@ -7,8 +7,9 @@
 #    only Windows system libraries.
 # 2. The bad host calls (zorbik_contract, cross-built) each fail cleanly in every DLL.
 # 3. Our host, cross-built as a Windows program, runs the demo channel in both modes under Wine in
-#    a fresh prefix through the receiver, the transmitter and the whole link, and reports exactly
-#    what the Linux host reports with the Linux models on the same input.
+#    a fresh prefix through the receiver, the transmitter and the whole link: it reports exactly
+#    what the Linux host reports with the Linux models on the same input, and the tables it
+#    writes (-o) equal the Linux host's to 1e-12 of each column's peak.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 arch=${1:?arch}
@@ -67,8 +68,8 @@ to_file() {
   "$@" >"$out" 2>&1 || { tail -n 20 "$out" | sed 's/^/  | /'; return 1; }
 }
 
-# The host's report without the lines that name the files it loaded.
-report() { grep -v '^model ' "$1"; }
+# The host's report without the lines that name the files it loaded or wrote.
+report() { grep -v '^model \|^wrote ' "$1"; }
 
 host_exe="$build/host/zorbik_host.exe"
 contract_exe="$build/host/zorbik_contract.exe"
@@ -109,12 +110,15 @@ for run in receiver transmitter link; do
   done
   [ $present = 1 ] || continue
   # shellcheck disable=SC2046 # the paths hold no blanks
+  win_out="$tmp/win-$run" linux_out="$tmp/linux-$run"
   check "$run runs the demo under Wine" to_file "$tmp/win-$run.log" \
-    "$wine" "$host_exe" $(host_args $run "$build" .dll)
+    "$wine" "$host_exe" $(host_args $run "$build" .dll) -o "Z:${win_out//\//\\}"
   if [ -x "$linux_host" ]; then
-    "$linux_host" $(host_args $run "$linux_build" .so) >"$tmp/linux-$run.log" 2>&1 || true
+    "$linux_host" $(host_args $run "$linux_build" .so) -o "$linux_out" >"$tmp/linux-$run.log" 2>&1 || true
     check "$run reports what the Linux build reports" \
       diff <(report "$tmp/linux-$run.log" | tr -d '\r') <(report "$tmp/win-$run.log" | tr -d '\r')
+    check "$run writes the Linux build's tables to 1e-12 of each column's peak" \
+      python3 "$root/scripts/compare-tables.py" "$linux_out" "$win_out" 1e-12
   else
     echo "FAIL $arch $run: no Linux build in $linux_build to compare with"
     fail=1
