@@ -10,16 +10,6 @@
 
 namespace {
 
-void amitx_destroy(void *obj)
-{
-    amitx_mem *m = static_cast<amitx_mem *>(obj);
-    tlDestroy(m->filter);
-    tlDestroy(m->taps);
-    tlDestroy(m->history);
-    tlfree(m->mid);
-    tlfree(m);
-}
-
 /* Whether every sample is a finite number. */
 bool all_finite(const double *x, int64_t n)
 {
@@ -259,6 +249,23 @@ void boost_run(amitx_mem *m, const double *x, double *b, int64_t n)
 
 } // namespace
 
+amitx_mem *amitx_mem_new(void)
+{
+    return tl::new_obj<amitx_mem>(amitx_mem_dest);
+}
+
+void amitx_mem_dest(void *instance)
+{
+    amitx_mem *m = static_cast<amitx_mem *>(instance);
+    if (!m)
+        return;
+    tlDestroy(m->filter);
+    tlDestroy(m->taps);
+    tlDestroy(m->history);
+    tlfree(m->mid);
+    tlfree(m);
+}
+
 amitx_mem *amitx_new(tlmx *taps, double sample_interval, double bit_time, double rc,
                      double max_boost, int64_t boost_states, int64_t min_conseq_states)
 {
@@ -266,7 +273,7 @@ amitx_mem *amitx_new(tlmx *taps, double sample_interval, double bit_time, double
     if (!(sample_interval > 0.0) ||
         !tldbl2i64(bit_time / sample_interval, 0, AMITX_MAX_RESPONSE, &spb))
         return nullptr;
-    tl::owned<amitx_mem> m(tl::new_obj<amitx_mem>(amitx_destroy));
+    tl::owned<amitx_mem> m(amitx_mem_new());
     if (!m)
         return nullptr;
     m->taps = taps ? tlmx_dup(taps) : nullptr;

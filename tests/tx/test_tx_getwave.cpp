@@ -250,6 +250,30 @@ TEST(TxGetWave, ResponseAndHistoryAreBounded)
     EXPECT_EQ(n, -1);
 }
 
+// The bare constructor gives a zeroed record; the destructor releases whatever an instance made
+// on its way (the leak checker watches), directly or through tlDestroy, and ignores NULL.
+TEST(TxGetWave, InstanceConstructorAndDestructor)
+{
+    amitx_mem *bare = amitx_mem_new();
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->taps, nullptr);
+    EXPECT_EQ(bare->spb, 0);
+    EXPECT_EQ(bare->max_boost, 0.0);
+    tlDestroy(bare);
+
+    Config c;
+    c.max_boost = 0.3;
+    c.boost_states = 3;
+    std::vector<double> x = waveform(120, 4, 3);
+    Inst m = make(c);
+    ASSERT_EQ(amitx_getwave(m.get(), x.data(), static_cast<int64_t>(x.size())), 1);
+    ASSERT_NE(m->filter, nullptr);
+    ASSERT_NE(m->history, nullptr);
+    ASSERT_NE(m->mid, nullptr);
+    amitx_mem_dest(m.release());
+    amitx_mem_dest(nullptr);
+}
+
 // Instances share nothing: two of them driven block by block in turn give what each gives alone.
 TEST(TxGetWave, InterleavedInstancesEqualEachAlone)
 {
