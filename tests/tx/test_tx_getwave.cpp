@@ -435,6 +435,60 @@ TEST(TxBoost, TwoBitRunOfThreeStatesGivesTwoThirds)
     EXPECT_EQ(*m->mid, 0.0);
 }
 
+// The reference of the decision test is the input at the last decision, 0.0 before the first:
+// a decision needs the state of the sample to differ from that reference's once more than the
+// sampling phase (spb/2) has passed, whatever the samples in between did.
+TEST(TxBoost, DecisionsAgainstTheInputAtTheLastDecision)
+{
+    struct Case {
+        const char *name;
+        double low, high;            // the two levels; the first 100 bits alternate, low first
+        std::vector<double> after;   // samples after the measured bits, 8 per bit
+        std::vector<double> want;    // their boosts
+    };
+    const std::vector<double> L(8, -1.0), H(8, 1.0), Z(8, 0.0), O(8, 1.0);
+    auto cat = [](std::initializer_list<std::vector<double>> parts) {
+        std::vector<double> v;
+        for (const auto &p : parts)
+            v.insert(v.end(), p.begin(), p.end());
+        return v;
+    };
+    auto held = [](double v, size_t n) { return std::vector<double>(n, v); };
+    // A two-sample dip after a decision: the change back comes within the sampling phase, so the
+    // sample-to-sample change is never tested; the decision follows at the first test after it,
+    // its run the one low bit just before.
+    const std::vector<double> dip = cat({H, H, {-1, -1}, held(1.0, 6 + 24)});
+    const std::vector<double> dipboost =
+        cat({held(0.0, 16), held(-0.3, 5), held(0.1, 9), held(0.0, 18)});
+    // Levels 0 and 1: the reference 0.0 lies below the mid level 0.5, so low bits after the
+    // measurement decide nothing; the first high bit decides, after a run of two low bits.
+    const std::vector<double> rise = cat({Z, Z, O, O});
+    const std::vector<double> riseboost = cat({Z, Z, held(0.2, 9), held(0.0, 7)});
+    const Case cases[] = {
+        {"a change within the sampling phase", -1.0, 1.0, dip, dipboost},
+        {"the reference 0.0 below the mid level", 0.0, 1.0, rise, riseboost},
+    };
+    for (const Case &c : cases) {
+        Config cfg;
+        cfg.dt = 1.0;
+        cfg.bit_time = 8.0;
+        cfg.max_boost = 0.3;
+        cfg.boost_states = 3;
+        Inst m = make(cfg);
+        std::vector<double> x;
+        for (int b = 0; b < kMeasuredBits; ++b)
+            x.insert(x.end(), 8, b % 2 ? c.high : c.low);
+        x.insert(x.end(), c.after.begin(), c.after.end());
+        ASSERT_EQ(c.want.size(), c.after.size()) << c.name;
+        for (size_t i = 0; i < x.size(); ++i) {
+            ++m->count;
+            const double b = get_patdep_boost(m.get(), x[i]);
+            const double want = i < 800 ? 0.0 : c.want[i - 800];
+            ASSERT_NEAR(b, want, 1e-15) << c.name << ", sample " << i;
+        }
+    }
+}
+
 // A sample inside the middle band gets no boost, but the boost decided is held for the samples
 // after it that lie outside the band, until the hold time has passed.
 TEST(TxBoost, MiddleBandSamplesAreNotBoostedButKeepTheBoost)
