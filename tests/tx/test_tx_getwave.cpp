@@ -28,6 +28,16 @@ struct Config {
     int64_t min_conseq = 0;
 };
 
+// The worked boost: 0.3 over 3 states.
+Config boost3(int64_t min_conseq)
+{
+    Config c;
+    c.max_boost = 0.3;
+    c.boost_states = 3;
+    c.min_conseq = min_conseq;
+    return c;
+}
+
 Inst make(const Config &c)
 {
     Mx taps(a2mx(c.taps.data(), static_cast<int64_t>(c.taps.size()), 1));
@@ -412,11 +422,7 @@ TEST(TxBoost, BoostsChangesOfStateByTheRunBeforeThemForAnyBlockSchedule)
 // new direction; and nothing at all during the measurement.
 TEST(TxBoost, TwoBitRunOfThreeStatesGivesTwoThirds)
 {
-    Config c;
-    c.max_boost = 0.3;
-    c.boost_states = 3;
-    c.min_conseq = 2;
-    Inst m = make(c);
+    Inst m = make(boost3(2));
     std::vector<int> bits;
     for (int i = 0; i < kMeasuredBits; ++i)
         bits.push_back(i % 2 ? 1 : -1);
@@ -469,11 +475,9 @@ TEST(TxBoost, DecisionsAgainstTheInputAtTheLastDecision)
         {"the reference 0.0 below the mid level", 0.0, 1.0, rise, riseboost},
     };
     for (const Case &c : cases) {
-        Config cfg;
+        Config cfg = boost3(0);
         cfg.dt = 1.0;
         cfg.bit_time = 8.0;
-        cfg.max_boost = 0.3;
-        cfg.boost_states = 3;
         Inst m = make(cfg);
         std::vector<double> x;
         for (int b = 0; b < kMeasuredBits; ++b)
@@ -493,10 +497,7 @@ TEST(TxBoost, DecisionsAgainstTheInputAtTheLastDecision)
 // after it that lie outside the band, until the hold time has passed.
 TEST(TxBoost, MiddleBandSamplesAreNotBoostedButKeepTheBoost)
 {
-    Config c;
-    c.max_boost = 0.3;
-    c.boost_states = 3;
-    Inst m = make(c);
+    Inst m = make(boost3(0));
     std::vector<int> bits;
     for (int i = 0; i < kMeasuredBits; ++i)
         bits.push_back(i % 2 ? 1 : -1);
