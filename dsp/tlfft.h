@@ -353,6 +353,9 @@ zdfft_plan *tlfft_cachedplan(int64_t n, int64_t cmplx, double **work);
 /* Linear resampling of a table to n rows (tlfft_mxtblresample); with `scale` every value is
    multiplied by |h / (x1 - x0)|, h the new step. NULL for n <= 1, or with scale for one row. */
 tlmx *resamplemx2(tlmx *tbl, int64_t n, int64_t scale);
+/* Table of `rows` rows: column 0 the axis k * step, then rows 0.. of the columns of d; complex
+   when `cmplx` is set or d is complex. */
+tlmx *tlfft_axistable(tlmx *d, int64_t rows, double step, int64_t cmplx);
 /* Dense real copy of the bare ri matrix m with only its real (keep_imag 0) or imaginary
    (keep_imag 1) columns kept, the others zero. */
 tlmx *tlfft_keepparts(tlmx *m, int64_t keep_imag);

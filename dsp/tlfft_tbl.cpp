@@ -24,21 +24,6 @@ tlmx *extend_time_table(tlmx *tbl, int64_t n)
     return out;
 }
 
-/* Complex table of `rows` rows: column 0 the axis k * step, then rows 0.. of the columns of d. */
-tlmx *complex_table(tlmx *d, int64_t rows, double step)
-{
-    const int64_t cols = tlmx_colsize(d);
-    tlmx *out = tlmx_newlpk(rows, cols + 1, 1, nullptr);
-    if (!out)
-        return nullptr;
-    for (int64_t k = 0; k < rows; ++k) {
-        tlmx_install(out, k, 0, {double(k) * step, 0.0});
-        for (int64_t c = 0; c < cols; ++c)
-            tlmx_install(out, k, c + 1, tlmx_cval(d, k, c));
-    }
-    return out;
-}
-
 /* Every column of m sampled at the positions j/n (j = 0..n-1) of a temporary axis i/rows, by
    the table lookup without extrapolation. */
 tlmx *resample_by_position(tlmx *m, int64_t n)
@@ -114,9 +99,9 @@ tlmx *tlfft_mxtbl2(tlmx *tbl, int64_t forward, int64_t n, int64_t pow2)
         return nullptr;
     const double x0 = tlmx_val(src, 0, 0);
     if (forward)
-        return complex_table(t.get(), N / 2, (1.0 / (tlmx_val(src, 1, 0) - x0)) / double(N));
-    return complex_table(t.get(), tlmx_rowsize(t.get()),
-                         1.0 / (2.0 * (tlmx_val(src, N - 1, 0) - x0)));
+        return tlfft_axistable(t.get(), N / 2, (1.0 / (tlmx_val(src, 1, 0) - x0)) / double(N), 1);
+    return tlfft_axistable(t.get(), tlmx_rowsize(t.get()),
+                           1.0 / (2.0 * (tlmx_val(src, N - 1, 0) - x0)), 1);
 }
 
 tlmx *tlfft_mxtbl(tlmx *tbl, int64_t forward, int64_t n)
@@ -148,4 +133,18 @@ tlmx *tlfft2n(tlmx *m, int64_t n)
     tl::owned<tlmx> r(pad_and_resample(m, n));
     tl::owned<tlmx> t(r ? tlfftn(r.get(), tlmx_rowsize(r.get())) : nullptr);
     return t ? resample_by_position(t.get(), tlmx_rowsize(m)) : nullptr;
+}
+
+tlmx *tlfft_axistable(tlmx *d, int64_t rows, double step, int64_t cmplx)
+{
+    const int64_t cols = tlmx_colsize(d);
+    tlmx *out = tlmx_newlpk(rows, cols + 1, cmplx || tlmx_IsCmplx(d), nullptr);
+    if (!out)
+        return nullptr;
+    for (int64_t k = 0; k < rows; ++k) {
+        tlmx_install(out, k, 0, {double(k) * step, 0.0});
+        for (int64_t c = 0; c < cols; ++c)
+            tlmx_install(out, k, c + 1, tlmx_cval(d, k, c));
+    }
+    return out;
 }

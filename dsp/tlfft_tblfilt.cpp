@@ -143,21 +143,6 @@ double trapezoid(double t, double width, double rise, double fall, double delay)
     return 0.0;
 }
 
-/* Table of `rows` rows whose column 0 is i * step and whose other columns are those of d. */
-tlmx *timed_table(tlmx *d, int64_t rows, double step)
-{
-    const int64_t cols = tlmx_colsize(d);
-    tlmx *out = tlmx_newlpk(rows, cols + 1, tlmx_IsCmplx(d), nullptr);
-    if (!out)
-        return nullptr;
-    for (int64_t i = 0; i < rows; ++i) {
-        tlmx_install(out, i, 0, {double(i) * step, 0.0});
-        for (int64_t c = 0; c < cols; ++c)
-            tlmx_install(out, i, c + 1, tlmx_cval(d, i, c));
-    }
-    return out;
-}
-
 } // namespace
 
 tlmx *tlfft_mxtblfilt(tlmx *x, tlmx *h, double scale)
@@ -209,7 +194,7 @@ tlmx *_tlfft_mxtblpulresp(tlmx *imp, int64_t spu, tlmx **pulse, double width, do
     if (!y)
         return nullptr;
     _tlmx_scalmul(y.get(), -1, {step, 0.0});
-    tlmx *out = timed_table(y.get(), count, step);
+    tlmx *out = tlfft_axistable(y.get(), count, step, 0);
     if (out && pulse)
         *pulse = shape.release();
     return out;

@@ -13,13 +13,13 @@ namespace {
 
 using namespace mxcols;
 
-// Axis t0, t0 + dt, ... of n rows (multiplied, as a user's table would be written).
-Col axis(size_t n, double t0, double dt)
+// Python list of columns.
+std::string py_columns(const std::vector<Col> &cols)
 {
-    Col t(n);
-    for (size_t i = 0; i < n; ++i)
-        t[i] = t0 + double(i) * dt;
-    return t;
+    std::string s = "[" + oracle::list(cols[0]);
+    for (size_t c = 1; c < cols.size(); ++c)
+        s += ", " + oracle::list(cols[c]);
+    return s + "]";
 }
 
 // The filtered tables computed by numpy for each (scale, normr) variant: both tables brought
@@ -29,13 +29,7 @@ Col axis(size_t n, double t0, double dt)
 std::vector<double> filter_oracle(const std::vector<Col> &x, const std::vector<Col> &h,
                                   const std::vector<std::pair<double, bool>> &variants)
 {
-    std::string py = "xs = [" + oracle::list(x[0]);
-    for (size_t c = 1; c < x.size(); ++c)
-        py += ", " + oracle::list(x[c]);
-    py += "]\nhs = [" + oracle::list(h[0]);
-    for (size_t c = 1; c < h.size(); ++c)
-        py += ", " + oracle::list(h[c]);
-    py += "]\nvariants = [";
+    std::string py = "xs = " + py_columns(x) + "\nhs = " + py_columns(h) + "\nvariants = [";
     for (const auto &[scale, normr] : variants)
         py += "(" + oracle::list({scale}) + "[0], " + (normr ? "True" : "False") + "), ";
     py += "]\n"
@@ -161,10 +155,8 @@ TEST(TableFilter, RefusesTablesWithoutACommonStep)
 std::vector<double> pulse_oracle(const std::vector<Col> &imp, int spu, double width, double rise,
                                  double fall, double delay)
 {
-    std::string py = "imp = [" + oracle::list(imp[0]);
-    for (size_t c = 1; c < imp.size(); ++c)
-        py += ", " + oracle::list(imp[c]);
-    py += "]\nwidth, rise, fall, delay = " + oracle::list({width, rise, fall, delay}) +
+    std::string py = "imp = " + py_columns(imp) +
+                     "\nwidth, rise, fall, delay = " + oracle::list({width, rise, fall, delay}) +
           "\nstep = width / " + std::to_string(spu) +
           "\n"
           "count = int(np.floor((imp[0][-1] - imp[0][0]) / step))\n"
