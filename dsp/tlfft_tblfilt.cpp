@@ -194,7 +194,7 @@ tlmx *_tlfft_mxtblpulresp(tlmx *imp, int64_t spu, tlmx **pulse, double width, do
     if (!y)
         return nullptr;
     _tlmx_scalmul(y.get(), -1, {step, 0.0});
-    tlmx *out = tlfft_axistable(y.get(), count, step, 0);
+    tlmx *out = tlfft_tblattach(y.get(), count, nullptr, step, 1);
     if (out && pulse)
         *pulse = shape.release();
     return out;
