@@ -48,37 +48,48 @@ std::vector<BadInput> receiver_inputs(double dt, double bt)
 
 std::vector<BadInput> transmitter_inputs(double dt, double bt)
 {
-    return {
+    std::vector<BadInput> cases = {
         {"row_size 0", 0, dt, bt, tx_with("")},
         {"row_size negative", -5, dt, bt, tx_with("")},
-        {"sample_interval 0", 64, 0.0, bt, tx_with("")},
-        {"sample_interval negative", 64, -dt, bt, tx_with("")},
-        {"sample_interval NaN", 64, NAN, bt, tx_with("")},
-        {"bit_time 0", 64, dt, 0.0, tx_with("")},
-        {"bit_time below sample_interval", 64, dt, 0.5 * dt, tx_with("")},
-        {"bit_time of too many samples", 64, 1e-15, 1.0, tx_with("")},
-        {"no impulse matrix", 64, dt, bt, tx_with(""), true, false},
-        {"unreadable parameters", 64, dt, bt, "tx (t0 1)"},
-        {"unreadable parameters 2", 64, dt, bt, ")(tx (t0 1))"},
-        {"t0 NaN", 64, dt, bt, "(tx (t0 nan) (t1 0.6))"},
-        {"t1 infinite", 64, dt, bt, "(tx (t0 0.1) (t1 inf))"},
-        {"offsetf NaN", 64, dt, bt, tx_with("(offsetf nan)")},
-        {"center_wt NaN", 64, dt, bt, tx_with("(center_wt nan)")},
-        {"scalef infinite", 64, dt, bt, tx_with("(scalef inf)")},
-        {"scalef overflowing the column", 64, dt, bt, tx_with("(scalef 1e308)")},
-        {"rc NaN", 64, dt, bt, tx_with("(rc nan)")},
-        {"rc huge", 64, dt, bt, tx_with("(rc 1)")},
-        {"max_boost NaN", 64, dt, bt, tx_with("(max_boost nan) (UseGetWave 1)")},
-        {"boost_states huge", 64, dt, bt,
+        {"sample_interval 0", 256, 0.0, bt, tx_with("")},
+        {"sample_interval negative", 256, -dt, bt, tx_with("")},
+        {"sample_interval NaN", 256, NAN, bt, tx_with("")},
+        {"bit_time 0", 256, dt, 0.0, tx_with("")},
+        {"bit_time below sample_interval", 256, dt, 0.5 * dt, tx_with("")},
+        {"bit_time of too many samples", 256, 1e-15, 1.0, tx_with("")},
+        {"no impulse matrix", 256, dt, bt, tx_with(""), true, false},
+        {"unreadable parameters", 256, dt, bt, "tx (t0 1)"},
+        {"unreadable parameters 2", 256, dt, bt, ")(tx (t0 1))"},
+        {"t0 NaN", 256, dt, bt, "(tx (t0 nan) (t1 0.6))"},
+        {"t1 infinite", 256, dt, bt, "(tx (t0 0.1) (t1 inf))"},
+        {"offsetf NaN", 256, dt, bt, tx_with("(offsetf nan)")},
+        {"center_wt NaN", 256, dt, bt, tx_with("(center_wt nan)")},
+        {"scalef infinite", 256, dt, bt, tx_with("(scalef inf)")},
+        {"scalef overflowing the column", 256, dt, bt, tx_with("(scalef 1e308)")},
+        {"rc NaN", 256, dt, bt, tx_with("(rc nan)")},
+        {"rc huge", 256, dt, bt, tx_with("(rc 1)")},
+        {"max_boost NaN", 256, dt, bt, tx_with("(max_boost nan) (UseGetWave 1)")},
+        {"boost_states huge", 256, dt, bt,
          tx_with("(max_boost 0.1) (boost_states 1e12) (UseGetWave 1)")},
-        {"boost_states NaN", 64, dt, bt, tx_with("(boost_states nan)")},
-        {"min_conseq_states infinite", 64, dt, bt, tx_with("(min_conseq_states -inf)")},
-        {"refine_coeff exponent NaN", 64, dt, bt, tx_with("(refine_coeff 1 nan)")},
-        {"UseGetWave without a handle", 64, dt, bt, tx_with("(UseGetWave 1)"), false},
-        {"unwritable qcoeffout", 64, dt, bt, tx_with("(qcoeffout /nonexistent/dir/q.txt)")},
-        {"unwritable pulseout", 64, dt, bt, tx_with("(pulseout /nonexistent/dir/p.txt)")},
-        {"unwritable pulsein", 64, dt, bt, tx_with("(pulsein /nonexistent/dir/p.txt)")},
+        {"boost_states NaN", 256, dt, bt, tx_with("(boost_states nan)")},
+        {"min_conseq_states infinite", 256, dt, bt, tx_with("(min_conseq_states -inf)")},
+        {"refine_coeff exponent NaN", 256, dt, bt, tx_with("(refine_coeff 1 nan)")},
+        {"pre huge", 256, dt, bt, "(tx (pre 99999999999))"},
+        {"ndfe huge", 256, dt, bt, "(tx (ndfe 2000000000))"},
+        {"offsetf huge", 256, dt, bt, "(tx (offsetf 1e300))"},
+        {"min_conseq_states huge", 256, dt, bt, tx_with("(min_conseq_states 1e300)")},
+        {"taps too small to normalise", 256, dt, bt, "(tx (t0 1e-320))"},
+        {"taps too small to normalise, time-domain", 256, dt, bt,
+         "(tx (t0 1e-320) (UseGetWave 1))"},
+        {"UseGetWave without a handle", 256, dt, bt, tx_with("(UseGetWave 1)"), false},
+        {"unwritable qcoeffout", 256, dt, bt, tx_with("(qcoeffout /nonexistent/dir/q.txt)")},
+        {"unwritable pulseout", 256, dt, bt, tx_with("(pulseout /nonexistent/dir/p.txt)")},
+        {"unwritable pulsein", 256, dt, bt, tx_with("(pulsein /nonexistent/dir/p.txt)")},
     };
+    // Tap designs need a few unit intervals of response.
+    for (BadInput &c : cases)
+        c.length = 256;
+    return cases;
 }
 
 struct Call {
@@ -91,7 +102,7 @@ struct Call {
 
 Call call(const Model &model, const BadInput &c, const Link &link, bool with_msg)
 {
-    const std::vector<double> in = lossy_channel(link, 64);
+    const std::vector<double> in = lossy_channel(link, c.length);
     std::vector<double> impulse = in;
     std::string params = c.params;
     char *msg = nullptr;

@@ -14,11 +14,12 @@ namespace amihost {
 
 struct BadInput {
     std::string name;
-    long rows;            // row_size passed with a 64-row demo impulse column
+    long rows;            // row_size passed with the demo impulse column
     double dt, bit_time;  // sample_interval and bit_time
     std::string params;
     bool handle = true;   // an AMI_memory_handle is passed
     bool impulse = true;  // an impulse matrix is passed (else NULL)
+    long length = 64;     // samples of the demo impulse column
 };
 
 // The bad calls of a receiver ("rx") or a transmitter ("tx") on the demo link; none for another
