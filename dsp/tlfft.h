@@ -14,6 +14,9 @@
    normalised to sum 1, or in decibels as 20 log10(Pk / Pmax). A spectrum of zeros gives zeros.
 
    Sections of this header, by topic:
+     real FFTs of columns and tables .... tlfft_real.cpp
+       causal completion by the sign .... tlfft_hilbert.cpp
+       inverse transforms of spectra .... tlfft_tblifft.cpp
      matrix FFTs and spectra ............ tlfft_spectra.cpp
      real-FFT packing ................... tlfft_pack.cpp
      convolution and filtering .......... tlfft_conv.cpp
@@ -21,7 +24,8 @@
      resampling and uniform axes ........ tlfft_tblresample.cpp
      frequency-grid changes ............. tlfft_grid.cpp
      causal completion by folding ....... tlfft_hilbert_fold.cpp
-   Module-internal declarations (not exported) close the header. */
+   Module-internal declarations (not exported) close the header; the per-thread plan cache among
+   them lives in tlfft_plancache.cpp. */
 #ifndef TLFFT_H
 #define TLFFT_H
 

@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "blkoracle.h"
+#include "mxfixture.h"
 #include "tlblkconv.h"
 #include "tlmx.h"
 #include "tlrrlst.h"
 #include "tlzfft.h"
 
 namespace {
+
+using mxfixture::column;
 
 using Conv = tl::owned<tlfftblkconv>;
 
@@ -185,14 +188,6 @@ TEST(BlockConvolver, FullFrameFromRing)
 }
 
 using Mx = tl::owned<tlmx>;
-
-Mx column(const std::vector<double> &v)
-{
-    Mx m(tlmx_newlpk(static_cast<int64_t>(v.size()), 1, 0, nullptr));
-    for (size_t i = 0; i < v.size(); ++i)
-        tlmx_installr(m.get(), static_cast<int64_t>(i), 0, v[i]);
-    return m;
-}
 
 TEST(BlockConvolver, ReplaceImpulseResponse)
 {
