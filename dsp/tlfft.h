@@ -13,7 +13,8 @@
      P(n/2) = |X(n/2)|^2 when n is even;
    normalised to sum 1, or in decibels as 20 log10(Pk / Pmax). A spectrum of zeros gives zeros.
 
-   Sections of this header, by topic:
+   Sections of this header, by topic (the per-thread plan cache, among the module-internal
+   declarations, lives in tlfft_plancache.cpp):
      real FFTs of columns and tables .... tlfft_real.cpp
        causal completion by the sign .... tlfft_hilbert.cpp
        inverse transforms of spectra .... tlfft_tblifft.cpp
@@ -24,8 +25,7 @@
      resampling and uniform axes ........ tlfft_tblresample.cpp
      frequency-grid changes ............. tlfft_grid.cpp
      causal completion by folding ....... tlfft_hilbert_fold.cpp
-   Module-internal declarations (not exported) close the header; the per-thread plan cache among
-   them lives in tlfft_plancache.cpp. */
+   Module-internal declarations (not exported) close the header. */
 #ifndef TLFFT_H
 #define TLFFT_H
 
