@@ -2,21 +2,13 @@
 
 #include <string>
 
-#include "mxfixture.h"
+#include "mxcols.h"
 #include "pyoracle.h"
 #include "tlfft.h"
 
 namespace {
 
-using namespace mxfixture;
-
-Col axis(size_t n, double x0, double step)
-{
-    Col v(n);
-    for (size_t i = 0; i < n; ++i)
-        v[i] = x0 + double(i) * step;
-    return v;
-}
+using namespace mxcols;
 
 TEST(TableFft, ForwardPaddingContinuesTheAxisWithZeros)
 {

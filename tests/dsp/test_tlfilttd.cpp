@@ -144,7 +144,8 @@ TEST(TimeDomainFilter, RefusedDescriptions)
     EXPECT_EQ(tlfilttd_init2(taps.get(), nullptr, 1.0, double(INFINITY)), nullptr);
     EXPECT_EQ(tlfilttd_init3(taps.get(), 1.0, 4, 0.0), nullptr);
     EXPECT_EQ(tlfilttd_init3(taps.get(), 1.0, 0, 0.0), nullptr);
-    EXPECT_EQ(tlfilttd_init(mxfixture::real({{0, 1}, {1, 1}, {2, 2}}).get(), mxfixture::real({{0}, {1}}).get(), 0),
+    EXPECT_EQ(tlfilttd_init(mxfixture::real({{0, 1}, {1, 1}, {2, 2}}).get(),
+                            mxfixture::real({{0}, {1}}).get(), 0),
               nullptr);
     for (double n : {0.0, -1.0, 0.5, 5.0, double(NAN), 1e300})
         EXPECT_EQ(tlfilttd_initstd(column({1e-9, n, 0.5, 0.5, 0.1}).get(), 0.0), nullptr) << n;

@@ -7,6 +7,7 @@
 
 #include "mxfixture.h"
 #include "pyoracle.h"
+#include "tlfltutl.h"
 #include "tls2z.h"
 
 namespace {

@@ -130,7 +130,8 @@ TEST(MatrixArith, ConjugateTransposeAgainstNumpy)
 TEST(MatrixArith, SumsOfMatrices)
 {
     MxPtr a(mxfixture::make_real(2, 3, {1, 2, 3, 4, 5, 6}));
-    MxPtr b(mxfixture::make(2, 3, {{1, 1}, {0, 0}, {-3, 0}, {0, -1}, {0, 0}, {1, 1}}, true, TLMX_TABLE));
+    MxPtr b(mxfixture::make(2, 3, {{1, 1}, {0, 0}, {-3, 0}, {0, -1}, {0, 0}, {1, 1}}, true,
+                            TLMX_TABLE));
     MxPtr s(tlmx_addmx(a.get(), b.get()));
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->kind, TLMX_LPK);
@@ -150,7 +151,8 @@ TEST(MatrixArith, ScalarProductsInPlace)
     EXPECT_EQ(mxfixture::values(r.get()), (std::vector<cd>{2, 4, 6, 8}));
     MxPtr c(mxfixture::make(1, 2, {{1, 2}, {3, -1}}, true));
     tlmx_scalmul(c.get(), {2, 3});
-    EXPECT_EQ(mxfixture::values(c.get()), (std::vector<cd>{cd(1, 2) * cd(2, 3), cd(3, -1) * cd(2, 3)}));
+    EXPECT_EQ(mxfixture::values(c.get()),
+              (std::vector<cd>{cd(1, 2) * cd(2, 3), cd(3, -1) * cd(2, 3)}));
     // The axis column of a table stays.
     MxPtr t(mxfixture::make_real(2, 2, {1, 10, 2, 20}));
     tlmx_scalmulr1(t.get(), 0.5);

@@ -115,7 +115,8 @@ TEST(LeastSquares, MixedRealAndComplexOperands)
 // No solution is reported for a rank-deficient or non-finite system; B keeps its values.
 TEST(LeastSquares, FailuresAreNotSolutions)
 {
-    Owned a(mxfixture::make_real(3, 2, {1, 0, 2, 0, 3, 0})), b(mxfixture::make_real(3, 1, {1, 2, 3}));
+    Owned a(mxfixture::make_real(3, 2, {1, 0, 2, 0, 3, 0}));
+    Owned b(mxfixture::make_real(3, 1, {1, 2, 3}));
     EXPECT_EQ(tlmx_lsqgetsol(a.get(), b.get(), nullptr, 0), nullptr);
     EXPECT_EQ(_tlmx_lsq(a.get(), b.get(), nullptr), 0);
     EXPECT_EQ(values(b.get()), (std::vector<cd>{1, 2, 3}));
@@ -341,7 +342,8 @@ TEST(Svd, SvdSolveSolvesEveryColumn)
 
     // A rank-one system: the minimum-norm solution v / |v|^2 of (u v^T) x = u, u = (1, 2, 3),
     // v = (1, 2), not entries blown up by inverting rounding noise.
-    Owned r(mxfixture::make_real(3, 2, {1, 2, 2, 4, 3, 6})), rb(mxfixture::make_real(3, 1, {1, 2, 3}));
+    Owned r(mxfixture::make_real(3, 2, {1, 2, 2, 4, 3, 6}));
+    Owned rb(mxfixture::make_real(3, 1, {1, 2, 3}));
     ASSERT_EQ(_tlmx_svdsolve(r.get(), rb.get()), 1);
     EXPECT_NEAR(tlmx_val(rb.get(), 0, 0), 0.2, 1e-14);
     EXPECT_NEAR(tlmx_val(rb.get(), 1, 0), 0.4, 1e-14);
