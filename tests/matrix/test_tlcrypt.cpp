@@ -12,7 +12,7 @@
 #include "pyoracle.h"
 #include "tlmem.h"
 #include "tlstrm.h"
-#include "test_tlrnd_pyxtea.h"
+#include "pyxtea.h"
 
 namespace {
 

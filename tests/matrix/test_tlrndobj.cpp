@@ -9,7 +9,7 @@
 #include "pyoracle.h"
 #include "tlmx.h"
 #include "tlrndobj.h"
-#include "test_tlrnd_pyxtea.h"
+#include "pyxtea.h"
 
 namespace {
 
