@@ -14,6 +14,7 @@
 #include "pyoracle.h"
 #include "pyffenl.h"
 #include "pyxtea.h"
+#include "tlmem_fault.h"
 #include "tlmx.h"
 #include "tlrndobj.h"
 
@@ -285,6 +286,21 @@ TEST(FfeRefinement, RefusesWhatItCannotSearch)
             EXPECT_EQ(ffenl_refine(r.imp, r.lffe, r.taps, r.k, r.h, 1.0), nullptr) << r.why;
         }
     }
+}
+
+TEST(FfeRefinement, EachFailedAllocationGivesNoTaps)
+{
+    Mx x = column(channel(4, 1.0, 8)), lffe = column(kLimits), taps = column({-0.1, 0.8, -0.1});
+    Mx want(ffenl_refine(x.get(), lffe.get(), taps.get(), 4, 4, 1.0));
+    ASSERT_TRUE(want);
+    const int64_t n = faults::each_allocation_fails("ffenl_refine", [&] {
+        Mx got(ffenl_refine(x.get(), lffe.get(), taps.get(), 4, 4, 1.0));
+        if (got) {
+            EXPECT_EQ(values(got.get()), values(want.get()));
+        }
+        return got != nullptr;
+    });
+    EXPECT_GT(n, 0);
 }
 
 } // namespace
