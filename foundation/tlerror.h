@@ -27,8 +27,8 @@ TLAPI tlParam *_tlerr_type(const char *type);
 /* The "ABORT" parameter: NULL as long as no abort was registered. */
 TLAPI tlParam *tlerr_Abort(void);
 /* Registers one error of `type` reported by `who`; the message is `format` with the arguments
-   (printf rules), none when format is NULL. 1 when the entry was made; 0 for a NULL who or type,
-   or when memory runs out (the entries made so far stay). */
+   (printf rules), none when format is NULL. 1 when the entry was made; 0 for a NULL or empty
+   who or type, or when memory runs out (the entries made so far stay). */
 TLAPI int64_t tlerr_reg(const char *who, const char *type, const char *format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))

@@ -231,7 +231,7 @@ TEST(SampledFilter, GainSettingAndItsFaults)
     // A negative series gain: its sign on the first member, |g|^(1/m) on each.
     Flt s(_tlflttdsimp_inifltlist_seriesorparallel(dense_filter({1}, {}, 0).release(), 1));
     ASSERT_EQ(tlflttdsimp_addfltlist(s.get(), dense_filter({1}, {}, 0).release()), 1);
-    ASSERT_EQ(_tlflttdsimp_setgain(s.get(), 4), 1); // the Part's example: 2 on each
+    ASSERT_EQ(_tlflttdsimp_setgain(s.get(), 4), 1); // a gain of 4 over two members: 2 on each
     ASSERT_EQ(_tlflttdsimp_setgain(s.get(), -9), 1);
     tlListHandle *cur = nullptr;
     tlflttdsimp *m1 = tlflttdsimp_fltlist_first(s.get(), &cur);

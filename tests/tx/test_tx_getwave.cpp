@@ -238,7 +238,7 @@ TEST(TxGetWave, ResponseAndHistoryAreBounded)
     EXPECT_EQ(n, 0);
     EXPECT_EQ(amitx_rctail(-5.0, 0.0, 12, &n), 1); // rc <= 0: no roll-off, whatever dt
     EXPECT_EQ(n, 0);
-    EXPECT_EQ(amitx_rctail(1e-9, 1e-12, 12, &n), 1); // the spec's 1 ns at 1 ps
+    EXPECT_EQ(amitx_rctail(1e-9, 1e-12, 12, &n), 1); // 1 ns at 1 ps
     EXPECT_EQ(n, 50000);
     EXPECT_EQ(amitx_rctail(0.5e-12, 1e-12, 12, &n), 1); // shorter than a sample: still a tail
     EXPECT_EQ(n, 25);
