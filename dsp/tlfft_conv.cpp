@@ -2,6 +2,7 @@
    complex, cut to the full, first or centred window; the element-wise product of spectra; and a
    direct (Toeplitz) convolution as reference. */
 #include "tlfft.h"
+#include "tlfft_internal.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 /* Frequency grids of one-sided spectra changed through the time domain: the span widened, or the
    grid refined over the same span. Bare ri matrices or ri tables (column 0 the axis). */
 #include "tlfft.h"
+#include "tlfft_internal.h"
 
 #include <math.h>
 

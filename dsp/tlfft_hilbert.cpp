@@ -1,6 +1,7 @@
 /* Causal completion of one-sided spectra in ri layout: the part not given (real or imaginary) is
    computed so that the time function is causal. */
 #include "tlfft.h"
+#include "tlfft_internal.h"
 
 #include "tlwindow.h"
 

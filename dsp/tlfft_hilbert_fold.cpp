@@ -2,6 +2,7 @@
    part, or iteratively from both), its table forms, and the one-sided doubling of real-FFT
    tables. */
 #include "tlfft.h"
+#include "tlfft_internal.h"
 
 #include <math.h>
 

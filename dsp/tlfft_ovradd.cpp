@@ -2,6 +2,7 @@
    real FFTs of one power-of-two size, each block's tail added to the next block's output; and
    the steady-state (DC) output of responses. */
 #include "tlfft.h"
+#include "tlfft_internal.h"
 
 #include <algorithm>
 

@@ -8,6 +8,7 @@
    thread's cache is released; a cache of another thread still running is left behind, since no
    destructor may point into code that is gone. */
 #include "tlfft.h"
+#include "tlfft_internal.h"
 
 #include <pthread.h>
 

@@ -1,6 +1,7 @@
 /* Real FFTs of whole columns, and time tables to one-sided frequency tables in ri layout and
    back. */
 #include "tlfft.h"
+#include "tlfft_internal.h"
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 /* Matrix FFTs and spectra: complex transforms of arrays and tlmx columns, power spectra, the
    one-sided to two-sided mirror and the direct DFT. */
 #include "tlfft.h"
+#include "tlfft_internal.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,7 @@
 /* Table transforms: real-FFT tables extended before transforming, complex table transforms with
    their rebuilt axes, impulse scaling, and transforms of matrices resampled by position. */
 #include "tlfft.h"
+#include "tlfft_internal.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 /* Filtering of a time table by an impulse-response table on another time step, and the pulse
    and step responses of impulse-response tables. */
 #include "tlfft.h"
+#include "tlfft_internal.h"
 
 #include <math.h>
 

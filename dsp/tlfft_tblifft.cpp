@@ -1,5 +1,6 @@
 /* Inverse transforms of whole spectra and of frequency tables into time tables. */
 #include "tlfft.h"
+#include "tlfft_internal.h"
 
 tlmx *tlfft_mxifft_rot(tlmx *m, int64_t rotate)
 {

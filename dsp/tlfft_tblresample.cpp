@@ -1,6 +1,7 @@
 /* Tables resampled onto uniform axes: linear resampling to a row count, padding with zero rows,
    and detection and repair of non-uniform axes. */
 #include "tlfft.h"
+#include "tlfft_internal.h"
 
 #include <math.h>
 

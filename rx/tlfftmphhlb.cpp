@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include "tlfft.h"
+#include "tlfft_internal.h"
 
 tlmx *tlfft_magtbl2aph(tlmx *table)
 {

@@ -6,6 +6,7 @@
 #include <math.h>
 
 #include "tlfft.h"
+#include "tlfft_internal.h"
 
 namespace {
 

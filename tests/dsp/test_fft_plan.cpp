@@ -11,6 +11,7 @@
 
 #include "pyoracle.h"
 #include "tlfft.h"
+#include "tlfft_internal.h"
 #include "tlmem.h"
 #include "tlzfft.h"
 

@@ -5,6 +5,7 @@
 #include "mxcols.h"
 #include "pyoracle.h"
 #include "tlfft.h"
+#include "tlfft_internal.h"
 
 namespace {
 
