@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -16,8 +17,13 @@
 
 namespace hostcall {
 
-// Standard output of a call, captured through a temporary file.
+// Standard output of a call, captured through a temporary file. Standard output is the
+// process's: captures from several threads take turns (two at once would each restore the
+// other's file, and the rest of the run's output would be lost).
+inline std::mutex stdout_capture_turn;
+
 struct StdoutCapture {
+    std::lock_guard<std::mutex> turn{stdout_capture_turn};
     int saved = -1;
     FILE *file = nullptr;
     StdoutCapture()
