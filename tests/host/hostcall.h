@@ -17,16 +17,18 @@
 
 namespace hostcall {
 
-// Standard output of a call, captured through a temporary file. Standard output is the
-// process's: captures from several threads take turns (two at once would each restore the
-// other's file, and the rest of the run's output would be lost).
-inline std::mutex stdout_capture_turn;
-
+// Standard output of a call, captured through a temporary file. Standard output is one for the
+// process: captures in several threads take turns, or one would restore another's file.
 struct StdoutCapture {
-    std::lock_guard<std::mutex> turn{stdout_capture_turn};
     int saved = -1;
     FILE *file = nullptr;
-    StdoutCapture()
+    std::unique_lock<std::mutex> turn;
+    static std::mutex &turns()
+    {
+        static std::mutex m;
+        return m;
+    }
+    StdoutCapture() : turn(turns())
     {
         std::fflush(stdout);
         file = std::tmpfile();
@@ -45,6 +47,7 @@ struct StdoutCapture {
         while ((n = std::fread(buf, 1, sizeof buf, file)) > 0)
             text.append(buf, n);
         std::fclose(file);
+        turn.unlock();
         return text;
     }
 };
