@@ -52,8 +52,8 @@ struct tlTreeItem;
 
 /* Name callback of the real evaluator: the value of an unresolved item. `iter` is positioned on
    the item; the callback may advance it over further items of the level it consumes (NULL: all
-   the rest). It sets *resolved non-NULL when it produced the value, and may leave a message in
-   *msg, which fails the evaluation. */
+   the rest). It sets *resolved non-NULL when it produced the value, and may leave a new message
+   (tlcalloc text) in *msg, which fails the evaluation. */
 typedef double (*tlexpr_realcb)(struct tlTreeItem *item, struct tlTreeItem **iter, void *data,
                                 void **resolved, char **msg);
 /* Name callback of the tree evaluator and of substitution (msg NULL there): a new free-standing

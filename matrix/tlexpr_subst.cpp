@@ -35,16 +35,10 @@ void delete_consumed(tlTree *level, tlTreeItem *item, tlTreeItem *last)
     }
 }
 
-/* The item after the one substituted at `item`; sub-trees met are pushed onto `pending`. */
+/* Substitutes the candidate `item` of `level`; returns the item that follows it. */
 tlTreeItem *substitute_one(tlTree *level, tlTreeItem *item, tlexpr_itemcb cb, void *data,
-                           tlTree **unresolved, std::vector<tlTree *> &pending)
+                           tlTree **unresolved)
 {
-    if (tlTree *sub = tlTreeTree(item)) {
-        pending.push_back(sub);
-        return _tlTreeNext(item);
-    }
-    if (!is_candidate(item))
-        return _tlTreeNext(item);
     tlTreeItem *iter = item;
     tlTreeItem *rep = cb ? cb(item, &iter, data, nullptr) : nullptr;
     /* only a new free-standing item replaces; anything else stays the callback's */
@@ -65,6 +59,34 @@ tlTreeItem *substitute_one(tlTree *level, tlTreeItem *item, tlexpr_itemcb cb, vo
     return next;
 }
 
+/* A level being walked and its next item. */
+struct Frame {
+    tlTree *level;
+    tlTreeItem *next;
+};
+
+/* Walks the tree depth first in text order. */
+void substitute_all(tlTree *top, tlexpr_itemcb cb, void *data, tlTree **unresolved)
+{
+    std::vector<Frame> stack{{top, _tlTreeFirst(top)}};
+    while (!stack.empty()) {
+        Frame &f = stack.back();
+        tlTreeItem *item = f.next;
+        if (!item) {
+            stack.pop_back();
+            continue;
+        }
+        if (tlTree *sub = tlTreeTree(item)) {
+            f.next = _tlTreeNext(item);
+            stack.push_back({sub, _tlTreeFirst(sub)});
+        } else if (is_candidate(item)) {
+            f.next = substitute_one(f.level, item, cb, data, unresolved);
+        } else {
+            f.next = _tlTreeNext(item);
+        }
+    }
+}
+
 } // namespace
 
 tlTree *_tlexprsubstitute(void *tree, int64_t compiled, tlexpr_itemcb cb, void *data,
@@ -76,15 +98,7 @@ tlTree *_tlexprsubstitute(void *tree, int64_t compiled, tlexpr_itemcb cb, void *
     tlTree *top = compiled ? tlTreeTree(tree) : reparsed.get();
     if (!top)
         return nullptr;
-    const bool done = tl::guarded([&] {
-        std::vector<tlTree *> pending{top};
-        while (!pending.empty()) {
-            tlTree *level = pending.back();
-            pending.pop_back();
-            for (tlTreeItem *it = _tlTreeFirst(level); it;)
-                it = substitute_one(level, it, cb, data, unresolved, pending);
-        }
-    });
+    const bool done = tl::guarded([&] { substitute_all(top, cb, data, unresolved); });
     if (!done)
         return nullptr;
     reparsed.release();

@@ -15,7 +15,7 @@ namespace {
 
 using Item = tl::owned<tlTreeItem>;
 
-/* Messages grow with the printed level of each failing level up to about this size. */
+/* A failure's message grows by the print of each failing level up to this size. */
 constexpr size_t kMaxContext = 65536;
 
 struct TreeEval {
@@ -23,6 +23,7 @@ struct TreeEval {
     tlexpr_itemcb cb = nullptr;
     void *data = nullptr;
     tlexpr_opcb op = nullptr;
+    bool context_done = false; /* no more levels are printed into the message */
 };
 
 Item level(TreeEval &e, tlTree *t);
@@ -246,6 +247,20 @@ Item plain(TreeEval &e, tlTreeItem *&it, int64_t bound)
     return acc;
 }
 
+/* Appends the failing level's print to the message. Outer levels print longer: once one is
+   too long, or the message is, no more are added. */
+void add_context(TreeEval &e, tlTree *t)
+{
+    if (!e.st.msg || e.context_done)
+        return;
+    tl::owned_mem<char> text(tlTreePrint_nopp(t));
+    if (!text || strlen(text.get()) + strlen(e.st.msg) > kMaxContext) {
+        e.context_done = true;
+        return;
+    }
+    e.st.append("\n The error occured in expression '%s'\n", text.get());
+}
+
 /* One tree level: a conditional chain or a plain expression. */
 Item level(TreeEval &e, tlTree *t)
 {
@@ -284,10 +299,7 @@ Item level(TreeEval &e, tlTree *t)
     tlTreeItem *it = first;
     Item v = plain(e, it, -1);
     if (e.st.failed_now()) {
-        if (e.st.msg && strlen(e.st.msg) < kMaxContext) {
-            tl::owned_mem<char> text(tlTreePrint_nopp(t));
-            e.st.append("\n The error occured in expression '%s'\n", text.get());
-        }
+        add_context(e, t);
         return nullptr;
     }
     return v;
