@@ -61,10 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     tlTree *tree = _tlmakeexprtree(text.c_str());
     if (!tree)
         return 0;
-    tlTree *unresolved = nullptr;
+    msg = nullptr; // the tree evaluator refuses to start over an earlier message
     tlDestroy(_tlmoretleralexpreval(tree, 1, &msg, resolve_item, nullptr, nullptr));
     tlfree(msg);
-    msg = nullptr;
+    tlTree *unresolved = nullptr;
     if (_tlexprsubstitute(tree, 1, resolve_item, nullptr, &unresolved) == tree)
         _tlexpreval(tree, 0, &msg, resolve_real, nullptr);
     tlfree(msg);

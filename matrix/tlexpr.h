@@ -43,9 +43,10 @@ TLAPI void treecheckunarynot(struct tlTree *tree);
    A message address, when given, is set to NULL on entry and, on failure, to a new message
    (tlfree); a failure stops the evaluation whether or not the address was given. Results are
    the caller's. Nesting deeper than TLEXPR_MAXDEPTH levels fails with a message.
-   `compiled` 0 re-parses the tree first: it is printed, the print's first and last characters
-   become single quotes, and the text is made into a new expression tree (a print shorter than
-   two characters, or one that cannot be read back, fails). */
+   `compiled` 0 re-parses the tree first: it is printed on one line, the print's first and last
+   characters (a tree's outer parentheses) become single quotes, and the text is made into a new
+   expression tree (a print shorter than two characters, or one that cannot be read back,
+   fails). */
 #define TLEXPR_MAXDEPTH 256
 
 struct tlTreeItem;

@@ -192,7 +192,10 @@ tlTreeItem *last_consumed(tlTreeItem *item, tlTreeItem *iter)
 
 tlTree *reparse(void *item)
 {
-    char *text = tlTreePrint(item);
+    /* On one line the print's first and last characters are its outer parentheses; the pretty
+       print starts with a line feed and indents each level, which grows with the square of the
+       depth. */
+    char *text = tlTreePrint_nopp(item);
     const size_t n = text ? strlen(text) : 0;
     tlTree *tree = nullptr;
     if (n >= 2) {

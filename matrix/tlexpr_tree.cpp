@@ -181,7 +181,7 @@ Item combine(TreeEval &e, Item l, const char *op, Item r)
                        "ExpError: expression error for non double types   '%s' operator cannot "
                        "be resolved",
                        opr));
-    tl::owned_mem<char> lp(tlTreePrint(l.get())), rp(tlTreePrint(r.get()));
+    tl::owned_mem<char> lp(tlTreePrint_nopp(l.get())), rp(tlTreePrint_nopp(r.get()));
     if (lp)
         e.st.append("\nLHS = %s", lp.get());
     if (rp)
