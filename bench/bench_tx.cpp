@@ -1,8 +1,11 @@
-// The transmitter model's cost: its waveform filter per sample for several host block sizes, with
-// and without the RC roll-off and the pattern-dependent boost.
+// The transmitter model's cost: AMI_Init on long impulse responses with each way of getting its
+// taps, and its waveform filter per sample for several host block sizes, with and without the RC
+// roll-off and the pattern-dependent boost.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ZORBIK_Tx_internal.h"
@@ -30,6 +33,40 @@ std::vector<double> nrz(size_t samples)
     }
     return w;
 }
+
+// A lossy channel's impulse response at 64 samples per bit.
+std::vector<double> channel(long rows)
+{
+    std::vector<double> h(static_cast<size_t>(rows), 0.0);
+    for (long i = 128; i < rows; ++i) {
+        const double t = (i - 128) / 40.0;
+        h[static_cast<size_t>(i)] = t * std::exp(-t) * 1e10;
+    }
+    return h;
+}
+
+// AMI_Init in statistical mode. Arguments: row_size; the taps (0 designed, 1 OptimizePulse,
+// 2 refined on the impulse (h = 1), 3 refined on pulses (h = spb), 4 given with a 20 ps roll-off).
+void BM_Init(benchmark::State &state)
+{
+    const long rows = static_cast<long>(state.range(0));
+    const char *params[] = {"(tx)", "(tx (OptimizePulse 1))", "(tx (refine_coeff 1))",
+                            "(tx (refine_coeff 1 1 1))",
+                            "(tx (t0 -0.1) (t1 0.7) (t2 -0.2) (rc 20p))"};
+    std::string p = params[state.range(1)];
+    const std::vector<double> h = channel(rows);
+    for (auto _ : state) {
+        std::vector<double> m = h;
+        if (AMI_Init(m.data(), rows, 0, kDt, kBitTime, p.data(), nullptr, nullptr, nullptr) != 1) {
+            state.SkipWithError("AMI_Init failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_Init)
+    ->ArgNames({"rows", "taps"})
+    ->ArgsProduct({{16384, 131072}, {0, 1, 2, 3, 4}})
+    ->Unit(benchmark::kMillisecond);
 
 // ns per sample of one AMI_GetWave block. Arguments: host block size; RC roll-off (0 none,
 // 1 20 ps, a 640-sample tail; 2 1 ns, 32000 samples); boost (0 off, 1 on: 3 states, 0.3).

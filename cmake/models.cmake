@@ -65,3 +65,12 @@ endfunction()
 
 zorbik_add_model(ZORBIK_Rx rx)
 zorbik_add_model(ZORBIK_Tx tx)
+
+# Results that must be the same bit for bit on every machine and in every build: the transmitter's
+# refinement compares objectives for exact ties and depends on every random draw, and the cipher
+# derives its keys through doubles. These files are compiled without floating-point contraction.
+set_source_files_properties(
+  ${PROJECT_SOURCE_DIR}/tx/ffenl.cpp ${PROJECT_SOURCE_DIR}/tx/amifilt.cpp
+  ${PROJECT_SOURCE_DIR}/dsp/tlsnr.cpp ${PROJECT_SOURCE_DIR}/dsp/tlpda_limits.cpp
+  ${PROJECT_SOURCE_DIR}/matrix/tlrndobj.cpp ${PROJECT_SOURCE_DIR}/matrix/tlcrypt.cpp
+  PROPERTIES COMPILE_OPTIONS -ffp-contract=off)

@@ -28,9 +28,7 @@ int64_t fft_size(int64_t M, double factor)
 {
     if (M < 1 || M > kMaxResponse)
         return 0;
-    if (!(factor > 1.0))
-        factor = 5.0;
-    if (factor < 1.5)
+    if (!(factor >= 1.5))
         factor = 1.5;
     const int64_t least = pow2_at_least(M + M / 2); /* P(floor(1.5*M)) */
     int64_t n = least;
@@ -167,7 +165,7 @@ double setfftblkfactor(int64_t M, double factor)
 tlfftblkconv *tlfftblkconv_init(const double *response, int64_t M, int64_t *L, double factor,
                                 double level)
 {
-    const int64_t N = fft_size(M, factor);
+    const int64_t N = fft_size(M, factor > 1.0 ? factor : 5.0);
     if (!response || N == 0)
         return nullptr;
     tl::owned<tlfftblkconv> conv(tl::new_obj<tlfftblkconv>(destroy_conv));

@@ -37,7 +37,7 @@ typedef struct tlfftblkconv {
 } tlfftblkconv;
 
 /* Ratio N/M of the FFT size chosen for a response of M samples: N is the factor times M rounded up
-   to a power of two (a factor <= 1 means 5, one below 1.5 counts as 1.5), capped at 65536 unless
+   to a power of two (a factor below 1.5, or not a number, counts as 1.5), capped at 65536 unless
    1.5*M rounded up is larger, and never below M+1 rounded up. 0 when M < 1 or is too large. */
 TLAPI double setfftblkfactor(int64_t M, double factor);
 

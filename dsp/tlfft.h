@@ -278,13 +278,27 @@ tlmx *resamplemx2(tlmx *tbl, int64_t n, int64_t scale);
 /* Dense real copy of the bare ri matrix m with only its real (keep_imag 0) or imaginary
    (keep_imag 1) columns kept, the others zero. */
 tlmx *tlfft_keepparts(tlmx *m, int64_t keep_imag);
+/* Tables as bare data columns and back (tlfft_tbl.cpp), the frame of every table transform:
+   tlfft_tbldata, the data columns (1 ..) of a table as a new bare matrix, NULL for fewer than
+   two columns; tlfft_tblattach, a new table of `rows` rows whose column 0 is the axis of
+   `axis_of` (its first rows) when given, else i * step, followed by the first `rows` rows of
+   every column of d: complex when d is and `cmplx` is set, else real (the real parts). */
+tlmx *tlfft_tbldata(tlmx *tbl);
+tlmx *tlfft_tblattach(tlmx *d, int64_t rows, tlmx *axis_of, double step, int64_t cmplx);
 /* Forward real transform of time columns, unfolded into (re, im) pairs (rcmx2ri). */
 tlmx *tlfft_forwardpairs(tlmx *t);
+/* _tlfft_mxtblhilbert_get_realorimag from the real parts (window over the whole length) whose
+   inverse transform takes each column's last real part as its Nyquist term instead of 0: the
+   minimum phase of a log magnitude, so that a constant magnitude gets phase 0 in every row. */
+tlmx *tlfft_tblhilbert_nyqlast(tlmx *tbl, const char *window);
+
+/* Packed real-FFT columns (tlfft_mxrealfft forward) unfolded into (re, im) pairs: row 0
+   (packed[0], 0), row k (packed[2k-1], packed[2k]). tlfft_unfold gives `rows` rows (NULL for
+   none); rcmx2ri N/2 rows (N even) or (N+1)/2 rows (N odd), the Nyquist term dropped, NULL for
+   N <= 2. */
+tlmx *tlfft_unfold(tlmx *packed, int64_t rows);
+tlmx *rcmx2ri(tlmx *packed);
 
 TL_END_DECLS
-
-/* Module-internal: packed real-FFT columns of N reals unfolded into (re, im) pairs of N/2 rows
-   (N even) or (N+1)/2 rows (N odd), the Nyquist term dropped; NULL for N <= 2. */
-tlmx *rcmx2ri(tlmx *packed);
 
 #endif

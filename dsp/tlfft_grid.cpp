@@ -9,28 +9,14 @@ namespace {
 /* The table's data columns through `change`, the axis rebuilt as i * span * factor / (rows - 1). */
 tlmx *change_table(tlmx *tbl, double x, double factor, tlmx *(*change)(tlmx *, double))
 {
-    const int64_t rows = tlmx_rowsize(tbl), cols = tlmx_colsize(tbl);
-    if (!tbl || cols < 2)
-        return nullptr;
-    tl::owned<tlmx> data(tlmx_submx(tbl, 0, rows - 1, 1, cols - 1));
+    const int64_t rows = tlmx_rowsize(tbl);
+    tl::owned<tlmx> data(tlfft_tbldata(tbl));
     tl::owned<tlmx> changed(data ? change(data.get(), x) : nullptr);
     if (!changed)
         return nullptr;
-    const int64_t n = tlmx_rowsize(changed.get()), dcols = tlmx_colsize(changed.get());
-    tlmx *out = tlmx_newlpk(n, dcols + 1, 0, nullptr);
-    if (!out)
-        return nullptr;
+    const int64_t n = tlmx_rowsize(changed.get());
     const double span = tlmx_val(tbl, rows - 1, 0) - tlmx_val(tbl, 0, 0);
-    double *axis = _tlmx_colvec(out, 0);
-    for (int64_t i = 0; i < n; ++i)
-        axis[i] = double(i) * span * factor / double(n - 1);
-    for (int64_t c = 0; c < dcols; ++c) {
-        const double *src = _tlmx_colvec(changed.get(), c);
-        double *dst = _tlmx_colvec(out, c + 1);
-        for (int64_t i = 0; i < n; ++i)
-            dst[i] = src[i];
-    }
-    return out;
+    return tlfft_tblattach(changed.get(), n, nullptr, span * factor / double(n - 1), 0);
 }
 
 tlmx *realfdresample(tlmx *m, double x) { return tlfft_mxrealfdresample(m, x); }

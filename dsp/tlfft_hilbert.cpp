@@ -4,13 +4,10 @@
 
 #include "tlwindow.h"
 
-tlmx *rcmx2ri(tlmx *packed)
+tlmx *tlfft_unfold(tlmx *packed, int64_t rows)
 {
-    const int64_t n = tlmx_rowsize(packed), cols = tlmx_colsize(packed);
-    if (!packed || n <= 2)
-        return nullptr;
-    const int64_t rows = n % 2 ? (n + 1) / 2 : n / 2;
-    tlmx *out = tlmx_newlpk(rows, 2 * cols, 0, nullptr);
+    const int64_t cols = tlmx_colsize(packed);
+    tlmx *out = rows >= 1 ? tlmx_newlpk(rows, 2 * cols, 0, nullptr) : nullptr;
     if (!out)
         return nullptr;
     for (int64_t c = 0; c < cols; ++c) {
@@ -26,8 +23,34 @@ tlmx *rcmx2ri(tlmx *packed)
     return out;
 }
 
-tlmx *_tlfft_mxhilbert_get_realorimag(tlmx *m, int64_t from_imaginary, const char *window,
-                                      int64_t len)
+tlmx *rcmx2ri(tlmx *packed)
+{
+    const int64_t n = tlmx_rowsize(packed);
+    if (!packed || n <= 2)
+        return nullptr;
+    return tlfft_unfold(packed, n % 2 ? (n + 1) / 2 : n / 2);
+}
+
+namespace {
+
+/* Inverse real transform of one-sided spectra of R rows ((re, im) column pairs) to 2R samples.
+   The Nyquist term, which R rows do not hold, is 0, or with `nyquist_last` the last row's real
+   part. */
+tlmx *inverse_one_sided(tlmx *spectrum, bool nyquist_last)
+{
+    tl::owned<tlmx> packed(_tlfft_mxreal_cmx2rmx(spectrum));
+    if (!packed)
+        return nullptr;
+    if (nyquist_last) {
+        const int64_t n = tlmx_rowsize(packed.get()), last = tlmx_rowsize(spectrum) - 1;
+        for (int64_t c = 0; c < tlmx_colsize(packed.get()); ++c)
+            _tlmx_colvec(packed.get(), c)[n - 1] = tlmx_val(spectrum, last, 2 * c);
+    }
+    return _tlfft_mxrealfft(packed.get(), -1, 1);
+}
+
+tlmx *hilbert_parts(tlmx *m, int64_t from_imaginary, const char *window, int64_t len,
+                    bool nyquist_last)
 {
     const int64_t rows = tlmx_rowsize(m), cols = tlmx_colsize(m);
     if (!m || cols < 2 || tlmx_IsCmplx(m))
@@ -40,7 +63,7 @@ tlmx *_tlfft_mxhilbert_get_realorimag(tlmx *m, int64_t from_imaginary, const cha
             return nullptr;
     }
     tl::owned<tlmx> given(tlfft_keepparts(m, from_imaginary ? 1 : 0));
-    tl::owned<tlmx> t(given ? tlfft_mxrealfft(given.get(), -1) : nullptr);
+    tl::owned<tlmx> t(given ? inverse_one_sided(given.get(), nyquist_last) : nullptr);
     if (!t)
         return nullptr;
     const int64_t n = tlmx_rowsize(t.get()), tcols = tlmx_colsize(t.get());
@@ -62,8 +85,8 @@ tlmx *_tlfft_mxhilbert_get_realorimag(tlmx *m, int64_t from_imaginary, const cha
         if (ev)
             x[0] = ev[0];
     }
-    tl::owned<tlmx> spec(tlfft_mxrealfft(t.get(), 1));
-    tlmx *out = spec ? rcmx2ri(spec.get()) : nullptr;
+    tl::owned<tlmx> spectrum(tlfft_mxrealfft(t.get(), 1));
+    tlmx *out = spectrum ? rcmx2ri(spectrum.get()) : nullptr;
     if (!out)
         return nullptr;
     /* The given parts come back exactly as they were. */
@@ -73,23 +96,33 @@ tlmx *_tlfft_mxhilbert_get_realorimag(tlmx *m, int64_t from_imaginary, const cha
     return out;
 }
 
+tlmx *table_hilbert_parts(tlmx *tbl, int64_t from_imaginary, const char *window, int64_t len,
+                          bool nyquist_last)
+{
+    if (tlmx_colsize(tbl) < 3)
+        return nullptr;
+    tl::owned<tlmx> data(tlfft_tbldata(tbl));
+    tl::owned<tlmx> done(data ? hilbert_parts(data.get(), from_imaginary, window, len,
+                                              nyquist_last)
+                              : nullptr);
+    return done ? tlfft_tblattach(done.get(), tlmx_rowsize(tbl), tbl, 0.0, 0) : nullptr;
+}
+
+} // namespace
+
+tlmx *_tlfft_mxhilbert_get_realorimag(tlmx *m, int64_t from_imaginary, const char *window,
+                                      int64_t len)
+{
+    return hilbert_parts(m, from_imaginary, window, len, false);
+}
+
 tlmx *_tlfft_mxtblhilbert_get_realorimag(tlmx *tbl, int64_t from_imaginary, const char *window,
                                          int64_t len)
 {
-    const int64_t rows = tlmx_rowsize(tbl), cols = tlmx_colsize(tbl);
-    if (!tbl || cols < 3)
-        return nullptr;
-    tl::owned<tlmx> data(tlmx_submx(tbl, 0, rows - 1, 1, cols - 1));
-    tl::owned<tlmx> done(data ? _tlfft_mxhilbert_get_realorimag(data.get(), from_imaginary,
-                                                                window, len)
-                              : nullptr);
-    tlmx *out = done ? tlmx_newlpk(rows, cols, 0, nullptr) : nullptr;
-    if (!out)
-        return nullptr;
-    for (int64_t r = 0; r < rows; ++r) {
-        tlmx_installr(out, r, 0, tlmx_val(tbl, r, 0));
-        for (int64_t c = 1; c < cols; ++c)
-            tlmx_installr(out, r, c, tlmx_val(done.get(), r, c - 1));
-    }
-    return out;
+    return table_hilbert_parts(tbl, from_imaginary, window, len, false);
+}
+
+tlmx *tlfft_tblhilbert_nyqlast(tlmx *tbl, const char *window)
+{
+    return table_hilbert_parts(tbl, 0, window, 0, true);
 }

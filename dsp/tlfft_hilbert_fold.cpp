@@ -55,21 +55,6 @@ tlmx *iterate_once(tlmx *m, double tol, int64_t *changed)
     return tlfft_forwardpairs(e.get());
 }
 
-/* A table of tbl's axis (its first rows) followed by the columns of d. */
-tlmx *with_axis(tlmx *tbl, tlmx *d)
-{
-    const int64_t rows = tlmx_rowsize(d), cols = tlmx_colsize(d);
-    tlmx *out = tlmx_newlpk(rows, cols + 1, 0, nullptr);
-    if (!out)
-        return nullptr;
-    for (int64_t r = 0; r < rows; ++r) {
-        tlmx_installr(out, r, 0, tlmx_val(tbl, r, 0));
-        for (int64_t c = 0; c < cols; ++c)
-            tlmx_installr(out, r, c + 1, tlmx_val(d, r, c));
-    }
-    return out;
-}
-
 } // namespace
 
 tlmx *_tlfft_mxhilbert(tlmx *m, int64_t from_imaginary)
@@ -121,15 +106,14 @@ tlmx *tlfft_mxrealfft_hilbert_transform_ri(tlmx *m, int64_t n, double tol)
 tlmx *_tlfft_mxtblrealfft_hilbert_transform2(tlmx *tbl, int64_t iterative, int64_t n,
                                               int64_t from_imaginary, double tol)
 {
-    const int64_t rows = tlmx_rowsize(tbl), cols = tlmx_colsize(tbl);
-    if (!tbl || cols < 3)
+    if (tlmx_colsize(tbl) < 3)
         return nullptr;
-    tl::owned<tlmx> data(tlmx_submx(tbl, 0, rows - 1, 1, cols - 1));
+    tl::owned<tlmx> data(tlfft_tbldata(tbl));
     if (!data)
         return nullptr;
     tl::owned<tlmx> done(iterative ? tlfft_mxrealfft_hilbert_transform_ri(data.get(), n, tol)
                                    : _tlfft_mxhilbert(data.get(), from_imaginary));
-    return done ? with_axis(tbl, done.get()) : nullptr;
+    return done ? tlfft_tblattach(done.get(), tlmx_rowsize(done.get()), tbl, 0.0, 0) : nullptr;
 }
 
 tlmx *_tlfft_mxtblrealfft_hilbert_transform(tlmx *tbl, int64_t iterative, int64_t n, double tol)

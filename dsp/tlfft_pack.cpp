@@ -7,8 +7,8 @@ tlmx *_tlfft_mxreal_cmx2rmx(tlmx *m)
 {
     if (!m)
         return nullptr;
-    tl::owned<tlmx> paired(tlmx_IsCmplx(m) ? nullptr : tlmx_2c(m));
-    tlmx *c = tlmx_IsCmplx(m) ? m : paired.get();
+    tl::owned<tlmx> paired;
+    tlmx *c = tl::complex_view(m, paired);
     if (!c)
         return nullptr;
     const int64_t R = tlmx_rowsize(c), cols = tlmx_colsize(c);

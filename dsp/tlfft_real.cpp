@@ -73,27 +73,14 @@ tlmx *tlfft_mxtblrealfft(tlmx *tbl, int64_t direction)
         const int64_t half = rows / 2;
         if (half < 1)
             return nullptr;
-        tl::owned<tlmx> data(tlmx_submx(tbl, 0, rows - 1, 1, cols - 1));
-        tl::owned<tlmx> spec(data ? tlfft_mxrealfft(data.get(), 1) : nullptr);
-        tlmx *out = spec ? tlmx_newlpk(half, 2 * (cols - 1) + 1, 0, nullptr) : nullptr;
-        if (!out)
+        tl::owned<tlmx> data(tlfft_tbldata(tbl));
+        tl::owned<tlmx> spectrum(data ? tlfft_mxrealfft(data.get(), 1) : nullptr);
+        tl::owned<tlmx> pairs(spectrum ? tlfft_unfold(spectrum.get(), half) : nullptr);
+        if (!pairs)
             return nullptr;
         const double dt = tlmx_val(tbl, 1, 0) - x0;
         const double df = (1.0 / (2.0 * dt)) / static_cast<double>(half);
-        double *f = _tlmx_colvec(out, 0);
-        for (int64_t k = 0; k < half; ++k)
-            f[k] = static_cast<double>(k) * df;
-        for (int64_t c = 0; c < cols - 1; ++c) {
-            const double *p = _tlmx_colvec(spec.get(), c);
-            double *re = _tlmx_colvec(out, 2 * c + 1), *im = _tlmx_colvec(out, 2 * c + 2);
-            re[0] = p[0];
-            im[0] = 0.0;
-            for (int64_t k = 1; k < half; ++k) {
-                re[k] = p[2 * k - 1];
-                im[k] = p[2 * k];
-            }
-        }
-        return out;
+        return tlfft_tblattach(pairs.get(), half, nullptr, df, 0);
     }
     /* Inverse: the (re, im) pairs after the axis (after the first pair of an even column count,
        as the pairing of a real matrix goes) become real time columns of 2R samples. A single row
@@ -108,19 +95,6 @@ tlmx *tlfft_mxtblrealfft(tlmx *tbl, int64_t direction)
     tl::owned<tlmx> time(pairs ? tlfft_mxrealfft(pairs.get(), -1) : nullptr);
     if (!time)
         return nullptr;
-    const int64_t n = tlmx_rowsize(time.get()), ncols = tlmx_colsize(time.get());
-    tlmx *out = tlmx_newlpk(n, ncols + 1, 0, nullptr);
-    if (!out)
-        return nullptr;
     const double dt = 1.0 / (2.0 * (tlmx_val(tbl, rows - 1, 0) - x0));
-    double *t = _tlmx_colvec(out, 0);
-    for (int64_t i = 0; i < n; ++i)
-        t[i] = static_cast<double>(i) * dt;
-    for (int64_t c = 0; c < ncols; ++c) {
-        const double *src = _tlmx_colvec(time.get(), c);
-        double *dst = _tlmx_colvec(out, c + 1);
-        for (int64_t i = 0; i < n; ++i)
-            dst[i] = src[i];
-    }
-    return out;
+    return tlfft_tblattach(time.get(), tlmx_rowsize(time.get()), nullptr, dt, 0);
 }

@@ -24,21 +24,6 @@ tlmx *extend_time_table(tlmx *tbl, int64_t n)
     return out;
 }
 
-/* Complex table of `rows` rows: column 0 the axis k * step, then rows 0.. of the columns of d. */
-tlmx *complex_table(tlmx *d, int64_t rows, double step)
-{
-    const int64_t cols = tlmx_colsize(d);
-    tlmx *out = tlmx_newlpk(rows, cols + 1, 1, nullptr);
-    if (!out)
-        return nullptr;
-    for (int64_t k = 0; k < rows; ++k) {
-        tlmx_install(out, k, 0, {double(k) * step, 0.0});
-        for (int64_t c = 0; c < cols; ++c)
-            tlmx_install(out, k, c + 1, tlmx_cval(d, k, c));
-    }
-    return out;
-}
-
 /* Every column of m sampled at the positions j/n (j = 0..n-1) of a temporary axis i/rows, by
    the table lookup without extrapolation. */
 tlmx *resample_by_position(tlmx *m, int64_t n)
@@ -77,6 +62,37 @@ tlmx *pad_and_resample(tlmx *m, int64_t n)
 
 } // namespace
 
+tlmx *tlfft_tbldata(tlmx *tbl)
+{
+    const int64_t rows = tlmx_rowsize(tbl), cols = tlmx_colsize(tbl);
+    return cols < 2 ? nullptr : tlmx_submx(tbl, 0, rows - 1, 1, cols - 1);
+}
+
+tlmx *tlfft_tblattach(tlmx *d, int64_t rows, tlmx *axis_of, double step, int64_t cmplx)
+{
+    const int64_t cols = tlmx_colsize(d);
+    cmplx = cmplx && tlmx_IsCmplx(d);
+    tlmx *out = rows >= 0 ? tlmx_newlpk(rows, cols + 1, cmplx, nullptr) : nullptr;
+    if (!out)
+        return nullptr;
+    for (int64_t i = 0; i < rows; ++i) {
+        const double x = axis_of ? tlmx_val(axis_of, i, 0) : static_cast<double>(i) * step;
+        tlmx_install(out, i, 0, {x, 0.0});
+    }
+    for (int64_t c = 0; c < cols; ++c) {
+        if (!tlmx_IsCmplx(d) && _tlmx_isplaindense(d)) {
+            const double *src = _tlmx_colvec(d, c);
+            double *dst = _tlmx_colvec(out, c + 1);
+            for (int64_t i = 0; i < rows; ++i)
+                dst[i] = src[i];
+            continue;
+        }
+        for (int64_t i = 0; i < rows; ++i)
+            tlmx_install(out, i, c + 1, tlmx_cval(d, i, c));
+    }
+    return out;
+}
+
 tlmx *tlfft_mxtblrealfftpad(tlmx *tbl, int64_t direction, int64_t n)
 {
     if (n <= 0)
@@ -108,15 +124,16 @@ tlmx *tlfft_mxtbl2(tlmx *tbl, int64_t forward, int64_t n, int64_t pow2)
     if (!src)
         return nullptr;
     const int64_t N = tlmx_rowsize(src);
-    tl::owned<tlmx> data(tlmx_submx(src, 0, N - 1, 1, cols - 1));
+    tl::owned<tlmx> data(tlfft_tbldata(src));
     tl::owned<tlmx> t(data ? (forward ? tlfftn(data.get(), N) : tlifftn(data.get(), N)) : nullptr);
     if (!t)
         return nullptr;
     const double x0 = tlmx_val(src, 0, 0);
     if (forward)
-        return complex_table(t.get(), N / 2, (1.0 / (tlmx_val(src, 1, 0) - x0)) / double(N));
-    return complex_table(t.get(), tlmx_rowsize(t.get()),
-                         1.0 / (2.0 * (tlmx_val(src, N - 1, 0) - x0)));
+        return tlfft_tblattach(t.get(), N / 2, nullptr,
+                               (1.0 / (tlmx_val(src, 1, 0) - x0)) / double(N), 1);
+    return tlfft_tblattach(t.get(), tlmx_rowsize(t.get()), nullptr,
+                           1.0 / (2.0 * (tlmx_val(src, N - 1, 0) - x0)), 1);
 }
 
 tlmx *tlfft_mxtbl(tlmx *tbl, int64_t forward, int64_t n)

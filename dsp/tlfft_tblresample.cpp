@@ -116,8 +116,8 @@ tlmx *tlfft_mxrinonuniform2uniform(tlmx *tbl)
     const double r = uniform_step(tbl, &uniform);
     if (uniform)
         return tlmx_dup(tbl);
-    tl::owned<tlmx> paired(tlmx_IsCmplx(tbl) ? nullptr : tlmx_2c(tbl));
-    tlmx *c = tlmx_IsCmplx(tbl) ? tbl : paired.get();
+    tl::owned<tlmx> paired;
+    tlmx *c = tl::complex_view(tbl, paired);
     if (!c)
         return nullptr;
     tl::owned<tlmx> repaired(repair_axis(c, r));

@@ -4,50 +4,77 @@
 
 #include <vector>
 
+#include "tlguard.h"
+
 namespace {
-
-/* Column c of m as plain values (reads lpk data directly). */
-std::vector<double> column(tlmx *m, int64_t c)
-{
-    int64_t rows = tlmx_rowsize(m);
-    std::vector<double> v(static_cast<size_t>(rows));
-    const double *d = (m && !m->cmplx) ? _tlmx_colvec(m, c) : nullptr;
-    for (int64_t i = 0; i < rows; ++i)
-        v[static_cast<size_t>(i)] = d ? d[i] : tlmx_val(m, i, c);
-    return v;
-}
-
-/* New real one-column lpk matrix holding v; NULL when v is empty or memory is short. */
-tlmx *new_column(const std::vector<double> &v)
-{
-    tlmx *m = tlmx_newlpk(static_cast<int64_t>(v.size()), 1, 0, nullptr);
-    double *d = m ? _tlmx_colvec(m, 0) : nullptr;
-    if (!d) {
-        tlDestroy(m);
-        return nullptr;
-    }
-    for (size_t i = 0; i < v.size(); ++i)
-        d[i] = v[i];
-    return m;
-}
 
 /* Sums x[j-n+1 .. j] over a window of n samples, as many samples as x. */
 std::vector<double> window_sums(const std::vector<double> &x, int64_t n)
 {
     std::vector<double> out(x.size(), 0.0);
-    if (n <= 0)
-        return out;
-    long double run = 0.0L;
-    for (size_t j = 0; j < x.size(); ++j) {
-        run += x[j];
-        if (static_cast<int64_t>(j) >= n)
-            run -= x[j - static_cast<size_t>(n)];
-        out[j] = static_cast<double>(run);
-    }
+    tlsnr::window_sums(x.data(), static_cast<int64_t>(x.size()), n, out.data());
     return out;
 }
 
 } // namespace
+
+namespace tlsnr {
+
+void window_sums(const double *x, int64_t count, int64_t n, double *out) noexcept
+{
+    if (n <= 0) {
+        for (int64_t j = 0; j < count; ++j)
+            out[j] = 0.0;
+        return;
+    }
+    long double run = 0.0L;
+    for (int64_t j = 0; j < count; ++j) {
+        run += x[j];
+        if (j >= n)
+            run -= x[j - n];
+        out[j] = static_cast<double>(run);
+    }
+}
+
+double pulm(const double *v, int64_t count, int64_t spu, double *main, double *isi,
+            double p) noexcept
+{
+    if (main)
+        *main = 0.0;
+    if (isi)
+        *isi = 0.0;
+    if (count <= 0)
+        return 0.0;
+    const double base = v[0];
+    int64_t e = 0;
+    double peakdev = fabs(v[0] - base);
+    for (int64_t i = 1; i < count; ++i) {
+        double d = fabs(v[i] - base);
+        if (d > peakdev) {
+            peakdev = d;
+            e = i;
+        }
+    }
+    const int64_t half = spu / 2;
+    /* pow(x, 1) is x exactly: the common exponent 1 skips the call. */
+    const bool linear = p == 1.0;
+    double summain = 0.0, sumisi = 0.0;
+    for (int64_t i = 0; i < count; ++i) {
+        const double a = fabs(v[i] - base);
+        const double d = linear ? a : pow(a, p);
+        if (i >= e - half && i <= e + half)
+            summain += d;
+        else
+            sumisi += d;
+    }
+    if (main)
+        *main = summain;
+    if (isi)
+        *isi = sumisi;
+    return summain / (sumisi == 0.0 ? 1e-32 : sumisi);
+}
+
+} // namespace tlsnr
 
 double _tlsnr_pulm(tlmx *y, int64_t spu, double *main, double *isi, double p)
 {
@@ -58,35 +85,13 @@ double _tlsnr_pulm(tlmx *y, int64_t spu, double *main, double *isi, double p)
     int64_t rows = tlmx_rowsize(y);
     if (rows == 0 && spu <= 1)
         return 0.0;
-    std::vector<double> v = column(y, 0);
-    if (v.empty())
-        return 0.0;
-    const double base = v[0];
-    size_t peak = 0;
-    double peakdev = fabs(v[0] - base);
-    for (size_t i = 1; i < v.size(); ++i) {
-        double d = fabs(v[i] - base);
-        if (d > peakdev) {
-            peakdev = d;
-            peak = i;
-        }
-    }
-    const int64_t half = spu / 2;
-    const int64_t e = static_cast<int64_t>(peak);
-    double summain = 0.0, sumisi = 0.0;
-    for (size_t i = 0; i < v.size(); ++i) {
-        double d = pow(fabs(v[i] - base), p);
-        int64_t k = static_cast<int64_t>(i);
-        if (k >= e - half && k <= e + half)
-            summain += d;
-        else
-            sumisi += d;
-    }
-    if (main)
-        *main = summain;
-    if (isi)
-        *isi = sumisi;
-    return summain / (sumisi == 0.0 ? 1e-32 : sumisi);
+    const double *d = (y && !y->cmplx) ? _tlmx_colvec(y, 0) : nullptr;
+    if (d)
+        return tlsnr::pulm(d, rows, spu, main, isi, p);
+    return tl::guarded(0.0, [&]() {
+        std::vector<double> v = tlmxcol::values(y, 0);
+        return tlsnr::pulm(v.data(), rows, spu, main, isi, p);
+    });
 }
 
 double _tlsnr_pul(tlmx *y, int64_t spu, double *main, double *isi)
@@ -101,68 +106,75 @@ double tlsnr_pul(tlmx *y, int64_t spu)
 
 tlmx *tlsnr_imp2pul(tlmx *x, int64_t n)
 {
-    if (!x)
-        return nullptr;
-    return new_column(window_sums(column(x, 0), n));
+    return tl::guarded(nullptr, [&]() -> tlmx * {
+        if (!x)
+            return nullptr;
+        return tlmxcol::make(window_sums(tlmxcol::values(x, 0), n));
+    });
 }
 
 tlmx *tlsnr_2imp(tlmx *table)
 {
-    if (tlmx_colsize(table) < 2)
-        return nullptr;
-    int64_t rows = tlmx_rowsize(table);
-    std::vector<double> y = column(table, 1);
-    size_t peak = 0;
-    for (size_t i = 1; i < y.size(); ++i)
-        if (fabs(y[i]) > fabs(y[peak]))
-            peak = i;
-    bool step = fabs(y.back() - y.front()) > fabs(y[peak] - y.front()) / 2.0;
-    if (!step)
-        return tlmx_dup(table);
-    int64_t cols = tlmx_colsize(table);
-    tlmx *out = tlmx_newlpk(rows, cols, 0, nullptr);
-    if (!out)
-        return nullptr;
-    std::vector<double> t = column(table, 0);
-    for (int64_t i = 0; i < rows; ++i) {
-        size_t k = static_cast<size_t>(i);
-        tlmx_installr(out, i, 0, t[k]);
-        double d = i == 0 ? 0.0 : (y[k] - y[k - 1]) / (t[k] - t[k - 1]);
-        tlmx_installr(out, i, 1, d);
-    }
-    return out;
+    return tl::guarded(nullptr, [&]() -> tlmx * {
+        int64_t rows = tlmx_rowsize(table);
+        if (tlmx_colsize(table) < 2 || rows == 0)
+            return nullptr;
+        std::vector<double> y = tlmxcol::values(table, 1);
+        size_t peak = 0;
+        for (size_t i = 1; i < y.size(); ++i)
+            if (fabs(y[i]) > fabs(y[peak]))
+                peak = i;
+        bool step = fabs(y.back() - y.front()) > fabs(y[peak] - y.front()) / 2.0;
+        if (!step)
+            return tlmx_dup(table);
+        int64_t cols = tlmx_colsize(table);
+        tl::owned<tlmx> out(tlmx_newlpk(rows, cols, 0, nullptr));
+        if (!out)
+            return nullptr;
+        std::vector<double> t = tlmxcol::values(table, 0);
+        for (int64_t i = 0; i < rows; ++i) {
+            size_t k = static_cast<size_t>(i);
+            tlmx_installr(out.get(), i, 0, t[k]);
+            double d = i == 0 ? 0.0 : (y[k] - y[k - 1]) / (t[k] - t[k - 1]);
+            tlmx_installr(out.get(), i, 1, d);
+        }
+        return out.release();
+    });
 }
 
 double _tlsnr_imp2(tlmx *table, int64_t spu, double *main, double *isi, double ui)
 {
-    if (main)
-        *main = 0.0;
-    if (isi)
-        *isi = 0.0;
-    if (tlmx_colsize(table) < 2 || !(ui > 0.0))
-        return 0.0;
-    if (spu <= 0)
-        spu = 32;
-    int64_t rows = tlmx_rowsize(table);
-    const double step = ui / static_cast<double>(spu);
-    const double span = tlmx_val(table, rows - 1, 0) - tlmx_val(table, 0, 0);
-    const double count = span / step;
-    /* A row count that no memory could hold, or none, leaves nothing to measure. */
-    if (!(count >= 2.0 && count < 1e9))
-        return 0.0;
-    int64_t n = static_cast<int64_t>(count);
-    tl::owned<tlmx> resampled(tlmx_resample(table, n, 0));
-    if (!resampled)
-        return 0.0;
-    std::vector<double> y = column(resampled.get(), 1);
-    for (double &v : y)
-        v *= step;
-    /* A window of spu ones within an n-row column: none when spu >= n. */
-    std::vector<double> pulse = spu < n ? window_sums(y, spu) : std::vector<double>(y.size(), 0.0);
-    tl::owned<tlmx> col(new_column(pulse));
-    if (!col)
-        return 0.0;
-    return _tlsnr_pul(col.get(), spu, main, isi);
+    return tl::guarded(0.0, [&]() {
+        if (main)
+            *main = 0.0;
+        if (isi)
+            *isi = 0.0;
+        if (tlmx_colsize(table) < 2 || !(ui > 0.0))
+            return 0.0;
+        if (spu <= 0)
+            spu = 32;
+        int64_t rows = tlmx_rowsize(table);
+        const double step = ui / static_cast<double>(spu);
+        const double span = tlmx_val(table, rows - 1, 0) - tlmx_val(table, 0, 0);
+        const double count = span / step;
+        /* A row count that no memory could hold, or none, leaves nothing to measure. */
+        if (!(count >= 2.0 && count < 1e9))
+            return 0.0;
+        int64_t n = static_cast<int64_t>(count);
+        tl::owned<tlmx> resampled(tlmx_resample(table, n, 0));
+        if (!resampled)
+            return 0.0;
+        std::vector<double> y = tlmxcol::values(resampled.get(), 1);
+        for (double &v : y)
+            v *= step;
+        /* A window of spu ones within an n-row column: none when spu >= n. */
+        std::vector<double> pulse =
+            spu < n ? window_sums(y, spu) : std::vector<double>(y.size(), 0.0);
+        tl::owned<tlmx> col(tlmxcol::make(pulse));
+        if (!col)
+            return 0.0;
+        return _tlsnr_pul(col.get(), spu, main, isi);
+    });
 }
 
 double tlsnr_imp2(tlmx *table, int64_t spu, double ui)

@@ -97,13 +97,15 @@ struct MemDeleter {
 template <class T>
 using owned_mem = std::unique_ptr<T, MemDeleter>;
 
-/* Zeroed array of `count` T from tlcalloc (an empty array is still a block, not a failure); empty
-   for a negative count or when memory is short. */
+/* Zeroed array of `count` T from tlcalloc, room for one T at least (an empty array is still a
+   block, not a failure); empty for a negative count or when memory is short. */
 template <class T>
 owned_mem<T[]> calloc_array(int64_t count) noexcept
 {
     static_assert(std::is_trivially_copyable_v<T>, "tlcalloc memory holds plain values");
-    return owned_mem<T[]>(static_cast<T *>(tlcalloc(count, sizeof(T))));
+    if (count < 0)
+        return nullptr;
+    return owned_mem<T[]>(static_cast<T *>(tlcalloc(count > 0 ? count : 1, sizeof(T))));
 }
 
 /* Zeroed record with its destroy function installed, as every constructor starts.

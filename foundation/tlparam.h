@@ -89,7 +89,9 @@ TLAPI tlParam *tlParamAddSubParamTypeAppendVal(tlParam *p, const char *name, con
 TLAPI tlParam *tlParamAddSubParamTypeValv(tlParam *p, const char *name1, ...);
 /* Replaces (NULL or "": deletes) the first string value, appends one when there is none. */
 TLAPI int64_t tlParamSetVal(tlParam *p, const char *value);
-/* Replaces (NULL: deletes) the first item after the id, appends item when there is none. */
+/* Replaces (NULL: deletes) the first item after the id, appends item when there is none; the
+   tree takes the item over. 0 when p is NULL or refuses the item (one that has a parent, or that
+   holds p): the item then stays the caller's. */
 TLAPI int64_t tlParamSetFirst(tlParam *p, void *item);
 TLAPI tlParam *tlParamAppendStr(tlParam *p, const char *text);
 TLAPI tlParam *tlParamAppendSubParam(tlParam *p, void *sub);

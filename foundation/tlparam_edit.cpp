@@ -30,11 +30,14 @@ tlTreeItem *first_str_item(tlParam *p)
     return tlParamFirstStr(p, &h) ? h : nullptr;
 }
 
-/* Puts `rep` in place of `old` (destroyed); `rep` is released when p refuses it. */
-void replace_item(tlParam *p, tlTreeItem *old, tlTreeItem *rep)
+/* Puts `rep` in place of `old` (destroyed); false, with `rep` untouched, when p refuses it. */
+bool replace_item(tlParam *p, tlTreeItem *old, tlTreeItem *rep)
 {
     tlTreeReplace(p, old, rep);
-    tlDestroy(old->hdr.parent ? rep : old);
+    if (old->hdr.parent)
+        return false;
+    tlDestroy(old);
+    return true;
 }
 
 } // namespace
@@ -130,8 +133,8 @@ int64_t tlParamSetVal(tlParam *p, const char *value)
         tlTreeAppendStr(p, value);
     else if (!is_name(value))
         tlTreeDelete(p, old);
-    else if (tlTreeItem *rep = _tlTreeStr2Tree(value))
-        replace_item(p, old, rep);
+    else if (tlTreeItem *rep = _tlTreeStr2Tree(value); rep && !replace_item(p, old, rep))
+        tlDestroy(rep);
     return 1;
 }
 
@@ -141,13 +144,16 @@ int64_t tlParamSetFirst(tlParam *p, void *item)
         return 0;
     tlTreeItem *h = nullptr;
     tlTreeItem *old = tlParamFirst(p, &h);
-    if (!old)
-        tlTreeAppendSubTree(p, item);
-    else if (!item)
-        tlTreeDelete(p, old);
-    else
-        replace_item(p, old, static_cast<tlTreeItem *>(item));
-    return 1;
+    if (!item) {
+        if (old)
+            tlTreeDelete(p, old);
+        return 1;
+    }
+    tlTreeItem *it = static_cast<tlTreeItem *>(item);
+    if (old)
+        return replace_item(p, old, it) ? 1 : 0;
+    tlTreeAppendSubTree(p, item);
+    return it->hdr.parent == p ? 1 : 0;
 }
 
 tlParam *tlParamAppendStr(tlParam *p, const char *text)

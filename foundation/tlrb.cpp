@@ -437,7 +437,7 @@ void _tlrbreplace2(tlRBNode *node, void *obj, tlDestroyFn fn)
 {
     if (!node)
         return;
-    if (fn && node->obj)
+    if (fn && node->obj && node->obj != obj)
         fn(node->obj);
     node->obj = obj;
 }

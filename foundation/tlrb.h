@@ -42,7 +42,8 @@ TLAPI tlRBNode *_tlrbaddfind(tlRBNode **root, void *obj, int64_t len, tlCompareF
 TLAPI tlRBNode *_tlrbfind(tlRBNode *root, void *key, tlCompareFn cmp);
 /* Unlinks and destroys node; other nodes keep their objects. 1 when removed, else 0. */
 TLAPI int64_t _tlrbdelete(tlRBNode **root, tlRBNode *node);
-/* fn (when given) receives the node's old object; the node then holds obj. */
+/* fn (when given) receives the node's old object unless it is obj itself; the node then holds
+   obj. */
 TLAPI void _tlrbreplace(tlRBNode **root, tlRBNode *node, void *obj, tlDestroyFn fn);
 TLAPI void _tlrbreplace2(tlRBNode *node, void *obj, tlDestroyFn fn);
 

@@ -56,7 +56,8 @@ TLAPI void *tlRBFindxtcomp2(tlRB *tree, void *key, tlRBNode **node, tlCompareFn 
 /* Remove and destroy the node tlRBFind would give / the given node; other nodes stay put. */
 TLAPI void tlRBDelete(tlRB *tree, void *key);
 TLAPI void tlRBDeleteHandle(tlRB *tree, tlRBNode *node);
-/* fn (when given) receives the old object of key's node, which then holds obj (same key). */
+/* fn (when given) receives the old object of key's node unless it is obj itself; the node then
+   holds obj (same key). */
 TLAPI void tlRBReplace(tlRB *tree, void *key, void *obj, tlDestroyFn fn);
 
 /* Iteration in order, each chain in insertion order: the node is stored in *node, its object

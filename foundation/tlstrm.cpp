@@ -343,8 +343,8 @@ int64_t tlstrmtell(tlstrm *s)
 {
     if (!s)
         return -1;
-    if (is_file(s))
-        return s->file ? (int64_t)ftello(s->file) : -1;
+    if (is_file(s) && s->file)
+        return (int64_t)ftello(s->file);
     return s->pos;
 }
 
@@ -373,7 +373,7 @@ int64_t tlstrmsize(tlstrm *s)
 
 char *tlstrmstrcpy(tlstrm *s)
 {
-    if (!s || is_file(s) || !s->buf)
+    if (!s || is_file(s) || !s->buf || s->len == 0)
         return nullptr;
     return tlstrdup(s->buf);
 }
@@ -435,7 +435,7 @@ bool copy_rest(tlstrm *dst, tlstrm *src, bool drop_cr)
             return true;
         if (!drop_cr) {
             std::string_view rest(src->buf + from, (size_t)(to - from));
-            std::string copy(rest);  // src may be dst: its buffer can move while appending
+            std::string copy(rest); /* src may be dst: its buffer can move while appending */
             return tl::strm_append(dst, copy.data(), (int64_t)copy.size()) == 0;
         }
         std::string kept;

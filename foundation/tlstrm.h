@@ -69,6 +69,8 @@ TLAPI void tlstrm_rewind(tlstrm *stream);
 /* Memory streams: target offset (SEEK_SET), pos + offset (SEEK_CUR) or len - offset - 1
    (SEEK_END); 0 when 0 <= target < len, else -1 and the position is unchanged. */
 TLAPI int64_t tlstrmSeek(tlstrm *stream, int64_t offset, int64_t whence);
+/* The position (a file stream with a file: the file's position, -1 when it has none); -1 for
+   a NULL stream. */
 TLAPI int64_t tlstrmtell(tlstrm *stream);
 /* Bytes stored (memory) or in the whole file (file stream, position kept); 0 for NULL. */
 TLAPI int64_t tlstrmsize(tlstrm *stream);

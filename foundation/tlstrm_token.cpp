@@ -364,7 +364,7 @@ tlList *tlstrmtokenslist(char *text, const char *delimiters)
     return tl::collect_tokens<tlList>(text, delimiters, nullptr,
                                       [](tlList **list, std::string_view tok) {
                                           char *start = const_cast<char *>(tok.data());
-                                          start[tok.size()] = 0;  // the delimiter after it
+                                          start[tok.size()] = 0; /* the delimiter after it */
                                           return _tlListHandleAppend(list, start, 0, nullptr) !=
                                                  nullptr;
                                       });

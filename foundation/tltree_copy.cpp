@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "tlguard.h"
 #include "tltree_internal.h"
 #include "tlstrm.h"
 
@@ -82,18 +83,21 @@ struct Frame {
 struct Copier {
     bool move_owner;
     std::vector<std::pair<tlTreeItem *, tlTreeItem *>> owned; /* (source, copy) */
+    tlTree *sorted_top = nullptr; /* the top made sorted with new compare functions */
 
-    /* Puts c into dst; a refused copy is destroyed. */
-    void place(tlTree *dst, tlTreeItem *src, tlTreeItem *c)
+    /* Puts c into dst. A copy keeps every item of its source, equal ones included; only the
+       top of a sorted copy refuses equal items as its own duplicates switch says, and a
+       refused copy is destroyed. */
+    void place(tlTree *dst, tlTreeItem *src, tl::owned<tlTreeItem> c)
     {
-        if (attach(dst, c, false)) {
+        if (attach(dst, c.get(), false, dst != sorted_top)) {
+            tlTreeItem *placed = c.release();
             if (move_owner && kind(src) == TLTREE_OBJ && src->second)
-                owned.emplace_back(src, c);
+                owned.emplace_back(src, placed);
             return;
         }
-        if (move_owner && as_tree(c))
-            forget_inside(as_tree(c));
-        tlDestroy(c);
+        if (move_owner && as_tree(c.get()))
+            forget_inside(as_tree(c.get()));
     }
 
     /* Drops the recorded copies that lie inside a tree about to be destroyed. */
@@ -114,67 +118,76 @@ struct Copier {
         std::erase_if(owned, [&](const auto &p) { return gone.count(p.second) != 0; });
     }
 
+    /* The copy of x, built below `top`: frames above the first hold trees not yet placed in
+       their parents, owned by the stack. Throws when memory runs out. */
+    void copy_below(tlTreeItem *x, tlTreeItem *top, std::vector<Frame> &stack)
+    {
+        tlTree *src = as_tree(x);
+        if (!src)
+            return;
+        std::vector<tlTreeItem *> src_of; /* source tree of each frame */
+        src_of.push_back(x);
+        stack.push_back({reinterpret_cast<tlTree *>(top), _tlTreeFirst(src)});
+        while (!stack.empty()) {
+            Frame &f = stack.back();
+            tlTreeItem *s = f.next_src;
+            if (!s) {
+                tl::owned<tlTreeItem> done(&f.dst->item);
+                tlTreeItem *done_src = src_of.back();
+                stack.pop_back();
+                src_of.pop_back();
+                if (stack.empty())
+                    (void)done.release(); /* the top: the caller's */
+                else
+                    place(stack.back().dst, done_src, std::move(done));
+                continue;
+            }
+            f.next_src = _tlTreeNext(s);
+            tl::owned<tlTreeItem> c(copy_one(s));
+            if (!c)
+                throw std::bad_alloc();
+            tlTree *ssub = as_tree(s);
+            if (ssub && ssub->count > 0) {
+                src_of.push_back(s);
+                stack.push_back({reinterpret_cast<tlTree *>(c.get()), _tlTreeFirst(ssub)});
+                (void)c.release(); /* the stack holds it now */
+            } else {
+                place(f.dst, s, std::move(c));
+            }
+        }
+    }
+
     /* Copies x; the top level is made sorted with cmps when cmps[0] is given. */
     tlTreeItem *run(tlTreeItem *x, const tlCompareFn *cmps)
     {
-        tlTreeItem *top = nullptr;
+        tl::owned<tlTreeItem> top;
         std::vector<Frame> stack;
         try {
-            tlTree *src = as_tree(x);
-            if (src && cmps && cmps[0]) {
-                tlTree *t = _tlTreeMakeComparable(nullptr, cmps[0], cmps[1], cmps[2], cmps[3],
-                                                  cmps[4], cmps[5], cmps[6]);
-                top = t ? &t->item : nullptr;
+            if (as_tree(x) && cmps && cmps[0]) {
+                sorted_top = _tlTreeMakeComparable(nullptr, cmps[0], cmps[1], cmps[2], cmps[3],
+                                                   cmps[4], cmps[5], cmps[6]);
+                top.reset(sorted_top ? &sorted_top->item : nullptr);
             } else {
-                top = copy_one(x);
+                top.reset(copy_one(x));
             }
             if (!top)
                 return nullptr;
-            if (src)
-                stack.push_back({reinterpret_cast<tlTree *>(top), _tlTreeFirst(src)});
-            std::vector<tlTreeItem *> src_of; /* source tree of each frame */
-            src_of.push_back(x);
-            while (!stack.empty()) {
-                Frame &f = stack.back();
-                tlTreeItem *s = f.next_src;
-                if (!s) {
-                    tlTree *done = f.dst;
-                    tlTreeItem *done_src = src_of.back();
-                    stack.pop_back();
-                    src_of.pop_back();
-                    if (!stack.empty())
-                        place(stack.back().dst, done_src, &done->item);
-                    continue;
-                }
-                f.next_src = _tlTreeNext(s);
-                tlTreeItem *c = copy_one(s);
-                if (!c)
-                    throw std::bad_alloc();
-                tlTree *ssub = as_tree(s);
-                if (ssub && ssub->count > 0) {
-                    stack.push_back({reinterpret_cast<tlTree *>(c), _tlTreeFirst(ssub)});
-                    src_of.push_back(s);
-                } else {
-                    place(f.dst, s, c);
-                }
-            }
+            copy_below(x, top.get(), stack);
         } catch (...) {
-            /* Frames above the first hold trees not yet placed in their parents. */
             for (size_t i = stack.size(); i-- > 1;)
                 tlDestroy(stack[i].dst);
             owned.clear();
-            tlDestroy(top);
             return nullptr;
         }
         for (auto &[src, c] : owned) {
             c->second = src->second;
             src->second = nullptr;
         }
-        if (move_owner && kind(x) == TLTREE_OBJ && x->second && top) {
+        if (move_owner && kind(x) == TLTREE_OBJ && x->second) {
             top->second = x->second;
             x->second = nullptr;
         }
-        return top;
+        return top.release();
     }
 };
 
@@ -183,12 +196,10 @@ void *copy_entry(void *x, const tlCompareFn *cmps, bool move_owner)
     tlTreeItem *it = as_item(x);
     if (!it)
         return nullptr;
-    try {
+    return tl::guarded(nullptr, [&] {
         Copier c{move_owner, {}};
         return c.run(it, cmps);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 } // namespace

@@ -52,8 +52,9 @@ tlTreeItem *new_item(int64_t kind);
    up from `t`: callers that build fresh trees, which cannot form a cycle, skip it). */
 bool can_join(tlTree *t, tlTreeItem *it);
 /* Insertion: into the index when the tree is sorted (refused when an equal item is present
-   and duplicates are off), then at the end of the insertion order. False when refused. */
-bool attach(tlTree *t, tlTreeItem *it, bool check_cycle = true);
+   and duplicates are off, unless `keep_equal`: then it joins the chain of equal items), then at
+   the end of the insertion order. False when refused. */
+bool attach(tlTree *t, tlTreeItem *it, bool check_cycle = true, bool keep_equal = false);
 /* Takes an item out of its parent `t`: index, links, count, search array. */
 void detach(tlTree *t, tlTreeItem *it);
 /* Drops the index and clears every item's index node. */

@@ -91,8 +91,11 @@ namespace tltree {
 
 tlTreeItem *new_item(int64_t k)
 {
-    tlTreeItem *it = (k == TLTREE_TREE) ? &tl::new_obj<tlTree>(tree_destroy)->item
-                                         : tl::new_obj<tlTreeItem>(item_destroy);
+    tlTreeItem *it = nullptr;
+    if (k != TLTREE_TREE)
+        it = tl::new_obj<tlTreeItem>(item_destroy);
+    else if (tlTree *t = tl::new_obj<tlTree>(tree_destroy))
+        it = &t->item;
     if (it) {
         it->hdr.code = k;
         it->hdr.tmplcode = TLTREE_TMPLCODE;

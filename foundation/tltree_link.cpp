@@ -133,12 +133,12 @@ bool rebuild_index(tlTree *t, tlCompareFn cmp)
     return true;
 }
 
-bool attach(tlTree *t, tlTreeItem *it, bool check_cycle)
+bool attach(tlTree *t, tlTreeItem *it, bool check_cycle, bool keep_equal)
 {
     if (!t || !it || it->hdr.parent || (check_cycle && !can_join(t, it)))
         return false;
     tlCompareFn cmp = xt_cmp(t, TLTREE_XT_ITEMSCMP);
-    if (cmp && !index_add(t, it, cmp))
+    if (cmp && !(keep_equal ? index_add_chained(t, it, cmp) : index_add(t, it, cmp)))
         return false;
     link_after(t, last_link(t), it);
     return true;

@@ -1,5 +1,6 @@
 #include "amihost.h"
 
+#include <algorithm>
 #include <cstdlib>
 #ifdef _WIN32
 #include <windows.h>
@@ -70,6 +71,42 @@ std::string take_message(char *msg)
     std::string text(msg);
     std::free(msg);
     return text;
+}
+
+std::string with_getwave(const std::string &params)
+{
+    size_t close = params.rfind(')');
+    if (close == std::string::npos)
+        return "(model " + params + " (usegetwave 1))";
+    return params.substr(0, close) + " (usegetwave 1)" + params.substr(close);
+}
+
+InitResult init(const Stage &stage, const Link &link, std::vector<double> *impulse, bool getwave)
+{
+    InitResult r;
+    std::string params = getwave ? with_getwave(stage.params) : stage.params;
+    char *msg = nullptr;
+    char *params_out = nullptr;
+    r.rc = stage.model->init(impulse->data(), static_cast<long>(impulse->size()), 0,
+                             link.sample_interval(), link.bit_time, params.data(), &params_out,
+                             &r.memory, &msg);
+    r.msg = take_message(msg);
+    return r;
+}
+
+long getwave(const Stage &stage, void *memory, std::vector<double> *wave, int64_t block)
+{
+    // The clock times are never read by the models, but a host passes a valid array.
+    std::vector<double> clock_times(static_cast<size_t>(block) + 1, 0.0);
+    char *params_out = nullptr;
+    for (size_t at = 0; at < wave->size(); at += static_cast<size_t>(block)) {
+        const size_t n = std::min(wave->size() - at, static_cast<size_t>(block));
+        const long ok = stage.model->getwave(wave->data() + at, static_cast<long>(n),
+                                             clock_times.data(), &params_out, memory);
+        if (ok != 1)
+            return ok;
+    }
+    return 1;
 }
 
 } // namespace amihost

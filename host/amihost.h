@@ -2,7 +2,11 @@
 // simulator does.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "channel.h"
 
 namespace amihost {
 
@@ -38,5 +42,31 @@ private:
 
 // Takes over a message text that AMI_Init placed in msg (a C allocation the model does not keep).
 std::string take_message(char *msg);
+
+// A model of the link with its parameter string.
+struct Stage {
+    const Model *model = nullptr;
+    std::string params;
+};
+
+// What AMI_Init returned and left in msg; the instance in time-domain mode.
+struct InitResult {
+    long rc = 0;
+    std::string msg;
+    void *memory = nullptr;
+};
+
+// The parameter string with the time-domain switch "(usegetwave 1)" added to its root; both
+// models look their parameters up without regard to case.
+std::string with_getwave(const std::string &params);
+
+// AMI_Init of the stage on an impulse column of the link (no aggressors). Statistical mode
+// equalises the column in place; with `getwave` the time-domain switch is added and the instance
+// comes back in `memory` (the caller closes it).
+InitResult init(const Stage &stage, const Link &link, std::vector<double> *impulse, bool getwave);
+
+// AMI_GetWave over the wave in place, cut into blocks of `block` samples: 1, or the first result
+// that is not 1 (no block is passed after it).
+long getwave(const Stage &stage, void *memory, std::vector<double> *wave, int64_t block);
 
 } // namespace amihost

@@ -41,24 +41,34 @@ std::vector<int> prbs7(int64_t nbits, unsigned seed)
     return bits;
 }
 
-std::vector<double> channel_waveform(const Link &link, const std::vector<int> &bits,
-                                     const std::vector<double> &impulse)
+std::vector<double> nrz(const Link &link, const std::vector<int> &bits)
 {
-    const int spb = link.samples_per_bit;
-    const double dt = link.sample_interval();
     std::vector<double> levels;
-    levels.reserve(bits.size() * spb);
+    levels.reserve(bits.size() * static_cast<size_t>(link.samples_per_bit));
     for (int b : bits)
-        levels.insert(levels.end(), spb, b ? 0.5 : -0.5);
-    const double start = levels.empty() ? 0.0 : levels.front();
-    std::vector<double> out(levels.size(), 0.0);
-    for (size_t n = 0; n < levels.size(); ++n) {
+        levels.insert(levels.end(), static_cast<size_t>(link.samples_per_bit), b ? 0.5 : -0.5);
+    return levels;
+}
+
+std::vector<double> through_channel(const Link &link, const std::vector<double> &wave,
+                                    const std::vector<double> &impulse)
+{
+    const double dt = link.sample_interval();
+    const double start = wave.empty() ? 0.0 : wave.front();
+    std::vector<double> out(wave.size(), 0.0);
+    for (size_t n = 0; n < wave.size(); ++n) {
         double acc = 0.0;
         for (size_t k = 0; k < impulse.size(); ++k)
-            acc += impulse[k] * (k <= n ? levels[n - k] : start);
+            acc += impulse[k] * (k <= n ? wave[n - k] : start);
         out[n] = acc * dt;
     }
     return out;
+}
+
+std::vector<double> channel_waveform(const Link &link, const std::vector<int> &bits,
+                                     const std::vector<double> &impulse)
+{
+    return through_channel(link, nrz(link, bits), impulse);
 }
 
 std::vector<double> pulse_response(const Link &link, const std::vector<double> &impulse)

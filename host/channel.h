@@ -22,9 +22,15 @@ std::vector<double> lossy_channel(const Link &link, int64_t rows);
 // PRBS-7 bits (x^7 + x^6 + 1) from a non-zero seed.
 std::vector<int> prbs7(int64_t nbits, unsigned seed = 0x7f);
 
-// NRZ waveform of the bits (+-0.5 V), `samples_per_bit` samples per bit, through the channel:
-// the discrete convolution of the levels with the impulse, times the sample interval, with the
-// line held at the first level before the pattern starts.
+// NRZ levels of the bits (+-0.5 V), `samples_per_bit` samples per bit.
+std::vector<double> nrz(const Link &link, const std::vector<int> &bits);
+
+// A waveform through the channel: the discrete convolution with the impulse, times the sample
+// interval, with the line held at the first sample before the waveform starts.
+std::vector<double> through_channel(const Link &link, const std::vector<double> &wave,
+                                    const std::vector<double> &impulse);
+
+// The NRZ waveform of the bits through the channel.
 std::vector<double> channel_waveform(const Link &link, const std::vector<int> &bits,
                                      const std::vector<double> &impulse);
 

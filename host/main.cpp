@@ -1,11 +1,14 @@
-// zorbik_host: a small channel simulator. It loads an IBIS-AMI model, equalizes a built-in lossy
-// channel in statistical mode (AMI_Init), then sends a PRBS waveform through the channel and the
-// model's AMI_GetWave in blocks, and reports pulse-response and eye figures before and after.
+// zorbik_host: a small channel simulator. It loads IBIS-AMI models, a transmitter before its
+// built-in lossy channel and a receiver after it (either one or both), equalizes the channel's
+// impulse response in statistical mode (each model's AMI_Init in turn), then sends a PRBS
+// waveform through the transmitter's AMI_GetWave, the channel and the receiver's AMI_GetWave in
+// blocks, and reports pulse-response and eye figures after each step.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "amihost.h"
@@ -14,8 +17,10 @@
 namespace {
 
 struct Options {
-    std::string model;
-    std::string params = "(model)";
+    std::string rx;
+    std::string rx_params = "(model)";
+    std::string tx;
+    std::string tx_params = "(model)";
     int64_t rows = 1024;
     int64_t bits = 4000;
     int64_t block = 1024;
@@ -24,8 +29,12 @@ struct Options {
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: zorbik_host MODEL.so [-p PARAMETERS] [-r ROWS] [-b BITS] [-k BLOCK]\n"
-                 "  -p  the model's parameter string, e.g. \"(rx (alf 6) (f0 3g))\"\n"
+                 "usage: zorbik_host [MODEL.so] [-p PARAMETERS] [-t TX.so] [-P TX_PARAMETERS]\n"
+                 "                   [-r ROWS] [-b BITS] [-k BLOCK]\n"
+                 "  MODEL.so  a model after the channel (a receiver)\n"
+                 "  -p  its parameter string, e.g. \"(rx (alf 6) (f0 3g))\"\n"
+                 "  -t  a transmitter model before the channel\n"
+                 "  -P  its parameter string, e.g. \"(tx (t0 -0.1) (t1 0.7) (t2 -0.2))\"\n"
                  "  -r  impulse response length in samples (default 1024)\n"
                  "  -b  PRBS bits sent through AMI_GetWave (default 4000; 0 skips it)\n"
                  "  -k  samples per AMI_GetWave block (default 1024)\n");
@@ -47,7 +56,11 @@ bool parse(int argc, char **argv, Options *o)
         std::string a = argv[i];
         bool has_value = i + 1 < argc;
         if (a == "-p" && has_value)
-            o->params = argv[++i];
+            o->rx_params = argv[++i];
+        else if (a == "-t" && has_value)
+            o->tx = argv[++i];
+        else if (a == "-P" && has_value)
+            o->tx_params = argv[++i];
         else if (a == "-r" && has_value) {
             if (!parse_count(argv[++i], 1, &o->rows))
                 return false;
@@ -57,21 +70,12 @@ bool parse(int argc, char **argv, Options *o)
         } else if (a == "-k" && has_value) {
             if (!parse_count(argv[++i], 1, &o->block))
                 return false;
-        } else if (!a.empty() && a[0] != '-' && o->model.empty())
-            o->model = a;
+        } else if (!a.empty() && a[0] != '-' && o->rx.empty())
+            o->rx = a;
         else
             return false;
     }
-    return !o->model.empty();
-}
-
-// The same parameter string with the time-domain switch added to the root.
-std::string with_getwave(const std::string &params)
-{
-    size_t close = params.rfind(')');
-    if (close == std::string::npos)
-        return "(model " + params + " (usegetwave 1))";
-    return params.substr(0, close) + " (usegetwave 1)" + params.substr(close);
+    return !o->rx.empty() || !o->tx.empty();
 }
 
 struct PulseFigures {
@@ -94,79 +98,107 @@ PulseFigures pulse_figures(const amihost::Link &link, const std::vector<double> 
     return f;
 }
 
-// Calls AMI_Init on the channel's impulse (equalized in place) and reports its result.
-long call_init(const amihost::Model &m, const amihost::Link &link, const char *mode,
-               std::string params, std::vector<double> *impulse, void **memory)
+void print_pulse(const char *label, const PulseFigures &f)
 {
-    char *msg = nullptr;
-    char *params_out = nullptr;
-    long rc = m.init(impulse->data(), static_cast<long>(impulse->size()), 0,
-                     link.sample_interval(), link.bit_time, params.data(), &params_out, memory,
-                     &msg);
-    std::string text = amihost::take_message(msg);
-    std::printf("%s AMI_Init returned %ld%s%s\n", mode, rc, text.empty() ? "" : ": ",
-                text.c_str());
-    return rc;
+    std::printf("  %-18s %11.6f %11.6f %10.4f\n", label, f.main, f.isi, f.main / f.isi);
 }
 
-int run_statistical(const amihost::Model &m, const amihost::Link &link, const Options &o)
+void report(const char *model, const char *mode, const amihost::InitResult &r)
 {
-    std::vector<double> channel = amihost::lossy_channel(link, o.rows);
-    std::vector<double> impulse = channel;
-    void *memory = nullptr;
-    long rc = call_init(m, link, "statistical", o.params, &impulse, &memory);
-    if (memory)
-        m.close(memory);
-    if (rc != 1)
-        return 1;
-    PulseFigures before = pulse_figures(link, channel);
-    PulseFigures after = pulse_figures(link, impulse);
-    std::printf("pulse response   main cursor   sum |ISI|   main/ISI\n");
-    std::printf("  channel        %11.6f %11.6f %10.4f\n", before.main, before.isi,
-                before.main / before.isi);
-    std::printf("  equalized      %11.6f %11.6f %10.4f\n", after.main, after.isi,
-                after.main / after.isi);
+    std::printf("%s %s AMI_Init returned %ld%s%s\n", model, mode, r.rc,
+                r.msg.empty() ? "" : ": ", r.msg.c_str());
+    std::fflush(stdout);
+}
+
+// Each model's AMI_Init in turn on the channel's impulse response: the transmitter's, then the
+// receiver's on what the transmitter made of it.
+int run_statistical(const amihost::Stage &tx, const amihost::Stage &rx,
+                    const amihost::Link &link, const Options &o)
+{
+    std::vector<double> impulse = amihost::lossy_channel(link, o.rows);
+    const PulseFigures channel = pulse_figures(link, impulse);
+    PulseFigures after_tx, after_rx;
+    for (const amihost::Stage *s : {&tx, &rx}) {
+        if (!s->model)
+            continue;
+        amihost::InitResult r = amihost::init(*s, link, &impulse, false);
+        report(s == &tx ? "transmitter" : "receiver", "statistical", r);
+        if (r.memory)
+            s->model->close(r.memory);
+        if (r.rc != 1)
+            return 1;
+        (s == &tx ? after_tx : after_rx) = pulse_figures(link, impulse);
+    }
+    std::printf("pulse response       main cursor   sum |ISI|   main/ISI\n");
+    print_pulse("channel", channel);
+    if (tx.model)
+        print_pulse("after transmitter", after_tx);
+    if (rx.model)
+        print_pulse("after receiver", after_rx);
     return 0;
 }
 
-int run_time_domain(const amihost::Model &m, const amihost::Link &link, const Options &o)
+// The waveform through a model's AMI_GetWave, in the host's blocks.
+bool through_model(const amihost::Stage &s, const char *name, const amihost::Link &link,
+                   const std::vector<double> &channel, std::vector<double> *wave,
+                   const Options &o)
+{
+    std::vector<double> impulse = channel;
+    amihost::InitResult r = amihost::init(s, link, &impulse, true);
+    report(name, "time-domain", r);
+    if (r.rc != 1 || !r.memory) {
+        if (r.memory)
+            s.model->close(r.memory);
+        return false;
+    }
+    long ok = amihost::getwave(s, r.memory, wave, o.block);
+    s.model->close(r.memory);
+    std::printf("%s AMI_GetWave over %lld bits in blocks of %lld samples returned %ld\n", name,
+                static_cast<long long>(o.bits), static_cast<long long>(o.block), ok);
+    return ok == 1;
+}
+
+void print_eye(const char *label, const amihost::EyeStats &e)
+{
+    std::printf("  %-18s %11.6f %7lld\n", label, e.height, static_cast<long long>(e.latency));
+}
+
+// Bits through the transmitter's AMI_GetWave, the channel and the receiver's AMI_GetWave.
+int run_time_domain(const amihost::Stage &tx, const amihost::Stage &rx,
+                    const amihost::Link &link, const Options &o)
 {
     if (o.bits == 0)
         return 0;
-    if (!m.getwave) {
-        std::printf("the model has no AMI_GetWave\n");
-        return 1;
+    for (const amihost::Stage *s : {&tx, &rx}) {
+        if (s->model && !s->model->getwave) {
+            std::printf("the model has no AMI_GetWave\n");
+            return 1;
+        }
     }
-    std::vector<double> channel = amihost::lossy_channel(link, o.rows);
-    std::vector<double> impulse = channel;
-    void *memory = nullptr;
-    long rc = call_init(m, link, "time-domain", with_getwave(o.params), &impulse, &memory);
-    if (rc != 1 || !memory) {
-        if (memory)
-            m.close(memory);
-        return 1;
-    }
-    std::vector<int> bits = amihost::prbs7(o.bits);
-    std::vector<double> wave = amihost::channel_waveform(link, bits, channel);
-    std::vector<double> received = wave;
-    char *params_out = nullptr;
-    long ok = 1;
-    for (size_t at = 0; at < received.size() && ok == 1; at += static_cast<size_t>(o.block)) {
-        size_t n = std::min(received.size() - at, static_cast<size_t>(o.block));
-        ok = m.getwave(received.data() + at, static_cast<long>(n), nullptr, &params_out, memory);
-    }
-    m.close(memory);
-    std::printf("AMI_GetWave over %lld bits in blocks of %lld samples returned %ld\n",
-                static_cast<long long>(o.bits), static_cast<long long>(o.block), ok);
-    if (ok != 1)
-        return 1;
+    const std::vector<double> channel = amihost::lossy_channel(link, o.rows);
+    const std::vector<int> bits = amihost::prbs7(o.bits);
+    std::vector<double> wave = amihost::nrz(link, bits);
     const int64_t skip = std::min<int64_t>(o.rows / link.samples_per_bit + 1, o.bits / 2);
     const int64_t max_latency = o.rows * 2;
-    amihost::EyeStats in = amihost::eye(link, bits, wave, skip, max_latency);
-    amihost::EyeStats out = amihost::eye(link, bits, received, skip, max_latency);
-    std::printf("eye              height      latency\n");
-    std::printf("  channel        %11.6f %7lld\n", in.height, static_cast<long long>(in.latency));
-    std::printf("  equalized      %11.6f %7lld\n", out.height, static_cast<long long>(out.latency));
+    amihost::EyeStats tx_eye, channel_eye, rx_eye;
+    if (tx.model) {
+        if (!through_model(tx, "transmitter", link, channel, &wave, o))
+            return 1;
+        tx_eye = amihost::eye(link, bits, wave, skip, max_latency);
+    }
+    wave = amihost::through_channel(link, wave, channel);
+    channel_eye = amihost::eye(link, bits, wave, skip, max_latency);
+    if (rx.model) {
+        if (!through_model(rx, "receiver", link, channel, &wave, o))
+            return 1;
+        rx_eye = amihost::eye(link, bits, wave, skip, max_latency);
+    }
+    std::printf("eye                  height      latency\n");
+    if (tx.model)
+        print_eye("transmitter output", tx_eye);
+    print_eye("channel output", channel_eye);
+    if (rx.model)
+        print_eye("receiver output", rx_eye);
     return 0;
 }
 
@@ -179,18 +211,27 @@ int main(int argc, char **argv)
         usage();
         return 2;
     }
-    amihost::Model m;
-    if (!m.load(o.model)) {
-        std::fprintf(stderr, "zorbik_host: %s\n", m.error().c_str());
-        return 1;
+    amihost::Model rx_model, tx_model;
+    amihost::Stage tx, rx;
+    for (auto [path, model, stage, params] :
+         {std::tuple{&o.tx, &tx_model, &tx, &o.tx_params},
+          std::tuple{&o.rx, &rx_model, &rx, &o.rx_params}}) {
+        if (path->empty())
+            continue;
+        if (!model->load(*path)) {
+            std::fprintf(stderr, "zorbik_host: %s\n", model->error().c_str());
+            return 1;
+        }
+        stage->model = model;
+        stage->params = *params;
+        std::printf("model %s\nparameters %s\n", path->c_str(), params->c_str());
     }
     amihost::Link link;
-    std::printf("model %s\nparameters %s\nbit time %g s, %d samples per bit, %lld impulse rows\n",
-                o.model.c_str(), o.params.c_str(), link.bit_time, link.samples_per_bit,
-                static_cast<long long>(o.rows));
+    std::printf("bit time %g s, %d samples per bit, %lld impulse rows\n", link.bit_time,
+                link.samples_per_bit, static_cast<long long>(o.rows));
     std::fflush(stdout);
-    int status = run_statistical(m, link, o);
+    int status = run_statistical(tx, rx, link, o);
     std::fflush(stdout);
-    status |= run_time_domain(m, link, o);
+    status |= run_time_domain(tx, rx, link, o);
     return status;
 }

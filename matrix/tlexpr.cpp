@@ -88,7 +88,8 @@ size_t closing_paren(std::string_view t, size_t open)
 }
 
 /* Whether the '+' or '-' at t[k] (inside the range starting at `first`) is a sign. `last` is
-   the last character copied so far that is not a blank, a sign or part of a quoted run. */
+   the last character copied so far that is not a blank (space, tab, line feed, carriage
+   return), a sign or part of a quoted run. */
 bool is_sign(std::string_view t, size_t first, size_t k, char last)
 {
     if (k == first || is_opr(last))
@@ -161,7 +162,7 @@ bool delimit(std::string_view t, std::string &out)
         } else {
             out += c;
         }
-        if (!is_blank(c))
+        if (!is_delim(c))
             last = c;
     }
     out += ')';

@@ -336,8 +336,8 @@ TLAPI int64_t _tlmx_lufacsolve(tlmx *a, tlmx *b);
 TLAPI int64_t _tlmx_lusolve(tlmx *a, tlmx *b);
 /* Largest over smallest singular value; -1.0 when no SVD can be had (infinite when singular). */
 TLAPI double _tlmx_cond(tlmx *a);
-/* New pseudo-inverse (cols(A) x rows(A)) from A's SVD; singular values of exactly 0 are left
-   out. NULL on failure. */
+/* New pseudo-inverse (cols(A) x rows(A)) from A's SVD; singular values at or below
+   max(m, n) * eps * the largest (exact zeros among them) are left out. NULL on failure. */
 TLAPI tlmx *_tlmx_svdinv(tlmx *a);
 /* Replaces B (rows(A) x k) by pinv(A) x B; like _tlmx_lsq, B is grown to cols(A) rows when A
    has more columns than rows. A real A takes a complex B; a complex A refuses a real B. 1 on
@@ -604,51 +604,175 @@ TLAPI char *tlmx_printsim(tlmx *m);
    block's value i, a list of engineering numbers. NULL for NULL or an unreadable source. */
 TLAPI struct tlTree *tlmx_readrlgc(void *src, int64_t isfile);
 
-/* ---- Module-internal (not exported) ---- */
+/* ========================================================================================== */
+/* Network parameters: Touchstone and data-point reading, conversions, S-parameter data and   */
+/* port sweeps (tlmx_touch.cpp, tlmx_netparam.cpp, tlmx_sparam.cpp)                           */
+/* ========================================================================================== */
+/* fmx table: one row per frequency, column 0 the frequency (Hz), then the N x N parameter matrix
+   row by row: element (r, c) in column 1 + r*N + c of a complex table, or as the (re, im) pair
+   from column 1 + 2*(r*N + c) of a real table in ri layout. Its data descriptor's
+   "touchstonetag" carries the option words: "##", frequency unit, parameter letter (S, Y, Z),
+   format (RI, MA, DB), "R" and the reference resistances, as separate strings or as words of
+   one string ("## Hz Y RI"); readers go by the words. */
 
-/* Destroys the old descriptors and installs `dd` (NULL removes them); returns dd. */
-struct tlTree *installdatadescriptor(tlmx *m, struct tlTree *dd);
-/* The "touchstonetag" sub-parameter of the descriptors, or NULL. */
-struct tlTree *touchstonetag(tlmx *m);
-/* New string: the third word of the first value of "touchstonetag" ("Y" for "## Hz Y RI"),
-   or NULL. */
-char *fmxtagtype(tlmx *m);
-/* New string: the header's string item at position j (0: column 0's name), or j in decimal. */
-char *hdrid(struct tlTree *hdr, int64_t j);
-/* New ".sim" value line without line end: "S!x!j<sfx>!v!name<sfx>!". */
-char *getsimfile_S(int64_t j, struct tlTree *hdr, const char *sfx, double x, double v);
-/* Header of a ".sim" listing, or NULL when the stream is not one; the stream is rewound. */
-struct tlTree *getsimhdr(struct tlstrm *s);
-/* New memory stream holding the ".sim" listing as numeric table text, or NULL; the stream is
-   rewound. */
-struct tlstrm *getsimstrm(struct tlstrm *s);
-/* Matrix read from an HSPICE listing, or NULL; the stream is rewound. */
-tlmx *getlismx(struct tlstrm *s);
-/* Reads lines until one equal to `text` and returns it (new string), NULL at the end. */
-char *getnextlishdrline(struct tlstrm *s, const char *text);
+/* New real fmx table in ri layout, frequencies in Hz, read from a Touchstone (version 1) text or
+   a "datapoints sparam" block, else from the stream as a numeric table. The Touchstone option
+   line is the first line starting with the word "#"; missing fields take GHz, S, MA, R 50. "!"
+   starts a comment anywhere; further "#" lines are ignored; a 2-port file ends at its noise
+   block (a frequency not above the one before). With `dc` set, a row at 0 Hz is added (the
+   first row's magnitudes, real with the sign nearest the first row's phase), or an existing
+   0 Hz row is made real by rotating each element's phases by its distance from 0 or pi. NULL for
+   NULL, no data, a version-2 file, frequency records of the wrong length, or a format that
+   cannot be converted. The stream is left rewound. */
+TLAPI tlmx *tlmx_readristrm(struct tlstrm *s, int64_t dc);
+
+/* Conversions of one square matrix with reference impedances Z0 (N x N, diagonal used),
+   K = diag(sqrt(Z0_kk)): s2z Z = K (I + S) (I - S)^-1 K; _tlmx_s2y Y = s2z^-1;
+   z2s S = (Z K^-1 + K)^-1 (Z K^-1 - K); y2s S = z2s(Y^-1). New matrices (real when S and Z0
+   are); NULL for a missing or non-square argument, sizes that differ, a reference impedance
+   that is 0, not finite, or not positive in a real Z0, a singular matrix to invert, or a result
+   that is not finite. */
+TLAPI tlmx *s2z(tlmx *s, tlmx *z0);
+TLAPI tlmx *_tlmx_s2y(tlmx *s, tlmx *z0);
+TLAPI tlmx *z2s(tlmx *z, tlmx *z0);
+TLAPI tlmx *y2s(tlmx *y, tlmx *z0);
+/* New R Y A, R by default (NULL) the conjugate transpose of A. NULL unless Y is square, A has
+   rows(Y) rows and R has rows(Y) columns. */
+TLAPI tlmx *tlmx_atya(tlmx *a, tlmx *y, tlmx *r);
+
+/* New N x N matrix of the fmx table at frequency f: each element interpolated in the table's
+   mode between the rows bracketing f (holding the end rows, or with `extrapolate` the line
+   through them, outside). With `complexify` a real ri table is read as complex; the result is
+   complex when the table (so read) is. NULL unless columns - 1 is N*N for the form read.
+   tlmx_fmxrow2mx complexifies. */
+TLAPI tlmx *tlmx_fmxrow2mx(tlmx *table, int64_t extrapolate, double f);
+TLAPI tlmx *tlmx_fmxrow2mx_2(tlmx *table, int64_t extrapolate, int64_t complexify, double f);
+/* Writes m row by row into row `row` of out, from column 1 after *f in column 0 when f is given,
+   else from column 0; out grows as needed and is made (1 x 1, complex when m is) when NULL.
+   Returns out; out unchanged without m; NULL for a negative row or when an element cannot be
+   written (a given out stays the caller's). */
+TLAPI tlmx *tlmx_fmxbuildrow(tlmx *out, int64_t row, tlmx *m, const tlcmplx *f);
+/* Copy of the fmx table (same form) with every diagonal element 0; NULL when the column count
+   fits no port count. */
+TLAPI tlmx *tlmx_fmxsetzerodiag(tlmx *table);
+/* New complex fmx table of the products A(f) B(f) at A's frequencies, B interpolated there
+   (end values outside). NULL when the column counts differ or fit no port count. */
+TLAPI tlmx *tlmx_fmxcascade(tlmx *a, tlmx *b);
+/* New complex fmx table of the M-port S-parameters through the N x M incidence matrix A:
+   Sm = y2s(A^H s2y(S, Z0) A, first M of Z0), Z0 from the table's descriptor. NULL when N is not
+   rows(A), M > N, or Z0 is unusable; a frequency whose matrices are singular gives NaN elements. */
+TLAPI tlmx *tlmx_fmxn2m(tlmx *table, tlmx *a);
+/* New real fmx table of Y-parameters (ri layout, descriptor "## Hz Y RI") of an S, Z or Y table
+   in any format (S converted with the table's reference impedances, Z inverted, Y copied).
+   NULL for an H or G table, an even column count, or a format that cannot be converted; a
+   frequency whose matrix is singular gives NaN elements. */
+TLAPI tlmx *tlmx_fmx2y(tlmx *table);
+
+/* S-parameter data of an fmx table: per matrix element a list of curves taken from an xy-curve
+   table (tlxyc_tblreadmx of the complex form of the table: its k-th curve is element
+   (k / N, k % N)), with the port count and the reference impedances. Held by the table
+   (S-parameter data field), released with it. */
+typedef struct tlmxspdata {
+    tlObj hdr;                /* parent: the table */
+    struct tlRB *sources;     /* owned: the xy-curve table(s) the data were built from */
+    struct tlRB **lists;      /* owned: N*N lists (insertion order) of tlmxspentry records, element
+                                 (i, j) at i + j*N; NULL when N is 0 */
+    tlmx *z0;                 /* owned: N x N diagonal reference impedances; NULL when none */
+    int64_t n;                /* port count N */
+} tlmxspdata;
+
+/* One entry of an element list (a copy held by the list). */
+typedef struct tlmxspentry {
+    struct tlxyc *curve;      /* belongs to the xy-curve table */
+    int64_t i;                /* element row */
+    int64_t j;                /* element column */
+    struct tlTree *xytable;   /* the xy-curve table of the curve */
+    tlmxspdata *owner;
+} tlmxspentry;
+
+/* Port record of a port list (_tlmx_fmxaddport). */
+typedef struct tlmxport {
+    tlObj hdr;
+    int64_t port;             /* port number, 0 when made */
+    int64_t row;              /* matrix row, -1 (four times the port) when made */
+    tlmx *term;               /* owned termination impedance table */
+    int64_t rowuse;           /* matrix row in use */
+    int64_t srcnode;          /* source node */
+    tlmx *source;             /* owned source table */
+    int64_t srccur;           /* source current variable, -1 when made */
+    uint8_t current;          /* 1: current source */
+    uint8_t flag;             /* 0 when made */
+} tlmxport;
+
+/* Replaces the table's S-parameter data by a new record taking over xytable (which may be the
+   one the old record holds): element lists filled from its curves when it holds N*N of them,
+   with the reference impedances of the table's descriptor (else the lists stay empty and there
+   are none). Without xytable the lists are empty. NULL for NULL or when memory runs out (the
+   table and xytable then stay as they were). */
+TLAPI tlmxspdata *_tlmxsp_install(tlmx *table, struct tlTree *xytable);
+/* Port count of the table's S-parameter data, made empty (reference impedances from the
+   descriptor) when the table has none; 0 for NULL. */
+TLAPI int64_t tlmx_spsize(tlmx *table);
+/* Reference impedance of port k (making the data as tlmx_spsize does); 0 and *found 0 when
+   there is none or k is outside 0 .. N-1, else *found 1. found may be NULL. */
+TLAPI tlcmplx tlmx_spz0ref(tlmx *table, int64_t k, int64_t *found);
+/* New complex N x N diagonal matrix of the reference impedances; NULL when there are none. */
+TLAPI tlmx *tlmx_spz0refmx(tlmx *table);
+/* The list of element (i, j) (owned by the data; NULL when empty); NULL without S-parameter
+   data or for i, j outside 0 .. N-1. Makes no data. */
+TLAPI struct tlRB *tlmx_spxy(tlmx *table, int64_t i, int64_t j);
+/* Curves of a list in order: first stores the entry's node in *handle, next moves it; NULL at
+   the end. */
+TLAPI struct tlxyc *tlmx_spxyfirstxy(struct tlRB *list, struct tlRBNode **handle);
+TLAPI struct tlxyc *tlmx_spxynextxy(struct tlRBNode **handle);
+
+/* Port excitations over a sweep. At every frequency f of the fmx table the N-port is solved as
+   a linear system in each port's voltage v, current into the network i, incident and reflected
+   waves a, b (v = sqrt(z0)(a + b), i = (a - b)/sqrt(z0), b = S a), every port loaded by its
+   reference impedance z0, and source j (1 .. m) driving port E(j-1, 0) with P_j(f) (volts, or
+   amperes with `current` set) behind T_j(f) ohms (1e-9 without T). P and T are tables whose
+   column j belongs to source j and that are read at f without extrapolation; E an m x 1 column
+   of 0-based ports. Reference impedances (Zspec): a table of N + 1 columns read at f, an N x 1
+   column, or NULL for the table's own. With `exclude` a driven port is not loaded by z0.
+   New complex table: column 0 the frequency, then v, i, a, b of port 0, of port 1, ... A
+   frequency without solution gives NaN. NULL for a missing table, P or E, more sources than
+   ports, E of more than N or fewer than m rows or naming no port, T without a source's column,
+   a Zspec of another shape, an impedance of 0 or not finite, or memory short. */
+TLAPI tlmx *tlmx_fmx2fviabmx_freqswp(tlmx *table, tlmx *p, tlmx *t, tlmx *e, int64_t current,
+                                     tlmx *zspec, int64_t exclude);
+/* Column 0 and the port voltages of tlmx_fmx2fviabmx_freqswp with exclude set. */
+TLAPI tlmx *tlmx_fmx2fvmx_freqswp(tlmx *table, tlmx *p, tlmx *e, int64_t current, tlmx *zspec,
+                                  tlmx *t);
+/* The sweep driven by voltage sources of 1e-9 ohms (exclude set) with the values of the N x 1
+   excitation column on the ports whose entry is not 0. NULL when the column does not have N
+   rows or drives no port. */
+TLAPI tlmx *tlmx_fmx2fviabmx(tlmx *table, tlmx *excitation, tlmx *zspec);
+TLAPI tlmx *tlmx_fmx2fvmx(tlmx *table, tlmx *excitation, tlmx *zspec);
+/* Appends a port record holding (taking over) the termination and source tables to the port
+   list (made when NULL; insertion order; records released with it). Returns the list; when the
+   record cannot be stored the list is returned unchanged and the tables stay the caller's. */
+TLAPI struct tlRB *_tlmx_fmxaddport(struct tlRB *list, tlmx *termination, tlmx *source,
+                                    int64_t current);
 
 TL_END_DECLS
 
 #ifdef __cplusplus
-#include <memory>
-#include <string>
-#include <string_view>
 #include <vector>
 
-/* Table files and listings: C++ helpers shared by their source files (not exported). */
-namespace tlmxfile {
-/* A text from the library (tlcalloc memory), released with tlfree. */
-struct TextFree {
-    void operator()(char *p) const noexcept { tlfree(p); }
-};
-using text_ptr = std::unique_ptr<char, TextFree>;
-/* Next line of the stream (ends at LF or CR, empty lines skipped) into `line`; false at the end. */
-bool next_line(struct tlstrm *s, std::string &line);
-/* Appends x formatted with `format` in the C locale. */
-void append_double(std::string &out, double x, const char *format);
-/* New memory stream / tlcalloc text holding `text`; NULL when memory is short. */
-struct tlstrm *to_stream(std::string_view text);
-} // namespace tlmxfile
+namespace tl {
+/* The complex form of m: m itself when it is complex (or NULL), else its (re, im) column pairs
+   (tlmx_2c) made into `held`, which keeps them; NULL when they cannot be made. */
+tlmx *complex_view(tlmx *m, owned<tlmx> &held);
+} // namespace tl
+
+/* Columns as plain values, for computations that run over whole columns (not exported). */
+namespace tlmxcol {
+/* Real parts of column c of m, rows(m) values (none for NULL). Throws std::bad_alloc when
+   memory is short. */
+std::vector<double> values(tlmx *m, int64_t c);
+/* New real one-column lpk matrix holding v; NULL when v is empty or memory is short. */
+tlmx *make(const std::vector<double> &v) noexcept;
+} // namespace tlmxcol
 #endif
 
 #endif

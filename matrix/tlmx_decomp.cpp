@@ -1,5 +1,5 @@
-// tlmx: singular value and eigen decompositions, cached on the matrix, and the matrix functions
-// built on the eigen decomposition.
+/* tlmx: singular value and eigen decompositions, cached on the matrix, and the matrix functions
+   built on the eigen decomposition. */
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,8 +14,8 @@ namespace {
 namespace lp = tl::lapack;
 using lp::cdouble;
 
-// Eigen cache: A = V x D x W. The fourth slot belongs to the generalised form, which the library
-// does not build; it stays empty.
+/* Eigen cache: A = V x D x W. The fourth slot belongs to the generalised form, which the library
+   does not build; it stays empty. */
 struct tlmxeig {
     tlObj hdr;
     tlmx *v;
@@ -55,14 +55,16 @@ tlmxsvd *compute_svd(tlmx *a)
     const int64_t m = a->rows, n = a->cols, mn = std::min(m, n), mx = std::max(m, n);
     if (!lp::entries_ok(m, mx) || !lp::entries_ok(n, n))
         return nullptr;
-    // U is computed m x m in an array of m x max(m, n): its first m x n entries are then the
-    // first n columns (m >= n), or all m columns followed by zero columns (m < n).
-    lp::Array<T> copy(m * n), u(m * mx), vt(n * n);
-    lp::Array<double> s(mn);
-    if (!copy.p || !u.p || !vt.p || !s.p)
+    /* U is computed m x m in an array of m x max(m, n): its first m x n entries are then the
+       first n columns (m >= n), or all m columns followed by zero columns (m < n). */
+    auto copy = tl::calloc_array<T>(m * n);
+    auto u = tl::calloc_array<T>(m * mx);
+    auto vt = tl::calloc_array<T>(n * n);
+    auto s = tl::calloc_array<double>(mn);
+    if (!copy || !u || !vt || !s)
         return nullptr;
-    std::memcpy(copy.p, a->data, sizeof(T) * m * n);
-    if (lp::gesdd(m, n, copy.p, m, s.p, u.p, m, vt.p, n) != 0)
+    std::memcpy(copy.get(), a->data, sizeof(T) * m * n);
+    if (lp::gesdd(m, n, copy.get(), m, s.get(), u.get(), m, vt.get(), n) != 0)
         return nullptr;
     tl::owned<tlmxsvd> rec(tl::new_obj<tlmxsvd>(destroy_svd));
     if (!rec)
@@ -72,15 +74,15 @@ tlmxsvd *compute_svd(tlmx *a)
     rec->vt = tlmx_newlpk(n, n, a->cmplx, a);
     if (!rec->u || !rec->s || !rec->vt)
         return nullptr;
-    std::memcpy(rec->u->data, u.p, sizeof(T) * m * n);
-    std::memcpy(rec->vt->data, vt.p, sizeof(T) * n * n);
+    std::memcpy(rec->u->data, u.get(), sizeof(T) * m * n);
+    std::memcpy(rec->vt->data, vt.get(), sizeof(T) * n * n);
     for (int64_t i = 0; i < mn; i++)
-        entries<double>(rec->s)[i + i * n] = s.p[i];
+        entries<double>(rec->s)[i + i * n] = s[i];
     a->svdcache = rec.get();
     return rec.release();
 }
 
-// Inverse of the eigenvector matrix, or NULL when it is singular (a defective matrix).
+/* Inverse of the eigenvector matrix, or NULL when it is singular (a defective matrix). */
 tlmx *inverse_of(const tlmx *v)
 {
     const int64_t n = v->rows;
@@ -101,17 +103,19 @@ tlmxeig *diagonalize(tlmx *a)
     if (a->cols != n || !lp::entries_ok(n, n))
         return nullptr;
     static const char *const who = "diagonalize_zgeev";
-    lp::Array<cdouble> copy(n * n), w(n), vr(n * n);
-    if (!copy.p || !w.p || !vr.p) {
+    auto copy = tl::calloc_array<cdouble>(n * n);
+    auto w = tl::calloc_array<cdouble>(n);
+    auto vr = tl::calloc_array<cdouble>(n * n);
+    if (!copy || !w || !vr) {
         lp::register_abort(who);
         return nullptr;
     }
     for (int64_t c = 0; c < n; c++)
         for (int64_t r = 0; r < n; r++) {
             const tlcmplx z = tlmx_cval(a, r, c);
-            copy.p[r + c * n] = {z.re, z.im};
+            copy[r + c * n] = {z.re, z.im};
         }
-    const int64_t info = lp::geev(n, copy.p, n, w.p, vr.p, n);
+    const int64_t info = lp::geev(n, copy.get(), n, w.get(), vr.get(), n);
     if (info == lp::kNoMemory)
         lp::register_abort(who);
     if (info != 0)
@@ -125,17 +129,17 @@ tlmxeig *diagonalize(tlmx *a)
         lp::register_abort(who);
         return nullptr;
     }
-    std::memcpy(rec->v->data, vr.p, sizeof(cdouble) * n * n);
+    std::memcpy(rec->v->data, vr.get(), sizeof(cdouble) * n * n);
     for (int64_t i = 0; i < n; i++)
-        entries<cdouble>(rec->d)[i + i * n] = w.p[i];
-    // W must be the inverse of V: the conjugate transpose of the left eigenvectors is that only
-    // for normal matrices.
+        entries<cdouble>(rec->d)[i + i * n] = w[i];
+    /* W must be the inverse of V: the conjugate transpose of the left eigenvectors is that only
+       for normal matrices. */
     rec->w = inverse_of(rec->v);
     a->eigcache = rec.get();
     return rec.release();
 }
 
-// Largest column sum of magnitudes of a complex lpk matrix.
+/* Largest column sum of magnitudes of a complex lpk matrix. */
 double norm1(const tlmx *m)
 {
     double best = 0;
@@ -148,11 +152,11 @@ double norm1(const tlmx *m)
     return best;
 }
 
-// Beyond this condition number of V, V x f(D) x W loses more than about 1e-6 of relative
-// accuracy: the matrix is (numerically) defective and has no usable eigenvector basis.
+/* Beyond this condition number of V, V x f(D) x W loses more than about 1e-6 of relative
+   accuracy: the matrix is (numerically) defective and has no usable eigenvector basis. */
 constexpr double kMaxEigvecCond = 1e10;
 
-// V x f(D) x W; NULL for a defective matrix, where this form would give a wrong result.
+/* V x f(D) x W; NULL for a defective matrix, where this form would give a wrong result. */
 template <class F>
 tlmx *eigen_function(tlmx *a, F f)
 {
@@ -185,35 +189,24 @@ tlmxsvd *getsvd(tlmx *m)
     return m->cmplx ? compute_svd<cdouble>(m) : compute_svd<double>(m);
 }
 
-tlmx *tlmx_svdu(tlmx *m)
+namespace {
+
+/* One part of a cached decomposition of m (made by `get` on the first request); NULL when the
+   decomposition cannot be had. */
+template <class Rec, Rec *(*get)(tlmx *), tlmx *Rec::*part>
+tlmx *decomposition_part(tlmx *m)
 {
-    tlmxsvd *s = getsvd(m);
-    return s ? s->u : nullptr;
+    Rec *r = get(m);
+    return r ? r->*part : nullptr;
 }
 
-tlmx *tlmx_svds(tlmx *m)
-{
-    tlmxsvd *s = getsvd(m);
-    return s ? s->s : nullptr;
-}
+} // namespace
 
-tlmx *tlmx_svdvt(tlmx *m)
-{
-    tlmxsvd *s = getsvd(m);
-    return s ? s->vt : nullptr;
-}
-
-tlmx *tlmx_eigval(tlmx *m)
-{
-    tlmxeig *e = diagonalize(m);
-    return e ? e->d : nullptr;
-}
-
-tlmx *tlmx_eigvec(tlmx *m)
-{
-    tlmxeig *e = diagonalize(m);
-    return e ? e->v : nullptr;
-}
+tlmx *tlmx_svdu(tlmx *m) { return decomposition_part<tlmxsvd, getsvd, &tlmxsvd::u>(m); }
+tlmx *tlmx_svds(tlmx *m) { return decomposition_part<tlmxsvd, getsvd, &tlmxsvd::s>(m); }
+tlmx *tlmx_svdvt(tlmx *m) { return decomposition_part<tlmxsvd, getsvd, &tlmxsvd::vt>(m); }
+tlmx *tlmx_eigval(tlmx *m) { return decomposition_part<tlmxeig, diagonalize, &tlmxeig::d>(m); }
+tlmx *tlmx_eigvec(tlmx *m) { return decomposition_part<tlmxeig, diagonalize, &tlmxeig::v>(m); }
 
 tlmx *tlmx_eigvecinv(tlmx *m)
 {

@@ -7,6 +7,7 @@
 #include "tlclocale.h"
 #include "tlexpr.h"
 #include "tlmx.h"
+#include "tlmx_internal.h"
 #include "tlparam.h"
 #include "tlspctof.h"
 #include "tlstrm.h"

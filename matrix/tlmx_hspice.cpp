@@ -9,6 +9,7 @@
 #include <new>
 
 #include "tlmx.h"
+#include "tlmx_internal.h"
 #include "tlparam.h"
 #include "tlspctof.h"
 #include "tlstrm.h"
@@ -51,7 +52,7 @@ void add_names(tlTree *hdr, const std::vector<std::string_view> &h1,
 bool read_blocks(tlstrm *s, std::vector<Row> &rows, tl::owned<tlTree> &hdr)
 {
     bool first_block = true;
-    while (tlmxfile::text_ptr(getnextlishdrline(s, "x"))) {
+    while (tl::owned_mem<char>(getnextlishdrline(s, "x"))) {
         std::string line1, line2;
         if (!tlmxfile::next_line(s, line1))
             return false;

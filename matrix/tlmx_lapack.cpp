@@ -1,4 +1,4 @@
-// LAPACK call layer: checked calls of the reference Fortran routines (see tlmx_lapack.h).
+/* LAPACK call layer: checked calls of the reference Fortran routines (see tlmx_lapack.h). */
 #include "tlmx_lapack.h"
 
 #include <algorithm>
@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstddef>
 
+#include "tlerror.h"
+
 
 using tl::lapack::cdouble;
 
-// The Fortran routines: integers by address, gfortran's hidden string lengths at the end.
+/* The Fortran routines: integers by address, gfortran's hidden string lengths at the end. */
 extern "C" {
 void dgels_(const char *trans, const int *m, const int *n, const int *nrhs, double *a,
             const int *lda, double *b, const int *ldb, double *work, const int *lwork, int *info,
@@ -49,8 +51,8 @@ constexpr int64_t kIntMax = INT32_MAX;
 
 bool size_ok(int64_t v) { return v >= 0 && v <= kIntMax; }
 
-// A rows x cols array with leading dimension ld: the dimension covers the rows, and every entry
-// index fits a LAPACK integer (LAPACK computes offsets into work arrays in 32-bit integers).
+/* A rows x cols array with leading dimension ld: the dimension covers the rows, and every entry
+   index fits a LAPACK integer (LAPACK computes offsets into work arrays in 32-bit integers). */
 template <class T>
 bool array_ok(const T *p, int64_t ld, int64_t rows, int64_t cols)
 {
@@ -74,13 +76,11 @@ bool all_finite(const T *p, int64_t ld, int64_t rows, int64_t cols)
     return true;
 }
 
-template <class T>
-using Work = Array<T>;
 
 int to_int(int64_t v) { return static_cast<int>(v); }
 
-// Work length to allocate: the routine's optimal size from a workspace query, never below the
-// documented minimum; kBadArg when the minimum itself does not fit a LAPACK integer.
+/* Work length to allocate: the routine's optimal size from a workspace query, never below the
+   documented minimum; kBadArg when the minimum itself does not fit a LAPACK integer. */
 int64_t work_length(int64_t minimum, double queried)
 {
     if (minimum > kIntMax)
@@ -96,11 +96,11 @@ double work_value(const cdouble &w) { return w.real(); }
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
-// Transposition letters each type accepts.
+/* Transposition letters each type accepts. */
 bool trans_ok(char t, double *) { return t == 'N' || t == 'T'; }
 bool trans_ok(char t, cdouble *) { return t == 'N' || t == 'C'; }
 
-// Routine tables, so that each algorithm below is written once for both types.
+/* Routine tables, so that each algorithm below is written once for both types. */
 struct Real {
     using T = double;
     static void gels(const char *t, const int *m, const int *n, const int *k, T *a, const int *lda,
@@ -182,11 +182,11 @@ int64_t gels_impl(char trans, int64_t m, int64_t n, int64_t nrhs, typename R::T 
     const int64_t len = work_length(minimum, work_value(q));
     if (len < 0)
         return len;
-    Work<T> work(len);
-    if (!work.p)
+    auto work = tl::calloc_array<T>(len);
+    if (!work)
         return kNoMemory;
     int ilw = to_int(len);
-    R::gels(&trans, &im, &in, &ik, a, &ilda, b, &ildb, work.p, &ilw, &info);
+    R::gels(&trans, &im, &in, &ik, a, &ilda, b, &ildb, work.get(), &ilw, &info);
     return info;
 }
 
@@ -215,11 +215,11 @@ int64_t getri_impl(int64_t n, typename R::T *a, int64_t lda, const int32_t *ipiv
     if (info != 0)
         return kBadArg;
     const int64_t len = work_length(std::max<int64_t>(1, n), work_value(q));
-    Work<T> work(len);
-    if (!work.p)
+    auto work = tl::calloc_array<T>(len);
+    if (!work)
         return kNoMemory;
     int ilw = to_int(len);
-    R::getri(&in, a, &ilda, ipiv, work.p, &ilw, &info);
+    R::getri(&in, a, &ilda, ipiv, work.get(), &ilw, &info);
     return info;
 }
 
@@ -251,7 +251,7 @@ int64_t gesv_impl(int64_t n, int64_t nrhs, typename R::T *a, int64_t lda, int32_
     return info;
 }
 
-// Shared checks of both SVD routines; the minimum work lengths of jobz "A".
+/* Shared checks of both SVD routines; the minimum work lengths of jobz "A". */
 template <class T>
 bool gesdd_args_ok(int64_t m, int64_t n, const T *a, int64_t lda, const double *s, const T *u,
                    int64_t ldu, const T *vt, int64_t ldvt)
@@ -267,11 +267,9 @@ bool entries_ok(int64_t rows, int64_t cols)
     return size_ok(rows) && size_ok(cols) && rows * cols <= kIntMax;
 }
 
-// The error registry is not part of the library yet: until it is, an allocation failure is
-// reported through the caller's result alone.
 void register_abort(const char *who)
 {
-    (void)who;
+    tlerr_reg(who, "ABORT", " Unable to allocate memory");
 }
 
 int64_t gels(char trans, int64_t m, int64_t n, int64_t nrhs, double *a, int64_t lda, double *b,
@@ -334,22 +332,23 @@ int64_t gesdd(int64_t m, int64_t n, double *a, int64_t lda, double *s, double *u
     const int64_t minimum = 4 * mn * mn + 6 * mn + mx;
     if (minimum > kIntMax || 8 * mn > kIntMax)
         return kBadArg;
-    Work<int> iwork(8 * mn);
-    if (!iwork.p)
+    auto iwork = tl::calloc_array<int>(8 * mn);
+    if (!iwork)
         return kNoMemory;
     const char jobz = 'A';
     int im = to_int(m), in = to_int(n), ilda = to_int(lda), ildu = to_int(ldu),
         ildvt = to_int(ldvt), info = 0, query = -1;
     double q = 0;
-    dgesdd_(&jobz, &im, &in, a, &ilda, s, u, &ildu, vt, &ildvt, &q, &query, iwork.p, &info, 1);
+    dgesdd_(&jobz, &im, &in, a, &ilda, s, u, &ildu, vt, &ildvt, &q, &query, iwork.get(), &info, 1);
     if (info != 0)
         return kBadArg;
     const int64_t len = work_length(minimum, q);
-    Work<double> work(len);
-    if (!work.p)
+    auto work = tl::calloc_array<double>(len);
+    if (!work)
         return kNoMemory;
     int ilw = to_int(len);
-    dgesdd_(&jobz, &im, &in, a, &ilda, s, u, &ildu, vt, &ildvt, work.p, &ilw, iwork.p, &info, 1);
+    dgesdd_(&jobz, &im, &in, a, &ilda, s, u, &ildu, vt, &ildvt, work.get(), &ilw, iwork.get(), &info,
+            1);
     return info;
 }
 
@@ -360,29 +359,29 @@ int64_t gesdd(int64_t m, int64_t n, cdouble *a, int64_t lda, double *s, cdouble 
         return kBadArg;
     const int64_t mn = std::min(m, n), mx = std::max(m, n);
     const int64_t minimum = mn * mn + 2 * mn + mx;
-    // rwork: the larger of the documented bounds, whichever path the routine takes.
+    /* rwork: the larger of the documented bounds, whichever path the routine takes. */
     const int64_t rlen = std::max(5 * mn * mn + 5 * mn, 2 * mx * mn + 2 * mn * mn + mn);
     if (minimum > kIntMax || rlen > kIntMax || 8 * mn > kIntMax)
         return kBadArg;
-    Work<int> iwork(8 * mn);
-    Work<double> rwork(rlen);
-    if (!iwork.p || !rwork.p)
+    auto iwork = tl::calloc_array<int>(8 * mn);
+    auto rwork = tl::calloc_array<double>(rlen);
+    if (!iwork || !rwork)
         return kNoMemory;
     const char jobz = 'A';
     int im = to_int(m), in = to_int(n), ilda = to_int(lda), ildu = to_int(ldu),
         ildvt = to_int(ldvt), info = 0, query = -1;
     cdouble q{};
-    zgesdd_(&jobz, &im, &in, a, &ilda, s, u, &ildu, vt, &ildvt, &q, &query, rwork.p, iwork.p,
-            &info, 1);
+    zgesdd_(&jobz, &im, &in, a, &ilda, s, u, &ildu, vt, &ildvt, &q, &query, rwork.get(),
+            iwork.get(), &info, 1);
     if (info != 0)
         return kBadArg;
     const int64_t len = work_length(minimum, q.real());
-    Work<cdouble> work(len);
-    if (!work.p)
+    auto work = tl::calloc_array<cdouble>(len);
+    if (!work)
         return kNoMemory;
     int ilw = to_int(len);
-    zgesdd_(&jobz, &im, &in, a, &ilda, s, u, &ildu, vt, &ildvt, work.p, &ilw, rwork.p, iwork.p,
-            &info, 1);
+    zgesdd_(&jobz, &im, &in, a, &ilda, s, u, &ildu, vt, &ildvt, work.get(), &ilw, rwork.get(),
+            iwork.get(), &info, 1);
     return info;
 }
 
@@ -391,25 +390,25 @@ int64_t geev(int64_t n, cdouble *a, int64_t lda, cdouble *w, cdouble *vr, int64_
     if (!array_ok(a, lda, n, n) || !array_ok(vr, ldvr, n, n) || (!w && n > 0) ||
         !all_finite(a, lda, n, n) || 2 * n > kIntMax)
         return kBadArg;
-    Work<double> rwork(2 * n);
-    if (!rwork.p)
+    auto rwork = tl::calloc_array<double>(2 * n);
+    if (!rwork)
         return kNoMemory;
     const char jobvl = 'N', jobvr = 'V';
     const int ldvl = 1;
     cdouble vl{};
     int in = to_int(n), ilda = to_int(lda), ildvr = to_int(ldvr), info = 0, query = -1;
     cdouble q{};
-    zgeev_(&jobvl, &jobvr, &in, a, &ilda, w, &vl, &ldvl, vr, &ildvr, &q, &query, rwork.p, &info, 1,
-           1);
+    zgeev_(&jobvl, &jobvr, &in, a, &ilda, w, &vl, &ldvl, vr, &ildvr, &q, &query, rwork.get(),
+           &info, 1, 1);
     if (info != 0)
         return kBadArg;
     const int64_t len = work_length(std::max<int64_t>(1, 2 * n), q.real());
-    Work<cdouble> work(len);
-    if (!work.p)
+    auto work = tl::calloc_array<cdouble>(len);
+    if (!work)
         return kNoMemory;
     int ilw = to_int(len);
-    zgeev_(&jobvl, &jobvr, &in, a, &ilda, w, &vl, &ldvl, vr, &ildvr, work.p, &ilw, rwork.p, &info,
-           1, 1);
+    zgeev_(&jobvl, &jobvr, &in, a, &ilda, w, &vl, &ldvl, vr, &ildvr, work.get(), &ilw,
+           rwork.get(), &info, 1, 1);
     return info;
 }
 

@@ -8,7 +8,6 @@
 
 namespace {
 
-using Owned = tl::owned<tlmx>;
 
 tlcmplx polar(double m, double p)
 {
@@ -49,10 +48,10 @@ tlmx *split(tlmx *m, tlmx **second, F &&f)
             tlerr_reg("tlmx_mx2mxreal", "ABORT", " Unable to allocate memory");
         return c;
     }
-    Owned a(split_result(m, 0));
+    tl::owned<tlmx> a(split_result(m, 0));
     if (!a)
         return nullptr;
-    Owned b;
+    tl::owned<tlmx> b;
     if (second) {
         b.reset(split_result(m, 0));
         if (!b)
@@ -144,6 +143,14 @@ tlmx *tlmx_2c(tlmx *m)
     return out;
 }
 
+tlmx *tl::complex_view(tlmx *m, owned<tlmx> &held)
+{
+    if (!m || m->cmplx)
+        return m;
+    held.reset(tlmx_2c(m));
+    return held.get();
+}
+
 tlmx *tlmx_2r(tlmx *m)
 {
     if (!m)
@@ -164,7 +171,7 @@ tlmx *tlmx_2rOddOrEven(tlmx *m, int64_t odd)
 {
     if (!m)
         return nullptr;
-    Owned pairs(m->cmplx ? c2r_pairs(m) : nullptr);
+    tl::owned<tlmx> pairs(m->cmplx ? c2r_pairs(m) : nullptr);
     tlmx *src = m->cmplx ? pairs.get() : m;
     if (!src)
         return nullptr;
@@ -172,7 +179,7 @@ tlmx *tlmx_2rOddOrEven(tlmx *m, int64_t odd)
     const int64_t count = (src->cols - first + 1) / 2;
     if (count < 1)
         return nullptr;
-    Owned out(tlmx_newlpk(1, 1, 0, nullptr));
+    tl::owned<tlmx> out(tlmx_newlpk(1, 1, 0, nullptr));
     if (!out)
         return nullptr;
     for (int64_t i = 0; i < count; ++i)
@@ -188,8 +195,8 @@ tlmx *tlmx_2r_resample(tlmx *m, int64_t n)
         return nullptr;
     if (!m->cmplx)
         return tlmx_resample(m, n, 0);
-    Owned pairs(c2r_pairs(m));
-    Owned resampled(tlmx_resample(pairs.get(), n, 0));
+    tl::owned<tlmx> pairs(c2r_pairs(m));
+    tl::owned<tlmx> resampled(tlmx_resample(pairs.get(), n, 0));
     return resampled ? tlmx_2c(resampled.get()) : nullptr;
 }
 
@@ -247,8 +254,8 @@ tlmx *tlmx_convert_caph2ri(tlmx *m, int64_t table)
        first pair would be taken for the axis. */
     if (!m->cmplx && table && m->cols % 2 == 0)
         return nullptr;
-    Owned paired(m->cmplx ? nullptr : tlmx_2c(m));
-    tlmx *c = m->cmplx ? m : paired.get();
+    tl::owned<tlmx> paired;
+    tlmx *c = tl::complex_view(m, paired);
     if (!c)
         return nullptr;
     const int64_t k = c->cols;
@@ -283,7 +290,7 @@ tlmx *tlmx_convert_ri2aph(tlmx *ri, int64_t unwrap)
 {
     if (!ri || ri->cmplx || ri->cols % 2 == 0)
         return nullptr;
-    Owned c(tlmx_convert_ri2caph(ri));
+    tl::owned<tlmx> c(tlmx_convert_ri2caph(ri));
     if (!c)
         return nullptr;
     if (unwrap)
@@ -295,7 +302,7 @@ tlmx *tlmx_convert_aph2ri(tlmx *aph)
 {
     if (!aph)
         return nullptr;
-    Owned c(tlmx_2c(aph));
+    tl::owned<tlmx> c(tlmx_2c(aph));
     return c ? tlmx_convert_caph2ri(c.get(), aph->cols % 2) : nullptr;
 }
 
@@ -330,7 +337,7 @@ tlmx *tlmx_convert_mag2cri(tlmx *mag, int64_t table)
 
 tlmx *_tlmx_convert_mag2ri(tlmx *mag, int64_t table, double span)
 {
-    Owned c(_tlmx_convert_mag2cri(mag, table, span));
+    tl::owned<tlmx> c(_tlmx_convert_mag2cri(mag, table, span));
     return c ? tlmxtbl_2r(c.get(), table) : nullptr;
 }
 

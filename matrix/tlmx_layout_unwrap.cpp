@@ -6,7 +6,6 @@
 
 namespace {
 
-using Owned = tl::owned<tlmx>;
 
 const double kPi = std::acos(-1.0);
 
@@ -26,7 +25,7 @@ bool ri_table_ok(const tlmx *t, int64_t n)
 }
 
 /* Hands `m` to the out when given, else releases it. */
-void give(tlmx **out, Owned &m)
+void give(tlmx **out, tl::owned<tlmx> &m)
 {
     if (out)
         *out = m.release();
@@ -91,19 +90,33 @@ int64_t tlmx_unwrap(tlmx *m, int64_t c)
     return _tlmx_unwrap(m, kPi, c);
 }
 
-tlmx *_tlmx_unwrap_resample_ri(tlmx *t, int64_t n, tlmx **caph, tlmx **resampled)
+namespace {
+
+/* The first step of both phase-continuing operations on a ri table: the outs cleared, the table
+   checked and converted to complex (magnitude, phase) with its phases unwrapped. NULL for a
+   table that cannot be handled or short memory. */
+tlmx *unwrapped_caph(tlmx *t, int64_t n, tlmx **first_out, tlmx **second_out)
 {
-    if (caph)
-        *caph = nullptr;
-    if (resampled)
-        *resampled = nullptr;
+    if (first_out)
+        *first_out = nullptr;
+    if (second_out)
+        *second_out = nullptr;
     if (!ri_table_ok(t, n))
         return nullptr;
-    Owned c(tlmx_convert_ri2caph(t));
+    tlmx *c = tlmx_convert_ri2caph(t);
+    if (c)
+        tlmx_unwrap(c, 1);
+    return c;
+}
+
+} // namespace
+
+tlmx *_tlmx_unwrap_resample_ri(tlmx *t, int64_t n, tlmx **caph, tlmx **resampled)
+{
+    tl::owned<tlmx> c(unwrapped_caph(t, n, caph, resampled));
     if (!c)
         return nullptr;
-    tlmx_unwrap(c.get(), 1);
-    Owned s(tlmx_2r_resample(c.get(), n));
+    tl::owned<tlmx> s(tlmx_2r_resample(c.get(), n));
     if (!s)
         return nullptr;
     /* The axis is resampled as the real value it is (its magnitude and phase would lose the
@@ -130,22 +143,15 @@ tlmx *tlmx_unwrap_resample_ri(tlmx *t, int64_t n)
 
 tlmx *_tlmx_unwrap_xtrpol_ri(tlmx *t, int64_t n, double x, tlmx **caph, tlmx **samples)
 {
-    if (caph)
-        *caph = nullptr;
-    if (samples)
-        *samples = nullptr;
-    if (!ri_table_ok(t, n))
-        return nullptr;
-    Owned c(tlmx_convert_ri2caph(t));
+    tl::owned<tlmx> c(unwrapped_caph(t, n, caph, samples));
     if (!c)
         return nullptr;
-    tlmx_unwrap(c.get(), 1);
     /* Magnitudes and phases are read against the signed axis. */
-    Owned a(_tlmx_caph2aph(c.get()));
+    tl::owned<tlmx> a(_tlmx_caph2aph(c.get()));
     if (!a)
         return nullptr;
     /* Samples: one row grown to n rows; axis values i * x / n. */
-    Owned q(tlmx_newlpk(1, c->cols, 1, nullptr));
+    tl::owned<tlmx> q(tlmx_newlpk(1, c->cols, 1, nullptr));
     if (!q)
         return nullptr;
     for (int64_t j = 0; j < n; ++j) {

@@ -1,5 +1,7 @@
-// tlmx: least squares, LU factor, inverse and solve, condition number and pseudo-inverse.
+/* tlmx: least squares, LU factor, inverse and solve, condition number and pseudo-inverse. */
+#include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -23,8 +25,8 @@ int32_t *pivots(tlmx *m)
     return static_cast<int32_t *>(m->lupiv);
 }
 
-// The matrix's array no longer holds its elements' old values: caches go, and LU factors it
-// held are gone.
+/* The matrix's array no longer holds its elements' old values: caches go, and LU factors it
+   held are gone. */
 void overwritten(tlmx *m)
 {
     _tlmx_dropcaches(m);
@@ -34,7 +36,7 @@ void overwritten(tlmx *m)
     m->npiv = 0;
 }
 
-// Gives m at least `rows` rows (the new ones zero) in lpk storage.
+/* Gives m at least `rows` rows (the new ones zero) in lpk storage. */
 bool grow_rows(tlmx *m, int64_t rows)
 {
     if (m->rows >= rows)
@@ -42,8 +44,8 @@ bool grow_rows(tlmx *m, int64_t rows)
     return _tlmx_grow(m, rows - 1, m->cols - 1) && _tlmx_lpka(m);
 }
 
-// Copies the first `rows` rows of each column of the lpk matrix src into dst (same kind of
-// entries), dst's remaining rows set to 0.
+/* Copies the first `rows` rows of each column of the lpk matrix src into dst (same kind of
+   entries), dst's remaining rows set to 0. */
 void copy_rows(tlmx *dst, const tlmx *src, int64_t rows)
 {
     const int64_t es = entry_size(dst);
@@ -59,8 +61,8 @@ int64_t gels(char trans, tlmx *a, T *b, int64_t ldb, int64_t nrhs)
     return lp::gels(trans, a->rows, a->cols, nrhs, static_cast<T *>(a->data), a->rows, b, ldb);
 }
 
-// Root-mean-square relative magnitude error of A x X against B over rows start.., per column of
-// B, divided by the column's magnitude range; NULL when memory is short.
+/* Root-mean-square relative magnitude error of A x X against B over rows start.., per column of
+   B, divided by the column's magnitude range; NULL when memory is short. */
 tlmx *fit_residual(tlmx *a, tlmx *b, tlmx *x, int64_t start)
 {
     tl::owned<tlmx> ax(tlmx_mul(a, x));
@@ -95,7 +97,7 @@ int64_t _tlmx_lsq(tlmx *a, tlmx *b, const char *trans)
     const int64_t m = a->rows, n = a->cols, ldb = std::max(m, n), nrhs = b->cols;
     if (b->rows != (t == 'N' ? m : n) || !lp::entries_ok(ldb, nrhs))
         return 0;
-    // Solved in a copy of B with room for the solution; B takes it only on success.
+    /* Solved in a copy of B with room for the solution; B takes it only on success. */
     tl::owned<tlmx> x(tlmx_newlpk(ldb, nrhs, b->cmplx, nullptr));
     if (!x)
         return 0;
@@ -122,7 +124,7 @@ tlmx *tlmx_lsqgetsol2(tlmx *a, tlmx *b, tlmx **resid, int64_t start, int64_t svd
         return nullptr;
     if (!(svd ? _tlmx_svdsolve(a2.get(), b2.get()) : _tlmx_lsq(a2.get(), b2.get(), nullptr)))
         return nullptr;
-    // The solved copy is lpk with at least cols(A) rows.
+    /* The solved copy is lpk with at least cols(A) rows. */
     tl::owned<tlmx> x(tlmx_newlpk(a->cols, b->cols, b2->cmplx, nullptr));
     if (!x)
         return nullptr;
@@ -146,7 +148,7 @@ int64_t _tlmx_lufac(tlmx *a)
     tlfree(a->lupiv);
     a->npiv = 0;
     const int64_t mn = std::min(a->rows, a->cols);
-    // 8-byte entries, of which LAPACK fills the first mn 32-bit pivots.
+    /* 8-byte entries, of which LAPACK fills the first mn 32-bit pivots. */
     a->lupiv = tlcalloc(mn + 1, 8);
     if (!a->lupiv) {
         lp::register_abort("_tlmx_lufac");
@@ -189,7 +191,7 @@ int64_t tlmx_inv(tlmx *m)
         return 0;
     if (m->factored)
         return _tlmx_lufacinv(m);
-    // Inverted in a copy, so that a singular matrix keeps its values.
+    /* Inverted in a copy, so that a singular matrix keeps its values. */
     tl::owned<tlmx> c(tlmx_newlpk(m->rows, m->cols, m->cmplx, nullptr));
     if (!c)
         return 0;
@@ -226,13 +228,13 @@ int64_t _tlmx_lusolve(tlmx *a, tlmx *b)
     if (a->rows != a->cols)
         return _tlmx_lsq(a, b, nullptr);
     const int64_t n = a->rows;
-    lp::Array<int32_t> piv(n);
-    if (!piv.p)
+    auto piv = tl::calloc_array<int32_t>(n);
+    if (!piv)
         return 0;
     const int64_t info =
-        a->cmplx ? lp::gesv(n, b->cols, static_cast<cdouble *>(a->data), n, piv.p,
+        a->cmplx ? lp::gesv(n, b->cols, static_cast<cdouble *>(a->data), n, piv.get(),
                             static_cast<cdouble *>(b->data), n)
-                 : lp::gesv(n, b->cols, static_cast<double *>(a->data), n, piv.p,
+                 : lp::gesv(n, b->cols, static_cast<double *>(a->data), n, piv.get(),
                             static_cast<double *>(b->data), n);
     if (info == lp::kBadArg)
         return 0;
@@ -258,7 +260,8 @@ double _tlmx_cond(tlmx *a)
         else if (g > hi)
             hi = g;
     }
-    return hi / lo;
+    /* A zero smallest value is an infinite condition, the zero matrix's too. */
+    return lo > 0 ? hi / lo : HUGE_VAL;
 }
 
 tlmx *_tlmx_svdinv(tlmx *a)
@@ -270,9 +273,13 @@ tlmx *_tlmx_svdinv(tlmx *a)
     tl::owned<tlmx> sp(tlmx_newlpk(s->rows, s->rows, s->cmplx, nullptr));
     if (!v || !uh || !sp)
         return nullptr;
+    /* Singular values at or below max(m, n) * eps * the largest are rounding noise of a rank
+       deficiency, not information: left out, as exact zeros are (numpy's pinv and lstsq cut). */
+    const double largest = s->rows > 0 ? tlcmplx_mag(tlmx_cval(s, 0, 0)) : 0.0;
+    const double cut = static_cast<double>(std::max(a->rows, a->cols)) * DBL_EPSILON * largest;
     for (int64_t i = 0; i < s->rows; i++) {
         const tlcmplx g = tlmx_cval(s, i, i);
-        if (g.re * g.re + g.im * g.im > 0)
+        if (tlcmplx_mag(g) > cut)
             tlmx_install(sp.get(), i, i, tlcmplx_div({1, 0}, g));
     }
     tl::owned<tlmx> vs(tlmx_mul(v.get(), sp.get()));
@@ -286,7 +293,7 @@ int64_t _tlmx_svdsolve(tlmx *a, tlmx *b)
     tl::owned<tlmx> p(_tlmx_svdinv(a));
     if (!p)
         return 0;
-    // y = pinv(A) x B is cols(A) x cols(B), complex when B is (then B is complex too).
+    /* y = pinv(A) x B is cols(A) x cols(B), complex when B is (then B is complex too). */
     tl::owned<tlmx> y(tlmx_mul(p.get(), b));
     if (!y || !_tlmx_lpka(y.get()) || !_tlmx_lpka(b) || !grow_rows(b, y->rows))
         return 0;

@@ -8,6 +8,7 @@
 
 #include "tlclocale.h"
 #include "tlmx.h"
+#include "tlmx_internal.h"
 #include "tlparam.h"
 #include "tlspctof.h"
 #include "tlstrm.h"
@@ -111,7 +112,7 @@ char *getsimfile_S(int64_t j, tlTree *hdr, const char *sfx, double x, double v)
         const char *suffix = sfx ? sfx : "";
         char num[32];
         tl::snprintf_c(num, sizeof num, "%ld", static_cast<long>(j));
-        tlmxfile::text_ptr name(hdrid(hdr, j));
+        tl::owned_mem<char> name(hdrid(hdr, j));
         if (!name)
             return nullptr;
         std::string line = "S!";
@@ -136,7 +137,7 @@ char *tlmx_printsim(tlmx *m)
             for (int64_t j = 1; j < m->cols; ++j) {
                 const tlcmplx v = _tlmx_peek(m, i, j);
                 for (int part = 0; part < (m->cmplx ? 2 : 1); ++part) {
-                    tlmxfile::text_ptr line(getsimfile_S(j, m->header, part ? "_i" : nullptr,
+                    tl::owned_mem<char> line(getsimfile_S(j, m->header, part ? "_i" : nullptr,
                                                          x, part ? v.im : v.re));
                     if (!line)
                         return nullptr;

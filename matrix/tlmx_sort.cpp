@@ -7,7 +7,6 @@
 
 namespace {
 
-using Owned = tl::owned<tlmx>;
 
 /* `scomp`: the records' cells, ascending by real then imaginary part. */
 int64_t scomp(void *a, void *b)
@@ -125,7 +124,7 @@ tlmx *tlmx_insert(tlmx *a, tlmx *b, int64_t k)
         k = -1;
     if (bc > INT64_MAX - ac)
         return nullptr;
-    Owned out(tlmx_newlpk(a->rows, ac + bc, a->cmplx, nullptr));
+    tl::owned<tlmx> out(tlmx_newlpk(a->rows, ac + bc, a->cmplx, nullptr));
     if (!out)
         return nullptr;
     for (int64_t r = 0; r < a->rows; ++r) {
@@ -147,7 +146,7 @@ tlmx *_tlmx_append(tlmx *a, tlmx *b, int64_t bfirst)
     tlmx *second = bfirst ? a : b;
     if (second->rows > INT64_MAX - first->rows)
         return nullptr;
-    Owned out(tlmx_dup(first));
+    tl::owned<tlmx> out(tlmx_dup(first));
     if (!out)
         return nullptr;
     const int64_t base = first->rows;

@@ -1,4 +1,4 @@
-// tlmx: factor and solve through sparse storage, re-initialisation, and the sparse inverse.
+/* tlmx: factor and solve through sparse storage, re-initialisation, and the sparse inverse. */
 #include <cstring>
 
 #include "tlmx.h"
@@ -13,7 +13,7 @@ wkqSpMatrix *handle(const tlmx *m)
     return static_cast<wkqSpMatrix *>(m->data);
 }
 
-// Solves the real matrix a for each part of the complex column x (n interleaved pairs).
+/* Solves the real matrix a for each part of the complex column x (n interleaved pairs). */
 bool solve_parts(tlmx *a, double *x, double *part)
 {
     const int64_t n = a->rows;
@@ -58,15 +58,15 @@ int64_t tlmx_solverhs(tlmx *a, tlmx *b, int64_t pad)
     if (b->rows != a->rows || !_tlmx_convert(a, TLMX_SPARSE) || !_tlmx_lpka(b))
         return 0;
     const int64_t n = a->rows;
-    // A real matrix solves a complex right-hand side's real and imaginary parts apart.
+    /* A real matrix solves a complex right-hand side's real and imaginary parts apart. */
     const bool split = b->cmplx && !a->cmplx;
-    tl::lapack::Array<double> part(split ? n : 0);
-    if (!part.p)
+    auto part = tl::calloc_array<double>(split ? n : 0);
+    if (!part)
         return 0;
     _tlmx_dropcaches(b);
     for (int64_t c = 0; c < b->cols; c++) {
         double *x = _tlmx_colvec(b, c);
-        if (!(split ? solve_parts(a, x, part.p) : tlmx_solve(a, x)))
+        if (!(split ? solve_parts(a, x, part.get()) : tlmx_solve(a, x)))
             return 0;
     }
     return 1;
@@ -96,16 +96,16 @@ int64_t invspmx(tlmx *m)
         return 0;
     const int64_t n = m->rows;
     const int64_t step = m->cmplx ? 2 : 1;
-    tl::lapack::Array<double> x(2 * n);
+    auto x = tl::calloc_array<double>(2 * n);
     wkqSpMatrix *inv = wkq_spCreate(n, m->cmplx, nullptr);
-    if (!x.p || !inv) {
+    if (!x || !inv) {
         wkq_spDestroy(inv);
         return 0;
     }
     for (int64_t i = 0; i < n; i++) {
-        std::memset(x.p, 0, sizeof(double) * 2 * n);
-        x.p[step * i] = 1;
-        if (wkq_spSolve(handle(m), x.p, x.p) > 0) {
+        std::memset(x.get(), 0, sizeof(double) * 2 * n);
+        x[step * i] = 1;
+        if (wkq_spSolve(handle(m), x.get(), x.get()) > 0) {
             wkq_spDestroy(inv);
             return 0;
         }
@@ -115,7 +115,7 @@ int64_t invspmx(tlmx *m)
                 wkq_spDestroy(inv);
                 return 0;
             }
-            std::memcpy(e, x.p + step * r, sizeof(double) * step);
+            std::memcpy(e, x.get() + step * r, sizeof(double) * step);
         }
     }
     _tlmx_dropcaches(m);

@@ -1,6 +1,8 @@
-/* Blocks cut out of a matrix, and direct access to the columns of dense storage. */
+/* Blocks cut out of a matrix, direct access to the columns of dense storage, and columns as
+   plain values. */
 #include "tlmx.h"
 
+#include <algorithm>
 #include <cstring>
 
 tlmx *tlmx_submx(tlmx *m, int64_t r0, int64_t r1, int64_t c0, int64_t c1)
@@ -37,3 +39,29 @@ double *_tlmx_lpka(tlmx *m)
         return nullptr;
     return static_cast<double *>(m->data);
 }
+
+namespace tlmxcol {
+
+std::vector<double> values(tlmx *m, int64_t c)
+{
+    const int64_t rows = tlmx_rowsize(m);
+    std::vector<double> v(static_cast<size_t>(rows));
+    const double *d = (m && !m->cmplx && !m->symbolic) ? _tlmx_colvec(m, c) : nullptr;
+    for (int64_t i = 0; i < rows; ++i)
+        v[static_cast<size_t>(i)] = d ? d[i] : tlmx_val(m, i, c);
+    return v;
+}
+
+tlmx *make(const std::vector<double> &v) noexcept
+{
+    tlmx *m = tlmx_newlpk(static_cast<int64_t>(v.size()), 1, 0, nullptr);
+    double *d = m ? _tlmx_colvec(m, 0) : nullptr;
+    if (!d) {
+        tlDestroy(m);
+        return nullptr;
+    }
+    std::copy(v.begin(), v.end(), d);
+    return m;
+}
+
+} // namespace tlmxcol

@@ -75,7 +75,8 @@ TLAPI void encipher(const uint32_t *in, uint32_t *out, const uint32_t *key);
 TLAPI void decipher(const uint32_t *in, uint32_t *out, const uint32_t *key);
 
 /* Steps the counter in place (encipher when direction is nonzero, else decipher) and returns
-   the new counter read as an unsigned 64-bit number, word 0 low, over 2^64 - 1: in [0, 1]. -1 when a pointer is missing. */
+   the new counter read as an unsigned 64-bit number, word 0 low, over 2^64 - 1: in [0, 1].
+   -1 when a pointer is missing. */
 TLAPI double _tlcrand(uint32_t *counter, const uint32_t *key, int64_t direction);
 
 /* ---- constructors ---- */

@@ -94,6 +94,41 @@ TLAPI void _tlxyctrimrtail(tlxyc *curve, double limit);
 TLAPI void _tlxycpair_ymod(tlxycpair *p, tlcmplx y);
 TLAPI void _tlxycpair_ymodr(tlxycpair *p, double y);
 
+/* ------------------------------------------------------------------------------------------ */
+/* xy-curve tables (tlxyc_tbl.cpp)                                                             */
+/* ------------------------------------------------------------------------------------------ */
+/* The curve form of a table (column 0 the axis): a tlParam named after the table's column 0
+   ("xyctbl" without header) with one sub-parameter per data column, in column order, named
+   after the column ("y_<column>" when the header names none) and holding the column's curve of
+   (axis, value) points as its object value (none for a table without rows). A table with a column
+   header or data descriptors also gets data extension 1, a parameter "tblxtensions" holding
+   copies of both. The curve table owns its curves and extension (one tlDestroy). Handles are
+   tlTree iteration handles over its items. */
+
+struct tlTree;
+struct tlTreeItem;
+struct tlmx;
+
+/* New curve table of a real or complex table; a row whose axis value repeats an earlier row's
+   keeps the earlier point. NULL for NULL, an empty header id, or when memory runs out. */
+TLAPI struct tlTree *tlxyc_tblreadmx(struct tlmx *table);
+/* New dense complex table of `rows` rows (0: the largest point count of the curves) and one
+   column more than the curve table has sub-parameters: column 0 the even grid
+   lower + i * (upper - lower) / rows from the first curve's first x to the last x, the lowest and
+   highest of all curves, and column c the c-th curve read there (tlxycpredict with
+   `extrapolate`). NULL when the row count is negative or comes out 0, or memory runs out. */
+TLAPI struct tlmx *tlxyc_tblwritemx(struct tlTree *xytable, int64_t rows, int64_t extrapolate);
+/* The curve of the first / last data column, leaving *handle on its sub-parameter; NULL without
+   handle variable or curve. */
+TLAPI tlxyc *_tlxyctbl_first(struct tlTree *xytable, struct tlTreeItem **handle);
+TLAPI tlxyc *_tlxyctbl_last(struct tlTree *xytable, struct tlTreeItem **handle);
+/* Moves *handle to the next sub-parameter and returns its curve; NULL at the end and at a
+   sub-parameter without curve. */
+TLAPI tlxyc *_tlxyctbl_next(struct tlTreeItem **handle);
+/* Moves *handle one item back and returns that sub-parameter's curve; NULL when it moved onto
+   the id or an item that is no sub-parameter. */
+TLAPI tlxyc *_tlxyctbl_prev(struct tlTreeItem **handle);
+
 TL_END_DECLS
 
 #endif

@@ -3,6 +3,7 @@
    writes the equalized response back (statistical mode) or keeps the equalizer in an instance
    for AMI_GetWave (time-domain mode). */
 #include "ZORBIK_Rx.h"
+#include "ZORBIK_Rx_internal.h"
 
 #include <math.h>
 #include <stdarg.h>

@@ -21,10 +21,6 @@ TLAPI long AMI_Close(void *AMI_memory);
 
 TL_END_DECLS
 
-/* Most grid points `n` may ask for. The equalizer then has about twice as many taps at the
-   sample interval, and the block filter that carries them needs a few hundred MB. */
-#define AMIRX_MAX_GRID_POINTS (INT64_C(1) << 19)
-
 /* The receiver instance handed to the host in time-domain mode. */
 typedef struct amirx_mem {
     tlObj hdr;
@@ -52,10 +48,5 @@ tlmx *amirx_filter(tlmx *input, tlmx *eq, double step);
 
 /* Pulse SNR of a table's column 1 with a unit interval of one sample; 0 for none. */
 double amirx_getsnr(tlmx *table);
-
-/* 1 when every value is finite (none counts as finite), else 0. */
-int64_t amirx_finite_values(const double *values, int64_t n);
-/* 1 when the table is there and every element of it is finite, else 0. */
-int64_t amirx_finite(tlmx *table);
 
 #endif

@@ -1,6 +1,7 @@
 /* The receiver's time-domain side: its instance, AMI_GetWave and AMI_Close, and the channel
    filtering that AMI_Init shares with them. */
 #include "ZORBIK_Rx.h"
+#include "ZORBIK_Rx_internal.h"
 
 #include <math.h>
 

@@ -9,7 +9,8 @@ tlmx *tlfft_magtbl2aph(tlmx *table)
     const int64_t rows = tlmx_rowsize(table), cols = tlmx_colsize(table);
     if (!table || cols < 2)
         return nullptr;
-    /* ln|H| as the real parts of a ri table, completed by the windowed Hilbert transform. */
+    /* ln|H| as the real parts of a ri table, completed by the windowed Hilbert transform; the
+       cepstrum's Nyquist term is the last row's ln|H|. */
     tl::owned<tlmx> logmag(tlmx_newlpk(rows, 2 * cols - 1, 0, nullptr));
     if (!logmag)
         return nullptr;
@@ -18,7 +19,7 @@ tlmx *tlfft_magtbl2aph(tlmx *table)
         for (int64_t i = 1; i < cols; ++i)
             tlmx_installr(logmag.get(), r, 2 * i - 1, log(fmax(tlmx_val(table, r, i), 1e-20)));
     }
-    tlmx *out = _tlfft_mxtblhilbert_get_realorimag(logmag.get(), 0, "hanning", 0);
+    tlmx *out = tlfft_tblhilbert_nyqlast(logmag.get(), "hanning");
     if (!out)
         return nullptr;
     for (int64_t r = 0; r < rows; ++r)

@@ -131,7 +131,7 @@ tlmx *_tlfft_mxtblrealfft_sparam_magph_hilbert(tlmx *tbl, tlmx *ref, int64_t del
     tl::owned<tlmx> logmag(log_magnitude_phase(tbl));
     if (!logmag)
         return nullptr;
-    tl::owned<tlmx> done(window ? _tlfft_mxtblhilbert_get_realorimag(logmag.get(), 0, "hanning", 0)
+    tl::owned<tlmx> done(window ? tlfft_tblhilbert_nyqlast(logmag.get(), "hanning")
                                 : tlfft_mxtblrealfft_hilbert_transform(logmag.get()));
     if (!done)
         return nullptr;

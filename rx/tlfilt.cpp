@@ -27,6 +27,26 @@ tlmx *frequency_table(int64_t n, Response &&h_at)
     return t;
 }
 
+/* The factor that brings a DC value to 1. A DC value of 0 (or one whose inverse is not finite)
+   cannot be normalised, and 1 leaves such a response as it is instead of turning every row into
+   inf or NaN. */
+double dc_norm(double dc)
+{
+    const double g = 1.0 / dc;
+    return isfinite(g) ? g : 1.0;
+}
+
+/* Multiplies the (re, im) columns c and c + 1 of every row by g. */
+void scale_response(tlmx *t, int64_t c, double g)
+{
+    double *re = _tlmx_colvec(t, c), *im = _tlmx_colvec(t, c + 1);
+    const int64_t rows = tlmx_rowsize(t);
+    for (int64_t i = 0; i < rows; ++i) {
+        re[i] *= g;
+        im[i] *= g;
+    }
+}
+
 } // namespace
 
 tlcmplx polyval(tlmx *matrix, int64_t column, tlcmplx s)
@@ -145,12 +165,7 @@ tlmx *getpzfltresp(tlmx *matrix, double fmax, int64_t n, int64_t normalise, doub
     if (n <= 1)
         n = 1024;
     const double df = fmax / static_cast<double>(n - 1);
-    tlcmplx g = kOne;
-    if (normalise) {
-        double dc = ratpolyval(matrix, tlcmplx_zero()).re;
-        if (dc != 0.0)
-            g = {1.0 / dc, 0.0};
-    }
+    const tlcmplx g = {normalise ? dc_norm(ratpolyval(matrix, tlcmplx_zero()).re) : 1.0, 0.0};
     return frequency_table(n, [&](int64_t i, double *f) {
         *f = static_cast<double>(i) * df;
         tlcmplx h = ratpolyval(matrix, jw(*f));
@@ -180,16 +195,8 @@ tlmx *tlflt_getpz_transfer_func(tlmx *poles, tlmx *zeros, double fmax, int64_t n
         f += df;
         return h;
     });
-    /* Dividing by a DC value of 0 would turn every row into inf/NaN: such a response is left as
-       it is. */
-    if (t && normalise && tlmx_val(t, 0, 1) != 0.0) {
-        double dc = tlmx_val(t, 0, 1);
-        double *re = _tlmx_colvec(t, 1), *im = _tlmx_colvec(t, 2);
-        for (int64_t i = 0; i < n; ++i) {
-            re[i] /= dc;
-            im[i] /= dc;
-        }
-    }
+    if (t && normalise)
+        scale_response(t, 1, dc_norm(tlmx_val(t, 0, 1)));
     return t;
 }
 
@@ -233,7 +240,7 @@ void tlflt_normbygain(tlmx *table, double gain)
         return;
     int64_t c = tlmx_colsize(table) > 2 ? 1 : 0;
     if (gain == 0.0)
-        gain = 1.0 / tlcmplx_mag({tlmx_val(table, 0, c), tlmx_val(table, 0, c + 1)});
+        gain = dc_norm(tlcmplx_mag({tlmx_val(table, 0, c), tlmx_val(table, 0, c + 1)}));
     int64_t rows = tlmx_rowsize(table);
     for (int64_t i = 0; i < rows; ++i) {
         tlmx_installr(table, i, c, tlmx_val(table, i, c) * gain);

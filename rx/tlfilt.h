@@ -22,11 +22,12 @@ TL_BEGIN_DECLS
 
 /* Frequency table of prod(s - zeros) / prod(s - poles) at n points from 0 to fmax (n <= 1 means
    1024); each complex root without its conjugate in the list gets it added. With `normalise` the
-   values are divided by Re H(0). NULL for fmax <= 0. */
+   values are divided by Re H(0) (left as they are when it is 0). NULL for fmax <= 0. */
 TLAPI tlmx *tlflt_getpz_transfer_func(tlmx *poles, tlmx *zeros, double fmax, int64_t n,
                                       int64_t normalise);
 /* Frequency table of (s + wz) / (s + wp), optionally shaped by first-order low- and high-pass
-   sections (time constants in seconds, 0 for none). */
+   sections (time constants in seconds, 0 for none); `normalise` divides by the rational part's
+   value at DC (unless it is 0). */
 TLAPI tlmx *tlflt_pzfstorder(double wz, double wp, double fmax, int64_t n, int64_t normalise,
                              double lopass_tau, double hipass_tau);
 /* Roll-down/roll-up equalizer with A dB of low-frequency attenuation and its pole at f0:
@@ -36,7 +37,7 @@ TLAPI tlmx *tlflt_rdnrup_pole(double a, double f0, double fmax, int64_t n, int64
 TLAPI tlmx *tlflt_rdnrup_polezero(double a, double f0, double fmax, int64_t n, int64_t normalise,
                                   double lopass_tau, double hipass_tau);
 /* Scales the (re, im) columns of a response table in place (columns 1, 2 when it has more than
-   2 columns, else 0, 1); a gain of 0 means 1 / |H| of row 0. */
+   2 columns, else 0, 1); a gain of 0 means 1 / |H| of row 0, or 1 when that is 0. */
 TLAPI void tlflt_normbygain(tlmx *table, double gain);
 /* Rational design from coefficient columns a (numerator), b (denominator), or with mode "pz"
    (any case) from zero list a and pole list b. n <= 99 means 1024. NULL without a or fmax <= 0. */
@@ -53,8 +54,9 @@ TLAPI tlmx *_tlfilt_2imp(tlmx *table, int64_t nodivide);
 TLAPI tlmx *tlfilt_2imp(tlmx *table);
 /* Frequency table to time table as above, any other table copied, without the step test. */
 TLAPI tlmx *tlfilt_fdortd2td(tlmx *table);
-/* Narrow pulses on a uniform axis of step `width` from a step table on any time axis: each value
-   the step's increment over its interval, after (value - c) * scale, c the column's first value
+/* Narrow pulses on a uniform axis of step `width` from a step table on any time axis (positions
+   up to its last time, reached within 1e-9 of a width): each value the step's increment over its
+   interval, after (value - c) * scale, c the column's first value
    when `subtractfirst`; a scale of 0 means 1. NULL for a missing table, one column or less, or a
    width that is not positive and finite. */
 TLAPI tlmx *_tlfilt_nonuniformstep_2_narrowpul(tlmx *table, double width, int64_t subtractfirst,

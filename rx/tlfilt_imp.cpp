@@ -2,6 +2,8 @@
 
 #include <math.h>
 
+#include <algorithm>
+
 #include "tlfft.h"
 
 int64_t isstep(tlmx *table)
@@ -89,9 +91,9 @@ tlmx *_tlfilt_nonuniformstep_2_narrowpul(tlmx *table, double width, int64_t subt
         for (int64_t c = 1; c < cols; ++c)
             tlmx_installr(zeroed.get(), i, c, tlmx_val(table, i, c) - tlmx_val(table, 0, c));
     }
-    int64_t n = static_cast<int64_t>(span / width) + 1;
-    while (n > 1 && static_cast<double>(n - 1) * width > span)
-        --n;
+    /* Positions i * width up to the last time; one that passes it by no more than rounding
+       (1e-9 of a width) is the last time itself, so the step's last increment is kept. */
+    const int64_t n = static_cast<int64_t>(span / width + 1e-9) + 1;
     tlmx *out = tlmx_newlpk(n, cols, 0, nullptr);
     if (!out)
         return nullptr;
@@ -99,9 +101,11 @@ tlmx *_tlfilt_nonuniformstep_2_narrowpul(tlmx *table, double width, int64_t subt
         scale = 1.0;
     for (int64_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) * width;
+        const double at = std::min(t, span);
         tlmx_installr(out, i, 0, t);
         for (int64_t c = 1; c < cols; ++c)
-            tlmx_installr(out, i, c, _tlmxtbl_predictr(zeroed.get(), t, 0, c, 0, nullptr, nullptr));
+            tlmx_installr(out, i, c,
+                          _tlmxtbl_predictr(zeroed.get(), at, 0, c, 0, nullptr, nullptr));
     }
     for (int64_t c = 1; c < cols; ++c) {
         const double first = subtractfirst ? tlmx_val(out, 0, c) : 0.0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the models and our host, then runs the receiver model on the host's built-in channel:
-# once with its default (pass-through) equalizer, once with 8 dB of low-frequency attenuation.
+# Builds both models and our host, then runs the whole link on the host's built-in channel:
+# the transmitter's FFE before the channel, the receiver's equalizer after it, in statistical and
+# time-domain mode.
 # Usage: scripts/demo.sh [build-dir]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -8,12 +9,16 @@ build=${1:-$root/build}
 
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target zorbik_host ZORBIK_Rx >/dev/null
+cmake --build "$build" --target zorbik_host ZORBIK_Rx ZORBIK_Tx >/dev/null
 host="$build/host/zorbik_host"
 rx="$build/ZORBIK_Rx.so"
+tx="$build/ZORBIK_Tx.so"
 
-echo "=== ZORBIK_Rx, default parameters"
-"$host" "$rx" -p "(ZORBIK_Rx)"
+echo "=== ZORBIK_Tx alone, taps (-0.1, 0.7, -0.2)"
+"$host" -t "$tx" -P "(ZORBIK_Tx (t0 -0.1) (t1 0.7) (t2 -0.2))"
 echo
-echo "=== ZORBIK_Rx, alf 8 dB, pole at 3 GHz"
+echo "=== ZORBIK_Rx alone, alf 8 dB, pole at 3 GHz"
 "$host" "$rx" -p "(ZORBIK_Rx (alf 8) (f0 3g))"
+echo
+echo "=== The whole link: ZORBIK_Tx with taps designed for the channel, then ZORBIK_Rx"
+"$host" -t "$tx" -P "(ZORBIK_Tx)" "$rx" -p "(ZORBIK_Rx (alf 4) (f0 3g))"

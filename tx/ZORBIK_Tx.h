@@ -2,7 +2,9 @@
    roll-off and a pattern-dependent boost, driven by a channel simulator through AMI_Init,
    AMI_GetWave and AMI_Close. Besides the entry points this header declares the model's own
    pieces, one section per source file:
-     the instance and the pattern-dependent boost ... ZORBIK_Tx_inst.cpp */
+     the entry points ................................ ZORBIK_Tx.cpp
+     the instance and the pattern-dependent boost ... ZORBIK_Tx_inst.cpp
+     tap limits, normalisation and quantisation ..... ZORBIK_Tx_taps.cpp */
 #ifndef ZORBIK_TX_H
 #define ZORBIK_TX_H
 
@@ -11,9 +13,18 @@
 #include "tlexport.h"
 #include "tlmx.h"
 #include "tlobj.h"
+#include "tlparam.h"
 #include "tlrrlst.h"
 
 TL_BEGIN_DECLS
+
+/* The entry points (ZORBIK_Tx.cpp): IBIS-AMI signatures, 1 for success and 0 for failure. */
+TLAPI long AMI_Init(double *impulse_matrix, long row_size, long aggressors, double sample_interval,
+                    double bit_time, char *AMI_parameters_in, char **AMI_parameters_out,
+                    void **AMI_memory_handle, char **msg);
+TLAPI long AMI_GetWave(double *wave, long wave_size, double *clock_times,
+                       char **AMI_parameters_out, void *AMI_memory);
+TLAPI long AMI_Close(void *AMI_memory);
 
 /* ------------------------------------------------------------------------------------------ */
 /* The instance and the pattern-dependent boost (ZORBIK_Tx_inst.cpp)                          */
@@ -60,6 +71,51 @@ TLAPI double get_patdep_boost(amitx_mem *m, double x);
 TLAPI double *getvmeas(amitx_mem *m, int64_t count, double x);
 /* +1 when x is at or above the level, else -1 (also for NaN). */
 TLAPI int64_t getstate(double x, double level);
+
+/* ------------------------------------------------------------------------------------------ */
+/* Tap limits, normalisation and quantisation (ZORBIK_Tx_taps.cpp)                             */
+/* ------------------------------------------------------------------------------------------ */
+/* One-column matrices, one row per tap:
+     limit column (lffe)  the largest magnitude of each tap, signed (tlpda_lffelmtcoeff);
+     bit column (qffe)    q, the bits of each tap: its levels per limit are 2^q - 1, or q itself
+                          with decimal quantisation (both truncated to integers); a tap with
+                          q <= 0 is not quantised.
+   A combined column holds limits, then optionally the separator (an entry of magnitude exactly
+   100) and bit values. Among the limits, the first entry of -1 or less is derived from the
+   others: 1 - (sum of the other limits' magnitudes). */
+
+/* New limit column from a combined column: entry i before the separator is limit i (at least
+   one row, 0 when none). With a separator the bit column goes to *qffe (when given): the values
+   after it (further separators ignored; row 0 stays 0 when none follow), filled with `fill` up
+   to as many rows as limits. *qffe is NULL without a separator. NULL for a missing input. */
+TLAPI tlmx *lffe2lffeqffe(tlmx *combined, tlmx **qffe, double fill);
+/* lffe2lffeqffe; without a separator *qffe is a column of as many rows as limits, row i the
+   default bit column's row i truncated to an integer, or `fill` beyond it. NULL (and *qffe
+   NULL) when the input or qffe is missing or a column cannot be made. */
+TLAPI tlmx *lffe2lffeqffestd(tlmx *combined, tlmx *defbits, tlmx **qffe, double fill);
+/* Divides every limit by the limit of largest magnitude, signed. A column whose largest limit
+   is 0 (or not finite) is left as it is. */
+TLAPI void normlffein(tlmx *limits);
+/* Scales the taps in place so that their magnitudes sum to 1; the parameter tree is not read.
+   1, or 0 with the taps unchanged when they are missing or their magnitudes sum to 0 or to a
+   value that is not finite (all-zero taps cannot be normalised). */
+TLAPI int64_t sumlmtcoeff(tlmx *taps, tlParam *params);
+/* Quantises the taps in place: a = tap / limit * levels, code k = a rounded to the nearest
+   integer with exact halves rounded down, and toward zero for a negative a (a tap of the
+   opposite sign to its limit); the tap becomes k * limit / levels. Taps with q <= 0, and taps
+   whose code or quantised value would not be finite (a limit of 0), are left unchanged. */
+TLAPI void quantize(tlmx *qffe, tlmx *lffe, tlmx *taps, int64_t dec);
+/* New column of the taps' integer codes (as doubles), the k of quantize: a quantised tap gives
+   back exactly the code it was made from. A code that would not be finite is 0. NULL when an
+   argument is missing or memory is short. */
+TLAPI tlmx *getqcoeff(tlmx *taps, tlmx *qffe, tlmx *lffe, int64_t dec);
+/* Multiplies the DFE column, when there is one, by the magnitude of the FFE taps' peak (the
+   minimum when |minimum| > |maximum|, else the maximum). */
+TLAPI void scaledfe(tlmx *dfe, tlmx *ffe);
+/* Writes the DFE column as a numeric table (mode "w") to the path that is the first value of
+   `ndfeout` (any case; "nil" in any case: none). 1 when it was written or there is nothing to
+   write (no path, no DFE column: no file is made); 0 when writing failed. */
+TLAPI int64_t printndfe(tlmx *dfe, tlParam *params);
 
 TL_END_DECLS
 

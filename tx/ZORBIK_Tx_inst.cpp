@@ -129,13 +129,11 @@ inline double *measure(amitx_mem *m, int64_t count, double x)
     return nullptr;
 }
 
-/* A new decision on a change of state against the input at the last decision: the boost for the
-   run of bits before it in the other state. */
+/* A decision, on a change of state against the input at the last decision: the boost for the
+   run of bits before x in the other state. */
 void decide(amitx_mem *m, double x, double mid)
 {
     const int64_t st = state(x, mid);
-    if (state(m->ref, mid) == st)
-        return;
     m->hold_count = m->phase_count = 0;
     const int64_t n = run_length(m, mid, st);
     m->boost = n < m->min_conseq_states ? 0.0
@@ -157,29 +155,106 @@ bool make_history(amitx_mem *m, double x)
     return true;
 }
 
-inline double patdep_boost(amitx_mem *m, double x)
-{
-    if (!boost_on(m) || (!m->history && !make_history(m, x)))
-        return 0.0;
-    double result = 0.0;
-    const double *mid = measure(m, m->count, x);
-    if (mid) {
-        if (m->count < history_records(m))
+/* The boost's state over a run of input samples once the levels are measured, held in locals so
+   that a sample costs a few compares. Each sample joins the history after it is evaluated; they
+   are copied in runs, before a decision reads the history and at the end (store). */
+struct Deciding {
+    amitx_mem *m;
+    const double *x;
+    int64_t from;                       /* the first input not yet in the history */
+    double mid, lo, hi, boost;
+    int64_t hold_count, phase_count, phase, hold, size, ref_state;
+
+    Deciding(amitx_mem *inst, const double *in, int64_t first)
+        : m(inst), x(in), from(first), mid(*inst->mid), lo(inst->band_lo), hi(inst->band_hi),
+          boost(inst->boost), hold_count(inst->hold_count), phase_count(inst->phase_count),
+          phase(inst->phase), hold(inst->hold), size(history_records(inst)),
+          ref_state(state(inst->ref, mid))
+    {
+    }
+
+    void flush(int64_t to)
+    {
+        tlrrlist_addn(m->history, x + from, to - from);
+        from = to;
+    }
+
+    /* Sample i, counted as `count`. */
+    __attribute__((always_inline)) double step(int64_t i, int64_t count)
+    {
+        const double xi = x[i];
+        if (count < size) [[unlikely]] { /* the history is not full: neither kept nor counted */
+            flush(i);
+            from = i + 1;
             return 0.0;
-        if (m->phase_count > m->phase)
-            decide(m, x, *mid);
-        result = m->boost;
-        if (m->band_lo <= x && x < m->band_hi) {
+        }
+        if (phase_count > phase && state(xi, mid) != ref_state) [[unlikely]]
+            decision(i, xi);
+        double result = boost;
+        if (lo <= xi && xi < hi) {
             result = 0.0;
-        } else if (m->hold_count > m->hold) {
-            m->boost = 0.0;
+        } else if (hold_count > hold) {
+            boost = 0.0;
             result = 0.0;
         }
+        ++hold_count;
+        ++phase_count;
+        return result;
     }
-    ++m->hold_count;
-    ++m->phase_count;
-    tlrrlist_add(m->history, &x);
-    return result;
+
+    __attribute__((noinline)) void decision(int64_t i, double xi)
+    {
+        flush(i);
+        m->boost = boost;
+        decide(m, xi, mid);
+        boost = m->boost;
+        hold_count = phase_count = 0;
+        ref_state = -ref_state;
+    }
+
+    void store(int64_t n)
+    {
+        flush(n);
+        m->boost = boost;
+        m->hold_count = hold_count;
+        m->phase_count = phase_count;
+    }
+};
+
+/* The boosts of n input samples in turn, each counted first, into b. */
+void boost_run(amitx_mem *m, const double *x, double *b, int64_t n)
+{
+    int64_t i = 0, from = 0;
+    /* Until the history exists and the levels are measured. */
+    for (; i < n && !(m->history && m->mid); ++i) {
+        ++m->count;
+        b[i] = 0.0;
+        if (!boost_on(m) || (!m->history && !make_history(m, x[i]))) {
+            from = i + 1;
+            continue;
+        }
+        if (measure(m, m->count, x[i])) {
+            Deciding d(m, x, from);
+            b[i] = d.step(i, m->count);
+            d.store(i + 1);
+            from = i + 1;
+            continue;
+        }
+        ++m->hold_count;
+        ++m->phase_count;
+    }
+    if (m->history && !m->mid) {
+        tlrrlist_addn(m->history, x + from, n - from);
+        return;
+    }
+    if (i == n)
+        return;
+    Deciding d(m, x, from);
+    int64_t count = m->count;
+    for (; i < n; ++i)
+        b[i] = d.step(i, ++count);
+    m->count = count;
+    d.store(n);
 }
 
 } // namespace
@@ -248,7 +323,12 @@ double *getvmeas(amitx_mem *m, int64_t count, double x)
 
 double get_patdep_boost(amitx_mem *m, double x)
 {
-    return m ? patdep_boost(m, x) : 0.0;
+    double b = 0.0;
+    if (m) {
+        --m->count; /* counted by the caller; boost_run counts it again */
+        boost_run(m, &x, &b, 1);
+    }
+    return b;
 }
 
 int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size)
@@ -264,9 +344,12 @@ int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size)
     }
     const bool finite_in = all_finite(wave, wave_size);
     if (boost_on(m)) {
-        for (int64_t i = 0; i < wave_size; ++i) {
-            ++m->count;
-            wave[i] += patdep_boost(m, wave[i]);
+        double b[256];
+        for (int64_t at = 0; at < wave_size; at += 256) {
+            const int64_t n = wave_size - at < 256 ? wave_size - at : 256;
+            boost_run(m, wave + at, b, n);
+            for (int64_t i = 0; i < n; ++i)
+                wave[at + i] += b[i];
         }
     }
     tlblkflt_add(m->filter, wave, wave_size);

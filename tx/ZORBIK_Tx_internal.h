@@ -9,8 +9,8 @@ TL_BEGIN_DECLS
 
 /* Largest filter response (taps spread over spb samples each, plus the RC tail) and largest boost
    history, in samples: longer ones would only exhaust the host's memory. */
-#define AMITX_MAX_RESPONSE (INT64_C(1) << 22)
-#define AMITX_MAX_HISTORY (INT64_C(1) << 22)
+#define AMITX_MAX_RESPONSE (INT64_C(1) << 20)
+#define AMITX_MAX_HISTORY (INT64_C(1) << 20)
 
 /* New instance holding a copy of the taps, the sample interval and bit time (spb their truncated
    ratio), the roll-off and the boost parameters, ready for its first block. NULL when memory is
@@ -32,6 +32,13 @@ int64_t amitx_historysize(int64_t boost_states, int64_t spb, int64_t *n);
    cannot be built, or an output that is not finite from finite input. An empty block does
    nothing and gives 1. */
 int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size);
+
+/* The finishing of designed or given taps, in place: limited (tlpda_lffelmtcoeff), scaled so
+   that their magnitudes sum to 1 (sumlmtcoeff), limited again (scaling up can push a tap past
+   its limit), quantised (quantize) and, when there is a DFE column, the DFE taps scaled by the
+   peak FFE tap (scaledfe). 1, or 0 when the taps are missing or cannot be normalised (all
+   zero): then no taps are available. */
+int64_t amitx_finishtaps(tlmx *lffe, tlmx *qffe, tlmx *taps, tlmx *dfe, int64_t dec);
 
 TL_END_DECLS
 

@@ -41,16 +41,22 @@ std::vector<double> run(const std::string &program)
         ADD_FAILURE() << "cannot run " << cmd;
     }
     unlink(path);
+    // Brackets, parentheses and commas of printed lists and tuples separate numbers; anything
+    // else that is not a whole number (True, "array(", a message) fails the test rather than
+    // reading as 0.
+    for (char &c : text)
+        if (c == '[' || c == ']' || c == ',' || c == '(' || c == ')')
+            c = ' ';
     std::istringstream in(text);
-    std::string tok;
-    while (in >> tok) {
-        for (char &c : tok)
-            if (c == '[' || c == ']' || c == ',' || c == '(' || c == ')')
-                c = ' ';
-        std::istringstream t(tok);
-        std::string w;
-        while (t >> w)
-            out.push_back(std::strtod(w.c_str(), nullptr));
+    std::string w;
+    while (in >> w) {
+        char *end = nullptr;
+        const double v = std::strtod(w.c_str(), &end);
+        if (end == w.c_str() || *end != '\0') {
+            ADD_FAILURE() << "oracle printed \"" << w << "\", not a number:\n" << program;
+            return {};
+        }
+        out.push_back(v);
     }
     return out;
 }

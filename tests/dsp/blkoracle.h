@@ -14,7 +14,7 @@
 
 namespace blkoracle {
 
-struct Spec {
+struct Case {
     int64_t M;    // taps
     int64_t T;    // input samples
     double level; // starting level, also the input's mean
@@ -27,10 +27,10 @@ struct Stream {
     std::vector<double> y; // y[t] = sum_i h[i] x[t-i], x[t] = level for t < 0
 };
 
-// For each spec, a decaying random response of M taps and T samples of noise around the level,
+// For each case, a decaying random response of M taps and T samples of noise around the level,
 // all from one run of the oracle. Long convolutions go through scipy's FFT convolution, the
 // others through numpy.convolve.
-inline std::vector<Stream> make(const std::vector<Spec> &specs)
+inline std::vector<Stream> make(const std::vector<Case> &cases)
 {
     std::string py = "def one(M, T, level, seed):\n"
                      "    rng = np.random.default_rng(seed)\n"
@@ -41,7 +41,7 @@ inline std::vector<Stream> make(const std::vector<Spec> &specs)
                      "    y = conv(xp, h)[M - 1:M - 1 + T]\n"
                      "    print(' '.join(map(repr, np.concatenate([h, x, y]).tolist())))\n";
     size_t total = 0;
-    for (const Spec &s : specs) {
+    for (const Case &s : cases) {
         py += "one(" + std::to_string(s.M) + ", " + std::to_string(s.T) + ", " +
               oracle::list({s.level}) + "[0], " + std::to_string(s.seed) + ")\n";
         total += static_cast<size_t>(s.M + 2 * s.T);
@@ -53,7 +53,7 @@ inline std::vector<Stream> make(const std::vector<Spec> &specs)
         return out;
     }
     auto at = all.begin();
-    for (const Spec &s : specs) {
+    for (const Case &s : cases) {
         Stream st;
         st.h.assign(at, at + s.M);
         st.x.assign(at + s.M, at + s.M + s.T);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "pyoracle.h"
+#include "tlfft.h"
+#include "tlmem.h"
 #include "tlzfft.h"
 
 namespace {
@@ -196,6 +198,35 @@ TEST(FftPlan, RecordAndRefusals)
     EXPECT_EQ(a, std::vector<double>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(b, std::vector<double>(10, -1.0));
     zdfft_destroy_plan(nullptr);
+}
+
+// The plan cache keeps a thread's four most recently used plans of a kind: a size asked for
+// again allocates nothing until four other sizes have pushed it out. A plan's making is seen
+// through the allocation countdown (nothing fails: the countdown is far away).
+TEST(FftPlan, CacheKeepsTheFourMostRecentSizes)
+{
+    constexpr int64_t kFar = 1000000;
+    auto allocates = [](int64_t n) {
+        tlmem_failafter(kFar);
+        double *work = nullptr;
+        const bool made = tlfft_cachedplan(n, 0, &work) != nullptr && work != nullptr;
+        const bool allocated = tlmem_failleft() != kFar;
+        tlmem_failafter(0);
+        EXPECT_TRUE(made) << n;
+        return allocated;
+    };
+    for (int64_t n : {1001, 1003, 1005, 1007})
+        allocates(n);
+    EXPECT_FALSE(allocates(1001)); // a hit: now the most recent
+    EXPECT_TRUE(allocates(1009));  // pushes out 1003, the least recent
+    for (int64_t n : {1001, 1005, 1007, 1009})
+        EXPECT_FALSE(allocates(n)) << n;
+    EXPECT_TRUE(allocates(1003));
+    // The complex plans are kept apart: a complex plan of a cached real size is made anew.
+    tlmem_failafter(kFar);
+    EXPECT_NE(tlfft_cachedplan(1001, 1, nullptr), nullptr);
+    EXPECT_NE(tlmem_failleft(), kFar);
+    tlmem_failafter(0);
 }
 
 /* Plans made, run and released on several threads at once give the single-thread results. */

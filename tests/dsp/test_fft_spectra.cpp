@@ -180,20 +180,20 @@ TEST(FftMatrix, ColumnsAndFlags)
         X[i / 5][i % 5] = {want[2 * i], want[2 * i + 1]};
 
     Mx real = make(cols, false);
-    Mx spec(tlfftn(real.get(), 0));
-    expect_columns(spec.get(), X, 1e-14);
-    EXPECT_EQ(spec->fftdir, 1);
-    EXPECT_EQ(spec->twosided, 0);
+    Mx spectrum(tlfftn(real.get(), 0));
+    expect_columns(spectrum.get(), X, 1e-14);
+    EXPECT_EQ(spectrum->fftdir, 1);
+    EXPECT_EQ(spectrum->twosided, 0);
 
     // Stored direction 1: without a direction the spectrum goes back to the signal.
-    Mx back(tlfftn(spec.get(), 0));
+    Mx back(tlfftn(spectrum.get(), 0));
     expect_columns(back.get(), cols, 1e-15);
     EXPECT_EQ(back->fftdir, 0);
 
     // Complex storage and, for a square matrix, sparse storage read the same values.
     Mx cm = make(cols, true);
-    Mx cspec(tlfftn(cm.get(), -3));
-    expect_columns(cspec.get(), X, 1e-14);
+    Mx cspectrum(tlfftn(cm.get(), -3));
+    expect_columns(cspectrum.get(), X, 1e-14);
     const std::vector<Column> square = {{1, 2, 3}, {0, -1, 5}, {2, 2, 0}};
     Mx sparse = make(square, false, true), dense = make(square, false);
     ASSERT_EQ(sparse->kind, uint32_t(TLMX_SPARSE));
@@ -211,9 +211,9 @@ TEST(FftMatrix, RealRoundTripKeepsLength)
         for (int64_t i = 0; i < n; ++i)
             x[i] = std::sin(0.7 * double(i)) + 0.3 * std::cos(2.9 * double(i * i % 31));
         Mx m = make({x, x}, false);
-        Mx spec(tlfftn(m.get(), 0));
-        EXPECT_EQ(_tlfftmx_is1sided(spec.get()), 0) << n;
-        Mx back(tlifftn(spec.get(), 0));
+        Mx spectrum(tlfftn(m.get(), 0));
+        EXPECT_EQ(_tlfftmx_is1sided(spectrum.get()), 0) << n;
+        Mx back(tlifftn(spectrum.get(), 0));
         expect_columns(back.get(), {x, x}, 1e-14 * std::log2(double(n)) * 4);
     }
 }
@@ -244,14 +244,14 @@ TEST(FftMatrix, MirroringBeforeInverse)
     // not the conjugate of X(n-1) (complex signal).
     Mx sig = make({{1, cd(0, 2), 3, -1}}, true);
     int64_t forward = 1;
-    Mx spec(tlfft_mx(sig.get(), nullptr, 0, &forward));
-    EXPECT_EQ(spec->twosided, 1);
-    EXPECT_EQ(_tlfftmx_is1sided(spec.get()), 0);
-    Mx back(tlifftn(spec.get(), 0));
+    Mx spectrum(tlfft_mx(sig.get(), nullptr, 0, &forward));
+    EXPECT_EQ(spectrum->twosided, 1);
+    EXPECT_EQ(_tlfftmx_is1sided(spectrum.get()), 0);
+    Mx back(tlifftn(spectrum.get(), 0));
     expect_columns(back.get(), {{1, cd(0, 2), 3, -1}}, 1e-15);
 
     // sided 2 mirrors a two-sided spectrum too.
-    Mx always(_tlfft_mx(spec.get(), nullptr, 0, &inverse, 2));
+    Mx always(_tlfft_mx(spectrum.get(), nullptr, 0, &inverse, 2));
     EXPECT_EQ(tlmx_rowsize(always.get()), 8);
 }
 
@@ -295,11 +295,11 @@ TEST(FftMatrix, CutPadAndFill)
     EXPECT_EQ(tlmx_rowsize(p1.get()), 4);
 
     // The cut keeps the stored direction: a spectrum cut to fewer rows still goes back.
-    Mx spec(tlfftn(m.get(), 0));
-    auto sc = columns(spec.get());
-    Mx spec2 = make({{sc[0][0], sc[0][1]}, {sc[1][0], sc[1][1]}}, true);
+    Mx spectrum(tlfftn(m.get(), 0));
+    auto sc = columns(spectrum.get());
+    Mx spectrum2 = make({{sc[0][0], sc[0][1]}, {sc[1][0], sc[1][1]}}, true);
     int64_t inverse = 0;
-    Mx g(_tlfft_mx(spec2.get(), nullptr, 0, &inverse, 0)), h(tlfftn(spec.get(), 2));
+    Mx g(_tlfft_mx(spectrum2.get(), nullptr, 0, &inverse, 0)), h(tlfftn(spectrum.get(), 2));
     expect_columns(h.get(), columns(g.get()), 0);
     EXPECT_EQ(h->fftdir, 0);
 }

@@ -42,7 +42,9 @@ TEST(BlockConvolver, Sizing)
     };
     for (const SizeCase &c : cases) {
         SCOPED_TRACE("M=" + std::to_string(c.M) + " factor=" + std::to_string(c.factor));
-        EXPECT_EQ(setfftblkfactor(c.M, c.factor), static_cast<double>(c.N) / c.M);
+        if (c.factor > 1.0) { // a convolver made with a factor <= 1 takes 5
+            EXPECT_EQ(setfftblkfactor(c.M, c.factor), static_cast<double>(c.N) / c.M);
+        }
         std::vector<double> h(c.M, 1.0);
         int64_t L = -1;
         Conv conv = make_conv(h, c.factor, 0.0, &L);
@@ -51,6 +53,9 @@ TEST(BlockConvolver, Sizing)
         EXPECT_EQ(L, c.N - c.M);
         EXPECT_GE(L, 1);
     }
+    // The sizing itself raises any factor below 1.5 to 1.5: 5 is only a new convolver's default.
+    for (double factor : {0.5, 1.0, -3.0, 1.2, double(NAN)})
+        EXPECT_EQ(setfftblkfactor(100, factor), 2.56) << factor;
     EXPECT_EQ(setfftblkfactor(0, 2.0), 0.0);
     EXPECT_EQ(setfftblkfactor(-5, 2.0), 0.0);
     EXPECT_EQ(setfftblkfactor(INT64_MAX, 2.0), 0.0);
@@ -124,14 +129,14 @@ TEST(BlockConvolver, PerSampleStreamMatchesLinearConvolution)
     };
     const Case cases[] = {{1, 1.2, 0.5, 40}, {7, 2.0, -1.25, 30}, {300, 5.0, 2.0, 6},
                           {40000, 2.0, 0.75, 3}};
-    std::vector<blkoracle::Spec> specs;
+    std::vector<blkoracle::Case> wanted;
     for (const Case &c : cases) {
         const int64_t L = static_cast<int64_t>(setfftblkfactor(c.M, c.factor) * c.M) - c.M;
-        specs.push_back({c.M, L * c.blocks, c.level, 100 + c.blocks});
+        wanted.push_back({c.M, L * c.blocks, c.level, 100 + c.blocks});
     }
-    const std::vector<blkoracle::Stream> streams = blkoracle::make(specs);
-    ASSERT_EQ(streams.size(), specs.size());
-    for (size_t k = 0; k < specs.size(); ++k) {
+    const std::vector<blkoracle::Stream> streams = blkoracle::make(wanted);
+    ASSERT_EQ(streams.size(), wanted.size());
+    for (size_t k = 0; k < wanted.size(); ++k) {
         const Case &c = cases[k];
         const blkoracle::Stream &s = streams[k];
         SCOPED_TRACE("M=" + std::to_string(c.M));

@@ -115,13 +115,13 @@ TEST(BlockFilter, RefusesBadArgumentsAndTakesEmptyBlocks)
    random lengths and the whole stream as one block all give the exact convolution. */
 TEST(BlockFilter, BlockSplitInvariantExactConvolution)
 {
-    const std::vector<blkoracle::Spec> specs = {
+    const std::vector<blkoracle::Case> cases = {
         {2, 700, 0.0, 1}, {3, 500, -0.5, 2}, {192, 6000, 1.0, 3}, {4096, 30000, 0.3, 4}};
-    const std::vector<blkoracle::Stream> streams = blkoracle::make(specs);
-    ASSERT_EQ(streams.size(), specs.size());
+    const std::vector<blkoracle::Stream> streams = blkoracle::make(cases);
+    ASSERT_EQ(streams.size(), cases.size());
     std::mt19937_64 rng(7);
-    for (size_t k = 0; k < specs.size(); ++k) {
-        const blkoracle::Spec &sp = specs[k];
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const blkoracle::Case &sp = cases[k];
         const blkoracle::Stream &s = streams[k];
         Filter probe = make_filter(s.h, sp.level);
         ASSERT_NE(probe, nullptr);

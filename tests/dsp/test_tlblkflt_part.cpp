@@ -73,14 +73,14 @@ void expect_ring_holds(tlblkflt *f, const std::vector<double> &x)
 // against numpy's convolution with the level held before the stream.
 TEST(BlockFilterPartitions, ExactAcrossEveryBoundaryAndMixedSchedules)
 {
-    const std::vector<blkoracle::Spec> specs = {{2, 3000, 0.25, 11},    {64, 3000, -1.0, 12},
+    const std::vector<blkoracle::Case> specs = {{2, 3000, 0.25, 11},    {64, 3000, -1.0, 12},
                                                 {65, 3000, 0.5, 13},    {192, 9000, 1.0, 14},
                                                 {4096, 70000, 0.3, 15}, {50000, 420000, -0.2, 16}};
     const std::vector<blkoracle::Stream> streams = blkoracle::make(specs);
     ASSERT_EQ(streams.size(), specs.size());
     std::mt19937_64 rng(3);
     for (size_t s = 0; s < specs.size(); ++s) {
-        const blkoracle::Spec &sp = specs[s];
+        const blkoracle::Case &sp = specs[s];
         const blkoracle::Stream &st = streams[s];
         Filter probe = make_filter(st.h, sp.level);
         ASSERT_NE(probe, nullptr);

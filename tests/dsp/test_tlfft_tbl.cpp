@@ -160,8 +160,12 @@ TEST(TableResample, LinearOntoAnEvenAxis)
     EXPECT_EQ(tlmx_rowsize(p2.get()), 4);
     for (int64_t n : {1, 0, -3})
         EXPECT_EQ(tlfft_mxtblresample(tbl.get(), n), nullptr) << n;
-    Mx scaled(resamplemx2(tbl.get(), 7, 1)); // values times |0.5 / 0.5|
-    expect_columns(scaled.get(), {column(r.get(), 0), column(r.get(), 1)}, 1e-14);
+    Mx same(resamplemx2(tbl.get(), 7, 1)); // values times |0.5 / 0.5|
+    expect_columns(same.get(), {column(r.get(), 0), column(r.get(), 1)}, 1e-14);
+    // Four rows: a step of 1 against the table's first step of 0.5 doubles every value, not the
+    // axis.
+    Mx scaled(resamplemx2(tbl.get(), 4, 1));
+    expect_columns(scaled.get(), {{0, 1, 2, 3}, {2 * 1, 2 * (2.0 / 3), 2 * 4, 2 * 2}}, 1e-14);
 }
 
 TEST(TableResample, PaddingWithZeroRows)

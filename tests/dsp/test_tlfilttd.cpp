@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "mxcols.h"
 #include "pyoracle.h"
 #include "tlfilttd.h"
 
@@ -16,20 +17,12 @@ using Vec = std::vector<double>;
 
 Mx column(const Vec &v)
 {
-    Mx m(tlmx_newlpk(static_cast<int64_t>(v.size()), 1, 0, nullptr));
-    for (size_t i = 0; i < v.size(); ++i)
-        tlmx_installr(m.get(), static_cast<int64_t>(i), 0, v[i]);
-    return m;
+    return mxcols::real({v});
 }
 
 Mx table(const std::vector<Vec> &cols)
 {
-    Mx m(tlmx_newlpk(static_cast<int64_t>(cols[0].size()), static_cast<int64_t>(cols.size()), 0,
-                     nullptr));
-    for (size_t c = 0; c < cols.size(); ++c)
-        for (size_t r = 0; r < cols[c].size(); ++r)
-            tlmx_installr(m.get(), static_cast<int64_t>(r), static_cast<int64_t>(c), cols[c][r]);
-    return m;
+    return mxcols::real(cols);
 }
 
 struct Lfilter {

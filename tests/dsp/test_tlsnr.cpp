@@ -91,6 +91,38 @@ TEST(PulseSnr, ImpulseToPulse)
     EXPECT_EQ(tlsnr_imp2pul(nullptr, 4), nullptr);
 }
 
+// A flat impulse response of 1 over 5 unit intervals at 4 samples per interval: 20 samples of
+// 0.25 make the pulse 0.25, 0.5, 0.75, then 1 (17 samples). Deviations from the first sample:
+// 0, 0.25, 0.5, 0.75 x 17; the peak is the first 0.75 (index 3), its window 1 .. 5 holds
+// 0.25^2 + 0.5^2 + 3 x 0.75^2 = 2 and the 14 samples after it 14 x 0.5625 = 7.875.
+TEST(PulseSnr, ImpulseTablesInClosedForm)
+{
+    tl::owned<tlmx> flat(tlmx_newlpk(2, 3, 0, nullptr));
+    const double rows[2][3] = {{0.0, 1.0, 0.5}, {5.0, 1.0, 0.5}};
+    for (int64_t i = 0; i < 2; ++i)
+        for (int64_t c = 0; c < 3; ++c)
+            tlmx_installr(flat.get(), i, c, rows[i][c]);
+    double main = 0, isi = 0;
+    EXPECT_NEAR(_tlsnr_imp2(flat.get(), 4, &main, &isi, 1.0), 2.0 / 7.875, 1e-14);
+    EXPECT_NEAR(main, 2.0, 1e-14);
+    EXPECT_NEAR(isi, 7.875, 1e-14);
+    EXPECT_EQ(tlsnr_imp2(flat.get(), 4, 1.0), _tlsnr_imp2(flat.get(), 4, nullptr, nullptr, 1.0));
+    EXPECT_EQ(tlsnr_imp2(flat.get(), 4, 0.0), 0.0);
+    EXPECT_EQ(tlsnr_imp2(flat.get(), 40, 5.0), 0.0); // a window of 40 in 40 samples: none
+
+    // Column 2, half the through channel, is crosstalk: its energy 2.46875 (a quarter of
+    // 2 + 7.875) joins the ISI. M = 2, I = 7.875 + 2.46875, X = 2.46875.
+    double m = -1, i = -1, x = -1;
+    ASSERT_EQ(_tlsnr_imp2_norm_withxtk(flat.get(), 1.0, 4, &m, &i, &x), 1);
+    const double total = 2.0 + 7.875 + 2.46875;
+    EXPECT_NEAR(m, 2.0 / total, 1e-14);
+    EXPECT_NEAR(i, (7.875 + 2.46875) / total, 1e-14);
+    EXPECT_NEAR(x, 2.46875 / total, 1e-14);
+    EXPECT_NEAR(m + i, 1.0, 1e-15);
+    EXPECT_EQ(_tlsnr_imp2_norm_withxtk(nullptr, 1.0, 4, &m, &i, &x), 0);
+    EXPECT_EQ(_tlsnr_imp2_norm_withxtk(flat.get(), 0.0, 4, &m, &i, &x), 0);
+}
+
 TEST(PulseSnr, StepTablesAreDifferentiated)
 {
     tl::owned<tlmx> step(tlmx_newlpk(4, 2, 0, nullptr));

@@ -154,6 +154,26 @@ TEST(Param, SetValAndSetFirst)
     EXPECT_EQ(nopp(p.get()), "(renamed first 7 )");
 }
 
+// An item the tree refuses (one with a parent, or an ancestor of the tree) stays its owner's.
+TEST(Param, SetFirstRefusesAnItemThatBelongsElsewhere)
+{
+    for (const char *text : {"(x (y 1) 7)", "(x)"}) {
+        Param p = read(text);
+        Param other = read("(o (held 2))");
+        tlParam *held = tlParamFind1(other.get(), "held");
+        EXPECT_EQ(tlParamSetFirst(p.get(), held), 0) << text;
+        EXPECT_EQ(tlParamParent(held), other.get());
+        EXPECT_EQ(nopp(other.get()), "(o (held 2 ) )");
+
+        tlParam *inner = tlParamFind1(p.get(), "y");
+        if (inner) {
+            EXPECT_EQ(tlParamSetFirst(inner, p.get()), 0);
+            EXPECT_EQ(tlParamParent(p.get()), nullptr);
+        }
+        EXPECT_EQ(nopp(p.get()), std::string(text) == "(x)" ? "(x )" : "(x (y 1 ) 7 )");
+    }
+}
+
 TEST(Param, FindOrCreate)
 {
     EXPECT_EQ(tlParamMake(""), nullptr);

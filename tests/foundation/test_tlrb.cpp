@@ -315,6 +315,10 @@ TEST(RBTree, ReplaceKeepsNodeAndHandsOldObjectToFn)
     Item missing{5, 0};
     tlRBReplace(t, &missing, fresh, note_destroy); // absent: nothing
     EXPECT_EQ(g_destroyed.size(), 1u);
+    // The object the node already holds is kept, not destroyed under the tree.
+    tlRBReplace(t, other, other, note_destroy);
+    EXPECT_EQ(g_destroyed.size(), 1u);
+    EXPECT_EQ(tlRBFind(t, other), other);
     tlDestroy(t);
 }
 

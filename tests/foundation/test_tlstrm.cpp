@@ -101,6 +101,8 @@ TEST(Stream, EmptyStreamsGiveNoText)
 {
     Strm s(tlstrmMake(nullptr));
     EXPECT_EQ(tlstrmstrcpy(s.get()), nullptr);
+    Strm sized(_tlstrmMake_asize(nullptr, 16)); // a buffer, but never a character stored
+    EXPECT_EQ(tlstrmstrcpy(sized.get()), nullptr);
     EXPECT_EQ(tlstrm2char(s.get()), nullptr);
     EXPECT_EQ(tlstrm_getc(s.get()), -1);
     EXPECT_EQ(tlstrm_eof(s.get()), 1);
@@ -196,6 +198,10 @@ TEST(Stream, BinaryFileRoundTrip)
     EXPECT_EQ(tlstrmsize(f.get()), (int64_t)bytes.size() - 6);
     EXPECT_EQ(tlstrmtell(f.get()), 2);
     EXPECT_EQ(tlstrm_getc(f.get()), 2);
+    // Closed, it has the position of any closed stream.
+    tlstrmClose(f.get());
+    EXPECT_EQ(tlstrmtell(f.get()), 0);
+    tlstrmOpen(f.get(), "rb");
     // The text of a named file stream is its whole file, up to the first zero byte.
     EXPECT_EQ(take(tlstrmPrint(f.get())), "");
 

@@ -278,6 +278,23 @@ TEST(Tree, SortedCopyKeepsTheSourceOrderOfSortedSubTrees)
     EXPECT_EQ(strings_in_order(copy.get()), "ba"); // top level: sorted, no duplicates
 }
 
+// A tree sorted in place keeps equal items without the duplicates switch; its copy holds them all.
+TEST(Tree, CopyOfASortedTreeKeepsEqualItems)
+{
+    Tree t(tlTreeMake());
+    for (const char *s : {"d", "b", "a", "c", "b"})
+        tlTreeAppendStr(t.get(), s);
+    ASSERT_EQ(_tlTreeQSort(t.get(), str_desc), 1);
+    Tree sub(tlTreeMake());
+    tlTreeAppendSubTree(sub.get(), tlTreeCopy(t.get()));
+    for (tlTree *src : {t.get(), sub.get()}) {
+        Tree copy(static_cast<tlTree *>(tlTreeCopy(src)));
+        EXPECT_EQ(nopp(copy.get()), nopp(src));
+    }
+    tlTreeItem *h = nullptr;
+    EXPECT_EQ(strings_in_order(tlTreeFirstTree(sub.get(), &h)), "dcbba");
+}
+
 tlTreeItem *find_same_text(tlTree *dst, tlTreeItem *item)
 {
     tlTreeItem *h = nullptr;

@@ -14,6 +14,7 @@
 
 #include "amihost.h"
 #include "channel.h"
+#include "hostcall.h"
 #include "pyoracle.h"
 
 namespace {
@@ -26,32 +27,7 @@ amihost::Model &rx()
     return m;
 }
 
-// Standard output of a call, captured through a temporary file.
-struct StdoutCapture {
-    int saved = -1;
-    FILE *file = nullptr;
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        file = std::tmpfile();
-        saved = dup(1);
-        dup2(fileno(file), 1);
-    }
-    std::string finish()
-    {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-        std::string text;
-        std::rewind(file);
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file)) > 0)
-            text.append(buf, n);
-        std::fclose(file);
-        return text;
-    }
-};
+using hostcall::StdoutCapture;
 
 struct InitResult {
     long rc = -1;
@@ -419,38 +395,10 @@ TEST(RxHost, WritesRequestedFiles)
     rmdir(dir);
 }
 
-// The model carries its own FFT, LAPACK and C++ runtime: at run time it needs only the C
-// library, libm, libgcc_s and libgfortran (with its own libquadmath).
+// The model carries its own FFT, LAPACK and C++ runtime.
 TEST(RxHost, NeedsOnlyTheBaseRuntime)
 {
-    std::string cmd = std::string("ldd ") + ZORBIK_RX_SO;
-    FILE *p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char line[1024];
-    std::vector<std::string> libs;
-    while (std::fgets(line, sizeof line, p)) {
-        std::string s(line);
-        size_t b = s.find_first_not_of(" \t");
-        size_t e = s.find_first_of(" \t\n", b);
-        if (b != std::string::npos)
-            libs.push_back(s.substr(b, e - b));
-    }
-    pclose(p);
-    const char *allowed[] = {"linux-vdso", "libc.so", "libm.so", "libgcc_s.so", "libgfortran.so",
-                             "libquadmath.so", "ld-linux", "/lib64/ld-linux", "libasan", "libubsan",
-                             "libstdc++.so", "libdl.so", "libpthread.so", "librt.so"};
-    bool sanitized = false;
-    for (const std::string &l : libs)
-        sanitized |= l.find("libasan") != std::string::npos;
-    for (const std::string &l : libs) {
-        bool ok = false;
-        for (const char *a : allowed)
-            ok |= l.find(a) != std::string::npos;
-        // libstdc++ comes in only with the sanitizer runtime.
-        if (l.find("libstdc++") != std::string::npos)
-            ok = sanitized;
-        EXPECT_TRUE(ok) << "unexpected dependency " << l;
-    }
+    EXPECT_EQ(hostcall::unexpected_dependencies(ZORBIK_RX_SO), std::vector<std::string>{});
 }
 
 } // namespace

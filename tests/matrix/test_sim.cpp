@@ -7,6 +7,7 @@
 #include "mxtest.h"
 #include "tlmem.h"
 #include "tlmx.h"
+#include "tlmx_internal.h"
 #include "tlparam.h"
 #include "tlstrm.h"
 #include "tltree.h"

@@ -15,7 +15,7 @@ struct Case {
     int64_t expected;
 };
 
-TEST(TlexprNumberTest, AcceptsAndRefusesAsSpecified)
+TEST(TlexprNumberTest, AcceptsNumbersAndRefusesTheRest)
 {
     const Case cases[] = {
         {"12", 1},     {"-5", 1},    {"  42  ", 1}, {"1.5", 1},    {"1.", 1},     {"1e5", 1},
@@ -90,6 +90,10 @@ TEST(TlexprDelimit, OperatorsGroupsAndSigns)
         {"2.5E+3", "(2.5E+3)"},
         {"a-b", "(a - b)"},
         {"a>=-1", "(a >= -1)"},
+        {"a* -b", "(a *  -b)"},
+        {"a*\n-b", "(a * \n-b)"},
+        {"a*\r\n-b", "(a * \r\n-b)"},
+        {"a\n-b", "(a\n - b)"},
         {"'a + -b'", "(a  +  -b)"},
         {"f(-2)", "(f(-2))"},
         {"a \"b c\" d", "(a  \"b c\"  d)"},

@@ -14,6 +14,7 @@
 #include "mxtest.h"
 #include "tlmem.h"
 #include "tlmx.h"
+#include "tlmx_internal.h"
 #include "tlparam.h"
 #include "tltree.h"
 

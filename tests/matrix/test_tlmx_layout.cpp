@@ -23,6 +23,7 @@ void expect_values(const tlmx *m, int64_t rows, int64_t cols, const std::vector<
     ASSERT_EQ(m->rows, rows);
     ASSERT_EQ(m->cols, cols);
     const std::vector<cd> got = values(m);
+    ASSERT_EQ(want.size(), got.size()) << "every element is checked";
     for (size_t i = 0; i < want.size(); ++i) {
         EXPECT_NEAR(got[i].real(), want[i].real(), tol) << "element " << i;
         EXPECT_NEAR(got[i].imag(), want[i].imag(), tol) << "element " << i;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "lapacktest.h"
+#include "tlerror.h"
+#include "tlmem.h"
 
 namespace {
 
@@ -269,17 +271,37 @@ TEST(LuSolve, LusolveAgreesWithNumpy)
     EXPECT_EQ(_tlmx_lusolve(s.get(), sb.get()), 0);
 }
 
+// An LU factorisation that cannot allocate its pivots fails and leaves an "ABORT" entry in the
+// error registry, the one way such a failure is recorded beyond the result.
+TEST(LuFactor, AllocationFailureIsRegistered)
+{
+    Owned a(mxtest::make_real(2, 2, {2, 1, 1, 3}));
+    tlerr_clear(nullptr);
+    tlmem_failafter(1);
+    const int64_t rc = _tlmx_lufac(a.get());
+    tlmem_failafter(0);
+    EXPECT_EQ(rc, 0);
+    tlParam *abort = tlerr_Abort();
+    ASSERT_NE(abort, nullptr);
+    EXPECT_NE(tlParamFind1(abort, "_tlmx_lufac"), nullptr);
+    tlerr_clear(nullptr);
+    EXPECT_EQ(_tlmx_lufac(a.get()), 1);
+}
+
 TEST(Svd, ConditionNumber)
 {
     Owned d(mxtest::make_real(3, 3, {4, 0, 0, 0, 2, 0, 0, 0, 1}));
     EXPECT_DOUBLE_EQ(_tlmx_cond(d.get()), 4);
     Owned z(mxtest::make_real(2, 2, {1, 0, 0, 0}));
     EXPECT_TRUE(std::isinf(_tlmx_cond(z.get())));
+    Owned zero(mxtest::make_real(2, 2, {0, 0, 0, 0}));
+    EXPECT_EQ(_tlmx_cond(zero.get()), HUGE_VAL);
     EXPECT_EQ(_tlmx_cond(nullptr), -1.0);
 }
 
 // Pseudo-inverse against numpy.linalg.pinv, tall and wide, complex; an exactly zero singular
-// value is left out rather than inverted.
+// value, and one that is only the rounding noise of a rank deficiency, is left out rather than
+// inverted.
 TEST(Svd, PseudoInverseAgreesWithNumpy)
 {
     struct Case {
@@ -288,7 +310,8 @@ TEST(Svd, PseudoInverseAgreesWithNumpy)
     };
     const Case cases[] = {{4, 3, random_values(4, 3, true, 51)},
                           {3, 5, random_values(3, 5, true, 52)},
-                          {3, 2, {2, 0, 0, 0, 0, 0}}};
+                          {3, 2, {2, 0, 0, 0, 0, 0}},
+                          {3, 2, {1, 2, 2, 4, 3, 6}}};
     lapacktest::Batch oracle_batch;
     for (const Case &c : cases)
         oracle_batch.add("np.linalg.pinv(" + np_matrix(c.rows, c.cols, c.v) + ")", c.rows * c.cols);
@@ -315,6 +338,13 @@ TEST(Svd, SvdSolveSolvesEveryColumn)
         "np.vstack([np.linalg.pinv(" + np_matrix(5, 3, av) + ")@" + np_matrix(5, 2, bv) +
         ",np.zeros((2,2))])"));
     expect_close(values(b.get()), want, 1e-12);
+
+    // A rank-one system: the minimum-norm solution v / |v|^2 of (u v^T) x = u, u = (1, 2, 3),
+    // v = (1, 2), not entries blown up by inverting rounding noise.
+    Owned r(mxtest::make_real(3, 2, {1, 2, 2, 4, 3, 6})), rb(mxtest::make_real(3, 1, {1, 2, 3}));
+    ASSERT_EQ(_tlmx_svdsolve(r.get(), rb.get()), 1);
+    EXPECT_NEAR(tlmx_val(rb.get(), 0, 0), 0.2, 1e-14);
+    EXPECT_NEAR(tlmx_val(rb.get(), 1, 0), 0.4, 1e-14);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "pyoracle.h"
 #include "tlmx.h"
 #include "tlrndobj.h"
+#include "test_tlrnd_pyxtea.h"
 
 namespace {
 
@@ -23,17 +24,8 @@ std::vector<double> draws(tlrndobj *obj, int n, double (*fn)(tlrndobj *) = tlcra
     return out;
 }
 
-// The XTEA encipherment and the counter generator's seeding and steps, written independently.
-const char *kPyXtea = R"(
-M = 0xffffffff
-D = 0x9E3779B9
-def dec(v, k):
-    y, z = v; s = (D * 32) & M
-    for _ in range(32):
-        z = (z - ((((y << 4) ^ (y >> 5)) + y) ^ (s + k[(s >> 11) & 3]))) & M
-        s = (s - D) & M
-        y = (y - ((((z << 4) ^ (z >> 5)) + z) ^ (s + k[s & 3]))) & M
-    return [y, z]
+// The counter generator's seeding and steps, written independently.
+const char *kPyCounter = R"(
 def counter_draws(seed, n):
     c = [0, 0]; out = []
     for _ in range(n):
@@ -71,8 +63,9 @@ TEST(Xtea, PublishedVectorsBothWays)
 TEST(CounterGenerator, FirstDrawsMatchIndependentComputation)
 {
     const int n = 8;
-    std::vector<double> expect =
-        oracle::run(std::string(kPyXtea) + "for s in (0, 1):\n    print(*counter_draws(s, 8))\n");
+    const std::string program = std::string(pyxtea::kSource) + kPyCounter +
+                                "for s in (0, 1):\n    print(*counter_draws(s, 8))\n";
+    const std::vector<double> expect = oracle::run(program);
     ASSERT_EQ(expect.size(), 2u * n);
     for (int seed : {0, 1}) {
         Rnd obj(tlcrndobj(seed));

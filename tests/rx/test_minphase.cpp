@@ -39,16 +39,47 @@ TEST(MinimumPhase, KnownResponseGetsItsOwnPhase)
     EXPECT_LT(worst, 0.02);
 }
 
+// tlfft_ri2causalri keeps each response's magnitude and gives it the minimum phase: a constant
+// response of any phase comes back real; a minimum-phase response comes back as itself to the
+// accuracy of the windowed transform.
+TEST(MinimumPhase, CausalRebuildOfRiTables)
+{
+    const int64_t rows = 4096;
+    auto h = [](double f) { return std::complex<double>(1e9, f) / std::complex<double>(4e9, f); };
+    tl::owned<tlmx> ri(tlmx_newlpk(rows, 5, 0, nullptr));
+    for (int64_t i = 0; i < rows; ++i) {
+        const double f = 100e9 * static_cast<double>(i) / static_cast<double>(rows - 1);
+        const std::complex<double> constant = std::polar(2.5, 0.3 * static_cast<double>(i % 7) - 1.0);
+        const double values[] = {f, constant.real(), constant.imag(), h(f).real(), h(f).imag()};
+        for (int64_t c = 0; c < 5; ++c)
+            tlmx_installr(ri.get(), i, c, values[c]);
+    }
+    tl::owned<tlmx> out(tlfft_ri2causalri(ri.get()));
+    ASSERT_TRUE(out);
+    ASSERT_EQ(tlmx_colsize(out.get()), 5);
+    double worst = 0;
+    for (int64_t i = 0; i < rows; ++i) {
+        ASSERT_NEAR(tlmx_val(out.get(), i, 1), 2.5, 1e-12) << i;
+        ASSERT_NEAR(tlmx_val(out.get(), i, 2), 0.0, 1e-12) << i;
+        const std::complex<double> got(tlmx_val(out.get(), i, 3), tlmx_val(out.get(), i, 4));
+        const std::complex<double> want = h(tlmx_val(ri.get(), i, 0));
+        EXPECT_NEAR(std::abs(got), std::abs(want), 1e-12) << i;
+        if (i < rows / 2)
+            worst = std::max(worst, std::abs(std::arg(got) - std::arg(want)));
+    }
+    EXPECT_LT(worst, 0.02);
+}
+
 TEST(MinimumPhase, FlatAndZeroMagnitudes)
 {
-    auto flat = magnitude_table(4096, 1e9, [](double) { return 2.0; });
-    tl::owned<tlmx> a(tlfft_magtbl2aph(flat.get()));
-    ASSERT_TRUE(a);
-    // The one-sided form carries no Nyquist term, so a constant log magnitude leaves a small
-    // alternating cepstrum whose phase grows towards the top of the band; below three quarters
-    // of it the phase stays within 2e-3 rad of 0.
-    for (int64_t i = 0; i < 3072; ++i)
-        ASSERT_NEAR(tlmx_val(a.get(), i, 2), 0.0, 2e-3) << i;
+    // A constant magnitude has phase 0 in every row, the top ones included.
+    for (int64_t rows : {4096, 64, 5}) {
+        auto flat = magnitude_table(rows, 1e9, [](double) { return 2.5; });
+        tl::owned<tlmx> a(tlfft_magtbl2aph(flat.get()));
+        ASSERT_TRUE(a);
+        for (int64_t i = 0; i < rows; ++i)
+            ASSERT_NEAR(tlmx_val(a.get(), i, 2), 0.0, 1e-12) << rows << " rows, row " << i;
+    }
     auto zero = magnitude_table(64, 1e9, [](double f) { return f > 5e8 ? 0.0 : 1.0; });
     tl::owned<tlmx> z(tlfft_magtbl2aph(zero.get()));
     ASSERT_TRUE(z);

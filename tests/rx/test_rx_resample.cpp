@@ -141,4 +141,26 @@ TEST(RxImpulse, StepTablesAndCopies)
     EXPECT_EQ(_tlfilt_nonuniformstep_2_narrowpul(s.get(), -1.0, 0, 1.0), nullptr);
 }
 
+// The pulses reach the step's end whenever it lies on the grid up to rounding, so they always sum
+// to the whole rise.
+TEST(RxResample, NarrowPulsesKeepTheLastIncrement)
+{
+    struct Case {
+        double span, width;
+        int64_t rows;
+        double sum; // the ramp from 0 to 1 over the span, reached at the last position
+    };
+    const Case cases[] = {{0.7, 0.1, 8, 1.0},        {0.3, 0.1, 4, 1.0}, {1.0, 0.1, 11, 1.0},
+                          {0.75, 0.1, 8, 0.7 / 0.75}, {4.0, 1.0, 5, 1.0}};
+    for (const Case &c : cases) {
+        tl::owned<tlmx> s(tlmx_newlpk(2, 2, 0, nullptr));
+        tlmx_installr(s.get(), 1, 0, c.span);
+        tlmx_installr(s.get(), 1, 1, 1.0);
+        tl::owned<tlmx> p(_tlfilt_nonuniformstep_2_narrowpul(s.get(), c.width, 0, 1.0));
+        ASSERT_TRUE(p);
+        EXPECT_EQ(tlmx_rowsize(p.get()), c.rows) << c.span;
+        EXPECT_NEAR(sum(column(p.get(), 1)), c.sum, 1e-12) << c.span;
+    }
+}
+
 } // namespace

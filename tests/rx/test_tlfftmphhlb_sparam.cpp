@@ -88,6 +88,19 @@ TEST(SparamMinPhase, RebuildsTheMinimumPhaseOfTheMagnitude)
     }
 }
 
+// With the window the rebuild is tlfft_magtbl2aph's: a constant magnitude (given here with phase
+// pi/2) comes back with phase 0 in every row.
+TEST(SparamMinPhase, WindowedRebuildKeepsAConstantMagnitudeReal)
+{
+    Mx t = ri_table(std::vector<std::complex<double>>(64, {0.0, 2.5}));
+    Mx out(_tlfft_mxtblrealfft_sparam_magph_hilbert(t.get(), nullptr, 0, 0, 0, 0, 1));
+    ASSERT_TRUE(out);
+    for (int64_t i = 0; i < 64; ++i) {
+        EXPECT_NEAR(tlmx_val(out.get(), i, 1), 2.5, 1e-12) << i;
+        EXPECT_NEAR(tlmx_val(out.get(), i, 2), 0.0, 1e-12) << i;
+    }
+}
+
 TEST(SparamMinPhase, PolarityAndDelayFollowTheReference)
 {
     Mx ref = impulse_spectrum(5, 1.0);

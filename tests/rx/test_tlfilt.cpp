@@ -60,6 +60,36 @@ print(' '.join(repr(float(x)) for x in np.concatenate([f, h.real, h.imag]))))",
 }
 
 // A pole and a zero at 0 cancel: H = s/s is 1 at every frequency, DC included.
+// The shaping sections as they are written for tau > 0, c = 2 (22/7) f tau: low-pass
+// (H / tau) / (1 + jc), then high-pass (H tau) jc / (1 + jc), on (s + wz) / (s + wp).
+TEST(PoleZero, LowAndHighPassSectionsInClosedForm)
+{
+    using cd = std::complex<double>;
+    const double pi = 22.0 / 7.0, wz = 2e9, wp = 9e9, fmax = 20e9;
+    const int64_t n = 41;
+    struct Case {
+        double lo, hi;
+    };
+    for (const Case &c : {Case{1e-10, 0}, Case{0, 3e-11}, Case{5e-11, 2e-10}}) {
+        tl::owned<tlmx> t(tlflt_pzfstorder(wz, wp, fmax, n, 0, c.lo, c.hi));
+        ASSERT_TRUE(t);
+        for (int64_t i = 0; i < n; ++i) {
+            const double f = static_cast<double>(i) * (fmax / static_cast<double>(n - 1));
+            const cd s(0.0, 2.0 * pi * f);
+            cd h = (s + wz) / (s + wp);
+            if (c.lo > 0)
+                h = (h / c.lo) / cd(1.0, 2.0 * pi * f * c.lo);
+            if (c.hi > 0) {
+                const cd jc(0.0, 2.0 * pi * f * c.hi);
+                h = (h * c.hi) * jc / (1.0 + jc);
+            }
+            EXPECT_NEAR(tlmx_val(t.get(), i, 0), f, 1e-6) << i;
+            EXPECT_NEAR(tlmx_val(t.get(), i, 1), h.real(), 1e-12 * std::abs(h) + 1e-300) << i;
+            EXPECT_NEAR(tlmx_val(t.get(), i, 2), h.imag(), 1e-12 * std::abs(h) + 1e-300) << i;
+        }
+    }
+}
+
 TEST(PoleZero, ZeroPoleFrequencyPassesEverything)
 {
     tl::owned<tlmx> t(tlflt_rdnrup_polezero(0, 0, 5e9, 64, 0, 0, 0));
@@ -181,6 +211,25 @@ TEST(PoleZero, NormaliseByGain)
     tlflt_normbygain(t.get(), 2.0);
     EXPECT_NEAR(tlmx_val(t.get(), 0, 1), 2.0, 1e-15);
     tlflt_normbygain(nullptr, 2.0);
+}
+
+// A response that is 0 at DC cannot be normalised to 1 there: every normalisation leaves it as it is.
+TEST(PoleZero, NormalisingAResponseWithoutDcLeavesItFinite)
+{
+    tl::owned<tlmx> pole(tlflt_rdnrup_pole(6, 1e9, 10e9, 11, 0, 0, 0));
+    ASSERT_EQ(tlmx_val(pole.get(), 0, 1), 0.0);
+    const double before = tlmx_val(pole.get(), 5, 1);
+    tlflt_normbygain(pole.get(), 0.0);
+    EXPECT_EQ(tlmx_val(pole.get(), 5, 1), before);
+    EXPECT_EQ(tlmx_val(pole.get(), 0, 1), 0.0);
+
+    tl::owned<tlmx> normalised(tlflt_rdnrup_pole(6, 1e9, 10e9, 11, 1, 0, 0));
+    EXPECT_EQ(tlmx_val(normalised.get(), 5, 1), before);
+    tl::owned<tlmx> zero_at_dc(tlmx_newlpk(1, 1, 0, nullptr)); // one zero at s = 0
+    tl::owned<tlmx> tf(tlflt_getpz_transfer_func(nullptr, zero_at_dc.get(), 1e9, 5, 1));
+    ASSERT_TRUE(tf);
+    for (int64_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(std::isfinite(tlmx_val(tf.get(), i, 2))) << i;
 }
 
 } // namespace

@@ -1,0 +1,72 @@
+/* tlmx module-internal declarations (not exported): the table files, ".sim" and HSPICE
+   listings, their data descriptors and the network-parameter tables, shared by the module's
+   source files. */
+#ifndef TLMX_INTERNAL_H
+#define TLMX_INTERNAL_H
+
+#include "tlmx.h"
+
+TL_BEGIN_DECLS
+
+/* Destroys the old descriptors and installs `dd` (NULL removes them); returns dd. */
+struct tlTree *installdatadescriptor(tlmx *m, struct tlTree *dd);
+/* The "touchstonetag" sub-parameter of the descriptors, or NULL. */
+struct tlTree *touchstonetag(tlmx *m);
+/* New string: the third word of the first value of "touchstonetag" ("Y" for "## Hz Y RI"),
+   or NULL. */
+char *fmxtagtype(tlmx *m);
+/* New string: the header's string item at position j (0: column 0's name), or j in decimal. */
+char *hdrid(struct tlTree *hdr, int64_t j);
+/* New ".sim" value line without line end: "S!x!j<sfx>!v!name<sfx>!". */
+char *getsimfile_S(int64_t j, struct tlTree *hdr, const char *sfx, double x, double v);
+/* Header of a ".sim" listing, or NULL when the stream is not one; the stream is rewound. */
+struct tlTree *getsimhdr(struct tlstrm *s);
+/* New memory stream holding the ".sim" listing as numeric table text, or NULL; the stream is
+   rewound. */
+struct tlstrm *getsimstrm(struct tlstrm *s);
+/* Matrix read from an HSPICE listing, or NULL; the stream is rewound. */
+tlmx *getlismx(struct tlstrm *s);
+/* Reads lines until one equal to `text` and returns it (new string), NULL at the end. */
+char *getnextlishdrline(struct tlstrm *s, const char *text);
+
+/* Port count N of an fmx table (0 when the column count fits none). */
+int64_t mxspsize(tlmx *table);
+/* New real N x N diagonal reference impedance matrix from the table's "R" words (the last one
+   repeated; 50 ohms without them); without any tag words 50 ohms with `def` set, else NULL.
+   NULL for a table without port count. */
+tlmx *z0refmx(tlmx *table, int64_t def);
+/* The table's data format as RI: a copy of an RI table or of one without tag words; MA and DB
+   pairs converted (degrees), frequencies scaled to Hz, the tag's format words "RI" and unit
+   "HZ". NULL for a complex table, an even column count or no known format. */
+tlmx *mx2rimx(tlmx *table);
+
+TL_END_DECLS
+
+#ifdef __cplusplus
+#include <string>
+#include <string_view>
+#include <vector>
+
+/* C++ helpers of the table files and listings. */
+namespace tlmxfile {
+/* Next line of the stream (ends at LF or CR, empty lines skipped) into `line`; false at the end. */
+bool next_line(struct tlstrm *s, std::string &line);
+/* Appends x formatted with `format` in the C locale. */
+void append_double(std::string &out, double x, const char *format);
+/* New memory stream / tlcalloc text holding `text`; NULL when memory is short. */
+struct tlstrm *to_stream(std::string_view text);
+} // namespace tlmxfile
+
+/* C++ helpers of the network-parameter tables. */
+namespace tlmxnet {
+/* Words of every "touchstonetag" string, in order; empty without tag. May throw bad_alloc. */
+std::vector<std::string> tagwords(tlmx *table);
+/* Factor of a frequency unit by its first letter: k 1e3, m 1e6 (mega), g 1e9, t 1e12 (either
+   case), else 1. */
+double unit_factor(std::string_view unit);
+/* Element (r, c) of the N x N matrix in row `row` of an fmx table (either form). */
+tlcmplx element(tlmx *table, int64_t row, int64_t n, int64_t r, int64_t c);
+} // namespace tlmxnet
+#endif
+
+#endif

@@ -1,0 +1,148 @@
+// Calls of a loaded model's entry points as a host makes them, with what the model printed and
+// left in msg: shared by the end-to-end tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "amihost.h"
+
+namespace hostcall {
+
+// Standard output of a call, captured through a temporary file.
+struct StdoutCapture {
+    int saved = -1;
+    FILE *file = nullptr;
+    StdoutCapture()
+    {
+        std::fflush(stdout);
+        file = std::tmpfile();
+        saved = dup(1);
+        dup2(fileno(file), 1);
+    }
+    std::string finish()
+    {
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+        std::string text;
+        std::rewind(file);
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, file)) > 0)
+            text.append(buf, n);
+        std::fclose(file);
+        return text;
+    }
+};
+
+struct Init {
+    long rc = -1;
+    std::vector<double> impulse; // the matrix after the call
+    void *memory = nullptr;
+    std::string msg;
+    bool msg_set = false;        // the model left a text in msg
+    std::string out;             // what it printed
+};
+
+// row_size of the matrix's size over (aggressors + 1).
+const long kMatrixRows = LONG_MIN;
+
+// What the host passes to AMI_Init besides the impulse matrix and the parameters.
+struct Args {
+    long rows = kMatrixRows;
+    long aggressors = 0;
+    double dt = 0.0;
+    double bit_time = 0.0;
+    bool with_msg = true;
+    bool with_handle = true;
+};
+
+inline Init init(const amihost::Model &m, std::vector<double> impulse, const std::string &params,
+                 const Args &a)
+{
+    Init r;
+    std::string p = params;
+    char *msg = nullptr;
+    char *pout = nullptr;
+    const long rows = a.rows != kMatrixRows
+                          ? a.rows
+                          : static_cast<long>(impulse.size()) / (a.aggressors + 1);
+    StdoutCapture cap;
+    r.rc = m.init(impulse.empty() ? nullptr : impulse.data(), rows, a.aggressors, a.dt,
+                  a.bit_time, p.data(), &pout, a.with_handle ? &r.memory : nullptr,
+                  a.with_msg ? &msg : nullptr);
+    r.out = cap.finish();
+    r.msg_set = msg != nullptr;
+    r.msg = amihost::take_message(msg);
+    r.impulse = std::move(impulse);
+    return r;
+}
+
+// Runs AMI_GetWave over the wave cut at the given block sizes (the rest in one block).
+inline std::vector<double> getwave(const amihost::Model &m, void *memory, std::vector<double> wave,
+                                   const std::vector<long> &blocks)
+{
+    size_t at = 0;
+    for (long b : blocks) {
+        b = std::min<long>(b, static_cast<long>(wave.size() - at));
+        EXPECT_EQ(m.getwave(wave.data() + at, b, nullptr, nullptr, memory), 1);
+        at += static_cast<size_t>(b);
+    }
+    if (at < wave.size()) {
+        EXPECT_EQ(m.getwave(wave.data() + at, static_cast<long>(wave.size() - at), nullptr,
+                            nullptr, memory),
+                  1);
+    }
+    return wave;
+}
+
+inline double peak(const std::vector<double> &v)
+{
+    double p = 0;
+    for (double x : v)
+        p = std::max(p, std::abs(x));
+    return p;
+}
+
+// The shared libraries that the model needs at run time (ldd) beyond the C library, libm,
+// libgcc_s, libgfortran with its libquadmath, and the sanitizer runtimes (with libstdc++, which
+// only they bring in): none, for a self-contained model.
+inline std::vector<std::string> unexpected_dependencies(const char *so)
+{
+    std::vector<std::string> libs, unexpected;
+    FILE *p = popen((std::string("ldd ") + so).c_str(), "r");
+    if (!p)
+        return {"(ldd cannot be run)"};
+    char line[1024];
+    while (std::fgets(line, sizeof line, p)) {
+        std::istringstream s(line);
+        std::string lib;
+        if (s >> lib)
+            libs.push_back(lib);
+    }
+    pclose(p);
+    bool sanitized = false;
+    for (const std::string &l : libs)
+        sanitized |= l.find("libasan") != std::string::npos;
+    const char *allowed[] = {"linux-vdso", "libc.so", "libm.so", "libgcc_s.so", "libgfortran.so",
+                             "libquadmath.so", "ld-linux", "libasan", "libubsan", "libdl.so",
+                             "libpthread.so", "librt.so"};
+    for (const std::string &l : libs) {
+        bool ok = sanitized && l.find("libstdc++") != std::string::npos;
+        for (const char *a : allowed)
+            ok |= l.find(a) != std::string::npos;
+        if (!ok)
+            unexpected.push_back(l);
+    }
+    return unexpected;
+}
+
+} // namespace hostcall

@@ -1,0 +1,609 @@
+// The transmitter model as a channel simulator sees it: loaded with dlopen, driven through its
+// three entry points, alone and beside the receiver.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "amihost.h"
+#include "channel.h"
+#include "hostcall.h"
+#include "pyoracle.h"
+
+namespace {
+
+using hostcall::peak;
+
+// The models stay loaded for the whole run, as in a simulator (unloading is tested on its own).
+amihost::Model &loaded(const char *path)
+{
+    amihost::Model *m = new amihost::Model;
+    EXPECT_TRUE(m->load(path)) << m->error();
+    return *m;
+}
+
+amihost::Model &tx()
+{
+    static amihost::Model &m = loaded(ZORBIK_TX_SO);
+    return m;
+}
+
+amihost::Model &rx()
+{
+    static amihost::Model &m = loaded(ZORBIK_RX_SO);
+    return m;
+}
+
+const amihost::Link kLink; // 16 samples per bit
+const double kDt = kLink.sample_interval();
+const int64_t kSpb = kLink.samples_per_bit;
+
+hostcall::Args args(long aggressors = 0)
+{
+    hostcall::Args a;
+    a.aggressors = aggressors;
+    a.dt = kDt;
+    a.bit_time = kLink.bit_time;
+    return a;
+}
+
+hostcall::Init init(const std::vector<double> &impulse, const std::string &params,
+                    const hostcall::Args &a = args())
+{
+    return hostcall::init(tx(), impulse, params, a);
+}
+
+std::vector<double> channel(long rows = 1024) { return amihost::lossy_channel(kLink, rows); }
+
+// A temporary directory, removed with what it holds.
+struct TempDir {
+    std::string path;
+    TempDir()
+    {
+        char d[] = "/tmp/zorbik_tx_XXXXXX";
+        path = mkdtemp(d) ? d : "";
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string operator/(const char *name) const { return path + "/" + name; }
+};
+
+// The numbers of a numeric table file, row by row.
+std::vector<double> numbers(const std::string &path)
+{
+    std::ifstream in(path);
+    std::vector<double> v;
+    for (double x; in >> x;)
+        v.push_back(x);
+    return v;
+}
+
+// numpy: the taps limited by (-0.44, 1, -0.56) row by row, scaled so that their magnitudes sum to
+// 1, limited again and quantised to 63 levels per limit (exact halves down, toward zero for the
+// opposite sign); then the column filtered by them one bit apart, rolled off when rc > 0, scaled.
+const char *kTxOracle = R"(
+def finish(t):
+    t = np.array(t, dtype=float); L = np.array([-0.44, 1.0, -0.56])
+    def limit(t):
+        for i in range(3):
+            if L[i] < 0 and t[i] >= 0: continue
+            if abs(t[i]) > abs(L[i]): t = t * abs(L[i] / t[i])
+        return t
+    t = limit(t); t = t / np.abs(t).sum(); t = limit(t)
+    a = t / L * 63; k = np.trunc(a); k = k + (a - k > 0.5)
+    global margin; margin = np.abs(np.abs(a - k) - 0.5).min()
+    return k * L / 63, k
+def design(P, spu, offset, nffe, ndfe, cw, npre, impwin):
+    n = len(P); y0 = P[0]
+    e = int(np.argmin(P)) if abs(P.min()) > abs(P.max()) else int(np.argmax(P))
+    xe = P[e]; s = 1.0 if xe > y0 else -1.0
+    c = e + offset + npre * spu; v = 1 if impwin else spu
+    start = c - v // 2; end = start + v
+    T = np.full(n, y0); T[max(start, 0):max(min(end, n), 0)] = xe
+    D = np.zeros(n); D[max(end, 0):max(min(end + v, n), 0)] = s
+    W = np.ones(n)
+    if cw > 0: W[max(e - v // 2, 0):max(e - v // 2 + v, 0)] = cw
+    A = np.zeros((n, nffe + ndfe))
+    for j in range(nffe):
+        A[:j * spu, j] = y0; A[j * spu:, j] = (P * W)[:n - j * spu]
+    for k in range(ndfe):
+        A[:k * spu, nffe + k] = -D[0]; A[k * spu:, nffe + k] = -D[:n - k * spu]
+    w = np.linalg.lstsq(A, T, rcond=None)[0]
+    return w / w[int(np.argmax(np.abs(w)))]
+def peak(v):
+    return v.min() if abs(v.min()) > abs(v.max()) else v.max()
+def through(x, t, spb, dt, rc, scale):
+    b = np.zeros(2 * spb + 1); b[::spb] = t * scale
+    y = scipy.signal.lfilter(b, [1.0], x)
+    if rc > 0 and dt / rc <= 1:
+        h = dt / rc * np.exp(-np.arange(len(x)) * dt / rc)
+        y = scipy.signal.fftconvolve(y, h)[:len(x)]
+    return y
+)";
+
+std::string pylist(const std::vector<double> &v) { return "np.array(" + oracle::list(v) + ")"; }
+std::string num(double v) { return oracle::list({v}) + "[0]"; }
+
+TEST(TxHost, GivenTapsAreQuantisedAndEqualiseTheThroughColumn)
+{
+    struct Case { const char *extra; double rc, scale; };
+    const Case cases[] = {
+        {"", 0.0, 1.0},
+        {"(rc 20p)", 20e-12, 1.0},
+        {"(SCALEF 0.5) (noautoscale)", 0.0, 0.5},
+        {"(rc 3p)", 3e-12, 1.0}, // shorter than a sample: no roll-off
+    };
+    TempDir d;
+    const std::vector<double> x = channel(2048);
+    std::string py = kTxOracle;
+    py += "t, k = finish([-0.2, 0.6, -0.2])\nprint(' '.join(map(repr, list(t) + list(k))))\n";
+    for (const Case &c : cases)
+        py += "print(' '.join(map(repr, through(" + pylist(x) + ", t, " + std::to_string(kSpb) +
+              ", " + num(kDt) + ", " + num(c.rc) + ", " + num(c.scale) + ").tolist())))\n";
+    const std::vector<double> all = oracle::run(py);
+    ASSERT_EQ(all.size(), 6 + std::size(cases) * x.size());
+    EXPECT_NEAR(all[0], -0.2025397, 1e-7);
+    EXPECT_NEAR(all[1], 0.6031746, 1e-7);
+    EXPECT_NEAR(all[2], -0.1955556, 1e-7);
+    EXPECT_EQ(std::vector<double>(all.begin() + 3, all.begin() + 6),
+              (std::vector<double>{29, 38, 22}));
+
+    size_t at = 6;
+    for (const Case &c : cases) {
+        const std::vector<double> want(all.begin() + static_cast<long>(at),
+                                       all.begin() + static_cast<long>(at + x.size()));
+        at += x.size();
+        const std::string params = std::string("(tx (t0 -0.2) (t1 0.6) (t2 -0.2) (qcoeffout ") +
+                                   (d / "q.txt") + ") (TapsToFile " + (d / "t.txt") + ") " +
+                                   c.extra + ")";
+        hostcall::Init r = init(x, params);
+        ASSERT_EQ(r.rc, 1) << params << r.out;
+        EXPECT_FALSE(r.msg_set);
+        EXPECT_NE(r.out.find("ZORBIK_Tx: reading user supplied coefficients"), std::string::npos);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR(r.impulse[i], want[i], 1e-12 * peak(want)) << c.extra << ", row " << i;
+        EXPECT_EQ(numbers(d / "q.txt"), (std::vector<double>{29, 38, 22}));
+        const std::vector<double> written = numbers(d / "t.txt"); // before scalef, %lg
+        ASSERT_EQ(written.size(), 3u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(written[static_cast<size_t>(i)], all[static_cast<size_t>(i)], 1e-6);
+    }
+}
+
+// Designed taps: the least-squares FFE/DFE design on the impulse response times the sample
+// interval (its one-bit pulse with OptimizePulse), then limited, normalised and quantised. The
+// codes and the equalised column agree with numpy's design of the same matrices (the fixtures'
+// quantiser inputs lie far from a half, where the two solvers' last bits could round apart).
+TEST(TxHost, DesignedTapsMatchALeastSquaresDesign)
+{
+    struct Case { const char *params; int64_t offset, ndfe; double cw; int64_t npre; bool pulse, norm; };
+    const Case cases[] = {
+        {"", 0, 0, 1.0, 1, false, false},
+        {"(OptimizePulse 1)", 0, 0, 1.0, 1, true, false},
+        {"(pre 0) (center_wt 3)", 0, 0, 3.0, 0, false, false},
+        {"(offsetf 0.25) (NormPulse 1)", 4, 0, 1.0, 1, false, true},
+        {"(ndfe 2)", 0, 2, 1.0, 1, false, false},
+        {"(pre 2) (center_wt -1) (OptimizePulse True)", 0, 0, 1.0, 2, true, false},
+    };
+    TempDir d;
+    const std::vector<double> x = channel(1024);
+    std::string py = kTxOracle;
+    py += "x = " + pylist(x) + "\ndt = " + num(kDt) + "\nspb = " + std::to_string(kSpb) + "\n";
+    for (const Case &c : cases) {
+        py += "P = x * dt\n";
+        if (c.pulse)
+            py += "P = np.convolve(x, np.ones(spb))[:len(x)] * dt\n";
+        if (c.norm)
+            py += "P = (P - P[0]) / (peak(P) - P[0])\n";
+        py += "w = design(P, spb, " + std::to_string(c.offset) + ", 3, " + std::to_string(c.ndfe) +
+              ", " + num(c.cw) + ", " + std::to_string(c.npre) + ", " +
+              (c.pulse ? "False" : "True") + ")\n"
+              "t, k = finish(w[:3])\n"
+              "dfe = w[3:] * abs(peak(t))\n"
+              "print(margin, ' '.join(map(repr, list(k) + list(dfe) + "
+              "through(x, t, spb, 1.0, 0.0, 1.0).tolist())))\n";
+    }
+    const std::vector<double> all = oracle::run(py);
+    size_t at = 0;
+    for (const Case &c : cases) {
+        const size_t n = 4 + static_cast<size_t>(c.ndfe) + x.size();
+        ASSERT_LE(at + n, all.size());
+        const double margin = all[at];
+        const std::vector<double> codes(all.begin() + static_cast<long>(at) + 1,
+                                        all.begin() + static_cast<long>(at) + 4);
+        const std::vector<double> dfe(all.begin() + static_cast<long>(at) + 4,
+                                      all.begin() + static_cast<long>(at) + 4 + c.ndfe);
+        const std::vector<double> want(all.begin() + static_cast<long>(at + n - x.size()),
+                                       all.begin() + static_cast<long>(at + n));
+        at += n;
+        ASSERT_GT(margin, 1e-6) << c.params << ": the fixture lies too close to a half";
+        const std::string params = std::string("(tx ") + c.params + " (qcoeffout " +
+                                   (d / "q.txt") + ") (ndfeout " + (d / "dfe.txt") + "))";
+        hostcall::Init r = init(x, params);
+        ASSERT_EQ(r.rc, 1) << params << r.out;
+        EXPECT_EQ(numbers(d / "q.txt"), codes) << c.params;
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR(r.impulse[i], want[i], 1e-12 * peak(want)) << c.params << ", row " << i;
+        const std::vector<double> written = numbers(d / "dfe.txt");
+        ASSERT_EQ(written.size(), dfe.size()) << c.params;
+        for (size_t i = 0; i < dfe.size(); ++i)
+            EXPECT_NEAR(written[i], dfe[i], 1e-5 * std::fabs(dfe[i])) << c.params; // %lg
+        std::remove((d / "dfe.txt").c_str());
+    }
+}
+
+// The banner's value is main/ISI of the host column's one-bit pulse equalised by the taps:
+// squared deviations from its first sample within half a bit either side of the largest one,
+// over all the others.
+TEST(TxHost, BannerReportsMainOverIsiOfTheEqualisedPulse)
+{
+    const std::vector<double> x = channel(1024);
+    const char *params = "(tx (t0 -0.1) (t1 0.7) (t2 -0.2))";
+    hostcall::Init r = init(x, params);
+    ASSERT_EQ(r.rc, 1);
+    EXPECT_NE(r.out.find("******************************************************\n\n"
+                         "*     ZORBIK_Tx,  ami ffe filter                   *\n"
+                         "******************************************************\n"
+                         "   snrgain  = "),
+              std::string::npos)
+        << r.out;
+    const size_t at = r.out.find("   snrgain  = ");
+    ASSERT_NE(at, std::string::npos);
+    const double printed = std::strtod(r.out.c_str() + at + 14, nullptr);
+    const std::vector<double> want = oracle::run(
+        std::string(kTxOracle) + "t, k = finish([-0.1, 0.7, -0.2])\nx = " + pylist(x) +
+        "\nspb = " + std::to_string(kSpb) +
+        "\np = np.convolve(x, np.ones(spb))[:len(x)]\n"
+        "y = through(p, t, spb, 1.0, 0.0, 1.0)\n"
+        "d = (y - y[0]) ** 2\ne = int(np.argmax(np.abs(y - y[0])))\n"
+        "m = d[max(e - spb // 2, 0):e + spb // 2 + 1].sum()\n"
+        "print(repr(m / (d.sum() - m)))\n");
+    ASSERT_EQ(want.size(), 1u);
+    EXPECT_NEAR(printed, want[0], 1e-5 * want[0]); // %lg keeps 6 digits
+
+    // Without msg: no banner, the same equalised column.
+    hostcall::Args quiet = args();
+    quiet.with_msg = false;
+    hostcall::Init q = init(x, params, quiet);
+    ASSERT_EQ(q.rc, 1);
+    EXPECT_EQ(q.out.find("snrgain"), std::string::npos);
+    EXPECT_EQ(q.impulse, r.impulse);
+}
+
+// Time-domain mode filters a waveform exactly as the statistical path filters the same samples
+// (boost off, the stream at rest before it), whatever the blocks the host cuts it into.
+TEST(TxHost, GetWaveMatchesStatisticalPathForAnyBlockSchedule)
+{
+    std::vector<double> wave(64, 0.0);
+    const std::vector<double> bits = amihost::channel_waveform(kLink, amihost::prbs7(300),
+                                                               channel(512));
+    wave.insert(wave.end(), bits.begin(), bits.end());
+    const long n = static_cast<long>(wave.size());
+    for (const char *params : {"(tx (t0 -0.15) (t1 0.65) (t2 -0.2))",
+                               "(tx (t0 -0.15) (t1 0.65) (t2 -0.2) (rc 15p) (scalef 2))"}) {
+        hostcall::Init stat = init(wave, params);
+        ASSERT_EQ(stat.rc, 1);
+        const double tol = 1e-12 * peak(stat.impulse);
+        std::mt19937 gen(5);
+        std::vector<std::vector<long>> schedules = {{n}, {1, 1, 1, 0, 5}, {0, 0, 3000}};
+        for (long l : {47L, 48L, 49L, 1023L, 1024L})
+            schedules.push_back(std::vector<long>(static_cast<size_t>(n / l), l));
+        for (int s = 0; s < 3; ++s) {
+            std::vector<long> blocks;
+            for (long left = n; left > 0;) {
+                long b = std::min<long>(left, std::uniform_int_distribution<long>(0, 3000)(gen));
+                blocks.push_back(b);
+                left -= b;
+            }
+            schedules.push_back(blocks);
+        }
+        std::string td_params = amihost::with_getwave(params);
+        for (const auto &blocks : schedules) {
+            hostcall::Init td = init(channel(256), td_params);
+            ASSERT_EQ(td.rc, 1) << td.out;
+            ASSERT_NE(td.memory, nullptr);
+            EXPECT_EQ(td.impulse, channel(256)); // the host's impulse is left as it was
+            std::vector<double> out = hostcall::getwave(tx(), td.memory, wave, blocks);
+            EXPECT_EQ(tx().close(td.memory), 1);
+            for (long i = 0; i < n; ++i)
+                ASSERT_NEAR(out[static_cast<size_t>(i)], stat.impulse[static_cast<size_t>(i)],
+                            tol)
+                    << params << ", sample " << i << ", schedule of " << blocks.size();
+        }
+    }
+}
+
+// Two instances (one with the boost), interleaved or on their own threads, give exactly what
+// each gives alone.
+TEST(TxHost, InstancesAreIndependent)
+{
+    const std::vector<double> wave = amihost::nrz(kLink, amihost::prbs7(600));
+    const char *params[2] = {
+        "(tx (t0 -0.1) (t1 0.7) (t2 -0.2) (UseGetWave 1) (max_boost 0.2) (boost_states 3))",
+        "(tx (t0 -0.2) (t1 0.6) (t2 -0.2) (rc 10p) (UseGetWave True))"};
+    auto alone = [&](int k) {
+        hostcall::Init r = init(channel(256), params[k]);
+        EXPECT_EQ(r.rc, 1);
+        std::vector<double> out = hostcall::getwave(tx(), r.memory, wave,
+                                                    std::vector<long>(20, 500));
+        tx().close(r.memory);
+        return out;
+    };
+    const std::vector<double> want[2] = {alone(0), alone(1)};
+    ASSERT_NE(want[0], want[1]);
+
+    hostcall::Init a = init(channel(256), params[0]);
+    hostcall::Init b = init(channel(256), params[1]);
+    std::vector<double> wa = wave, wb = wave;
+    for (size_t at = 0; at < wave.size(); at += 500) {
+        long len = static_cast<long>(std::min<size_t>(500, wave.size() - at));
+        EXPECT_EQ(tx().getwave(wa.data() + at, len, nullptr, nullptr, a.memory), 1);
+        EXPECT_EQ(tx().getwave(wb.data() + at, len, nullptr, nullptr, b.memory), 1);
+    }
+    tx().close(a.memory);
+    tx().close(b.memory);
+    EXPECT_EQ(wa, want[0]);
+    EXPECT_EQ(wb, want[1]);
+
+    std::vector<double> threaded[2];
+    std::thread t0([&] { threaded[0] = alone(0); });
+    std::thread t1([&] { threaded[1] = alone(1); });
+    t0.join();
+    t1.join();
+    EXPECT_EQ(threaded[0], want[0]);
+    EXPECT_EQ(threaded[1], want[1]);
+}
+
+// Crosstalk mode equalises the single aggressor column and measures the banner on it; the through
+// column is left as the host passed it.
+TEST(TxHost, CrosstalkModeEqualisesTheAggressorColumn)
+{
+    const long rows = 512;
+    std::vector<double> m = channel(rows);
+    const std::vector<double> aggressor = amihost::lossy_channel(amihost::Link{200e-12, 32}, rows);
+    m.insert(m.end(), aggressor.begin(), aggressor.end());
+    const char *taps = "(t0 -0.2) (t1 0.6) (t2 -0.2)";
+    hostcall::Init x = init(m, std::string("(tx ") + taps + " (ami_xtalk_mode))", args(1));
+    ASSERT_EQ(x.rc, 1) << x.out;
+    hostcall::Init plain = init(aggressor, std::string("(tx ") + taps + ")");
+    ASSERT_EQ(plain.rc, 1);
+    EXPECT_EQ(std::vector<double>(x.impulse.begin(), x.impulse.begin() + rows), channel(rows));
+    EXPECT_EQ(std::vector<double>(x.impulse.begin() + rows, x.impulse.end()), plain.impulse);
+    EXPECT_EQ(x.out.substr(x.out.find("snrgain")), plain.out.substr(plain.out.find("snrgain")));
+
+    // Declared False by a host that passes every Boolean: not crosstalk mode.
+    hostcall::Init off = init(m, std::string("(tx ") + taps + " (ami_xtalk_mode False))",
+                              args(1));
+    ASSERT_EQ(off.rc, 1);
+    EXPECT_NE(std::vector<double>(off.impulse.begin(), off.impulse.begin() + rows),
+              channel(rows));
+    EXPECT_EQ(std::vector<double>(off.impulse.begin() + rows, off.impulse.end()), aggressor);
+
+    std::vector<double> three = m;
+    three.insert(three.end(), aggressor.begin(), aggressor.end());
+    hostcall::Init two = init(three, std::string("(tx ") + taps + " (ami_xtalk_mode))", args(2));
+    EXPECT_EQ(two.rc, 0);
+    EXPECT_EQ(two.msg, " ZORBIK_Tx: error xtalk mode is on but number of aggressors != 1");
+    EXPECT_EQ(two.impulse, three);
+}
+
+TEST(TxHost, ReadsTapsFiles)
+{
+    TempDir d;
+    auto file = [&](const char *name, const char *text) {
+        std::ofstream(d / name) << text;
+        return d / name;
+    };
+    const std::vector<double> x = channel(512);
+    hostcall::Init given = init(x, "(tx (t0 -0.2) (t1 0.6) (t2 -0.2))");
+    ASSERT_EQ(given.rc, 1);
+
+    // One tap per line; t0..t2 are then not read.
+    const std::string good = file("good.txt", "-0.2\n0.6\n-0.2\n");
+    hostcall::Init f = init(x, "(tx (TapsFromFile " + good + ") (t0 5))");
+    ASSERT_EQ(f.rc, 1) << f.out;
+    EXPECT_EQ(f.impulse, given.impulse);
+    EXPECT_NE(f.out.find(" \nZORBIK_Tx: reading user supplied coefficients from file '" + good +
+                         "'\n"),
+              std::string::npos);
+    EXPECT_NE(f.out.find("\nZORBIK_Tx: using user supplied coefficient\n"), std::string::npos);
+    // "nil" in any case: the file is not read, t0..t2 are.
+    hostcall::Init nil = init(x, "(tx (TapsFromFile NIL) (t0 -0.2) (t1 0.6) (t2 -0.2))");
+    EXPECT_EQ(nil.impulse, given.impulse);
+
+    struct Bad { const char *name; std::string path; std::string msg; };
+    const std::string missing = d / "missing.txt";
+    const std::string text = file("text.txt", "these are not taps\n");
+    const Bad bad[] = {
+        {"missing", missing, " unable to open user taps file '" + missing + "'"},
+        {"text", text, " unable to open user taps file '" + text + "'"},
+        {"four rows", file("four.txt", "-0.1\n0.6\n-0.2\n0.1\n"),
+         "ZORBIK_Tx: lffe size is not same as use supplied coeff size"},
+        {"two rows", file("two.txt", "0.6\n-0.2\n"),
+         "ZORBIK_Tx: lffe size is not same as use supplied coeff size"},
+    };
+    for (const Bad &b : bad) {
+        hostcall::Init r = init(x, "(tx (TapsFromFile " + b.path + "))");
+        EXPECT_EQ(r.rc, 0) << b.name;
+        EXPECT_EQ(r.msg, b.msg) << b.name;
+        EXPECT_EQ(r.impulse, x) << b.name;
+    }
+    // A readable all-zero file is not used: the taps are designed (t0..t2 are not read).
+    const std::string zero = file("zero.txt", "0\n0\n0\n");
+    hostcall::Init z = init(x, "(tx (TapsFromFile " + zero + ") (t1 1))");
+    ASSERT_EQ(z.rc, 1) << z.out;
+    EXPECT_EQ(z.impulse, init(x, "(tx)").impulse);
+    EXPECT_NE(z.out.find(" \nZORBIK_Tx: The coefficient from file '" + zero +
+                         "' are all zero and will not be used\n"),
+              std::string::npos);
+
+    // A missing file prints both notices.
+    hostcall::Init m = init(x, "(tx (TapsFromFile " + missing + "))");
+    EXPECT_NE(m.out.find(" \nZORBIK_Tx: unable to open user taps file '" + missing + "'"),
+              std::string::npos);
+    EXPECT_NE(m.out.find("are all zero and will not be used"), std::string::npos);
+}
+
+// Host input never crashes the host: each bad call fails cleanly with a message, leaves the
+// impulse matrix as it was and hands back no instance.
+TEST(TxHost, BadHostInputFailsCleanly)
+{
+    struct Case {
+        const char *name;
+        long rows;
+        double dt, bit_time;
+        std::string params;
+        bool handle = true;
+    };
+    const char *taps = "(t0 -0.2) (t1 0.6) (t2 -0.2)";
+    auto with = [&](const char *extra) { return std::string("(tx ") + taps + " " + extra + ")"; };
+    const double bt = kLink.bit_time;
+    const Case cases[] = {
+        {"row_size 0", 0, kDt, bt, with("")},
+        {"row_size negative", -5, kDt, bt, with("")},
+        {"sample_interval 0", 64, 0.0, bt, with("")},
+        {"sample_interval negative", 64, -kDt, bt, with("")},
+        {"sample_interval NaN", 64, NAN, bt, with("")},
+        {"bit_time 0", 64, kDt, 0.0, with("")},
+        {"bit_time below sample_interval", 64, kDt, 0.5 * kDt, with("")},
+        {"bit_time of too many samples", 64, 1e-15, 1.0, with("")},
+        {"unreadable parameters", 64, kDt, bt, "tx (t0 1)"},
+        {"unreadable parameters 2", 64, kDt, bt, ")(tx (t0 1))"},
+        {"t0 NaN", 64, kDt, bt, "(tx (t0 nan) (t1 0.6))"},
+        {"t1 infinite", 64, kDt, bt, "(tx (t0 0.1) (t1 inf))"},
+        {"offsetf NaN", 64, kDt, bt, with("(offsetf nan)")},
+        {"center_wt NaN", 64, kDt, bt, with("(center_wt nan)")},
+        {"scalef infinite", 64, kDt, bt, with("(scalef inf)")},
+        {"scalef overflowing the column", 64, kDt, bt, with("(scalef 1e308)")},
+        {"rc NaN", 64, kDt, bt, with("(rc nan)")},
+        {"rc huge", 64, kDt, bt, with("(rc 1)")},
+        {"max_boost NaN", 64, kDt, bt, with("(max_boost nan) (UseGetWave 1)")},
+        {"boost_states huge", 64, kDt, bt, with("(max_boost 0.1) (boost_states 1e12) (UseGetWave 1)")},
+        {"boost_states NaN", 64, kDt, bt, with("(boost_states nan)")},
+        {"min_conseq_states infinite", 64, kDt, bt, with("(min_conseq_states -inf)")},
+        {"refine_coeff exponent NaN", 64, kDt, bt, with("(refine_coeff 1 nan)")},
+        {"UseGetWave without a handle", 64, kDt, bt, with("(UseGetWave 1)"), false},
+        {"unwritable qcoeffout", 64, kDt, bt, with("(qcoeffout /nonexistent/dir/q.txt)")},
+        {"unwritable pulseout", 64, kDt, bt, with("(pulseout /nonexistent/dir/p.txt)")},
+        {"unwritable pulsein", 64, kDt, bt, with("(pulsein /nonexistent/dir/p.txt)")},
+    };
+    for (const Case &c : cases) {
+        const std::vector<double> in = channel(64);
+        hostcall::Args a = args();
+        a.rows = c.rows;
+        a.dt = c.dt;
+        a.bit_time = c.bit_time;
+        a.with_handle = c.handle;
+        hostcall::Init r = init(in, c.params, a);
+        EXPECT_EQ(r.rc, 0) << c.name;
+        EXPECT_EQ(r.impulse, in) << c.name;
+        EXPECT_EQ(r.memory, nullptr) << c.name;
+        EXPECT_TRUE(r.msg_set) << c.name;
+        // Without msg: the same result, nothing to leave it in.
+        a.with_msg = false;
+        EXPECT_EQ(init(in, c.params, a).rc, 0) << c.name;
+    }
+    hostcall::Init z = init({}, with(""), args());
+    EXPECT_EQ(z.rc, 0);
+    EXPECT_TRUE(z.msg_set);
+    // No taps can be designed on a response that is all zero.
+    const std::vector<double> flat(64, 0.0);
+    for (const char *p : {"(tx)", "(tx (UseGetWave 1))", "(tx (NormPulse 1))"}) {
+        hostcall::Init r = init(flat, p);
+        EXPECT_EQ(r.rc, 0) << p;
+        EXPECT_EQ(r.memory, nullptr) << p;
+        EXPECT_NE(r.msg.find("no FFE taps"), std::string::npos) << p << ": " << r.msg;
+    }
+
+    // Huge taps are limited like any others.
+    hostcall::Init huge = init(channel(64), "(tx (t0 -2e300) (t1 6e300) (t2 -2e300))");
+    EXPECT_EQ(huge.rc, 1);
+    EXPECT_EQ(huge.impulse, init(channel(64), with("")).impulse);
+
+    // Switches written as words.
+    hostcall::Init off = init(channel(64), with("(UseGetWave False)"));
+    EXPECT_EQ(off.rc, 1);
+    EXPECT_EQ(off.memory, nullptr);
+    for (const char *on : {"(UseGetWave TRUE)", "(UseGetWave)", "(UseGetWave 00)"}) {
+        hostcall::Init r = init(channel(64), with(on));
+        EXPECT_EQ(r.rc, 1) << on;
+        EXPECT_NE(r.memory, nullptr) << on;
+        EXPECT_EQ(r.impulse, channel(64)) << on;
+        tx().close(r.memory);
+    }
+
+    // AMI_GetWave and AMI_Close with nothing to work on.
+    hostcall::Init on = init(channel(64), with("(UseGetWave 1)"));
+    std::vector<double> w(16, 1.0);
+    EXPECT_EQ(tx().getwave(w.data(), 0, nullptr, nullptr, on.memory), 1);
+    EXPECT_EQ(tx().getwave(nullptr, 16, nullptr, nullptr, on.memory), 0);
+    EXPECT_EQ(tx().getwave(w.data(), 16, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(w, std::vector<double>(16, 1.0));
+    EXPECT_EQ(tx().close(on.memory), 1);
+    EXPECT_EQ(tx().close(nullptr), 1);
+}
+
+TEST(TxHost, WritesRequestedFiles)
+{
+    TempDir d;
+    const std::vector<double> x = channel(128);
+    const std::string params = "(tx (t0 -0.2) (t1 0.6) (t2 -0.2) (pulsein " + (d / "in.txt") +
+                               ") (pulseout " + (d / "out.txt") + "))";
+    hostcall::Init r = init(x, params);
+    ASSERT_EQ(r.rc, 1);
+    const std::vector<double> in = numbers(d / "in.txt"), out = numbers(d / "out.txt");
+    ASSERT_EQ(in.size(), x.size());
+    ASSERT_EQ(out.size(), x.size());
+    for (size_t i = 0; i < x.size(); ++i) {
+        EXPECT_NEAR(in[i], x[i] * kDt, 1e-5 * peak(x) * kDt) << i; // the design input, %lg
+        EXPECT_NEAR(out[i], r.impulse[i], 1e-5 * peak(r.impulse)) << i;
+    }
+    // "nil" in any case means no file.
+    hostcall::Init n = init(x, "(tx (t0 -0.2) (t1 0.6) (t2 -0.2) (pulsein NIL) (pulseout nil))");
+    EXPECT_EQ(n.rc, 1);
+}
+
+// Both models in one process: the whole link transmitter -> receiver gives the same in
+// statistical mode (each AMI_Init in turn on the impulse) as in time-domain mode (the same
+// samples through both AMI_GetWave), and each model's result is what it gives alone.
+TEST(TxHost, WholeLinkInBothModes)
+{
+    const char *txp = "(tx (t0 -0.1) (t1 0.7) (t2 -0.2) (rc 10p))";
+    const char *rxp = "(rx (alf 6) (f0 3g))";
+    std::vector<double> x(32, 0.0);
+    const std::vector<double> ch = channel(1024);
+    x.insert(x.end(), ch.begin(), ch.end());
+
+    hostcall::Init t = init(x, txp);
+    ASSERT_EQ(t.rc, 1);
+    hostcall::Init r = hostcall::init(rx(), t.impulse, rxp, args());
+    ASSERT_EQ(r.rc, 1);
+    hostcall::Init t_again = init(x, txp);
+    EXPECT_EQ(t_again.impulse, t.impulse);
+
+    hostcall::Init ti = init(x, amihost::with_getwave(txp));
+    hostcall::Init ri = hostcall::init(rx(), x, amihost::with_getwave(rxp), args());
+    ASSERT_EQ(ti.rc, 1);
+    ASSERT_EQ(ri.rc, 1);
+    std::vector<double> w = hostcall::getwave(tx(), ti.memory, x, {100, 1, 0, 500});
+    w = hostcall::getwave(rx(), ri.memory, w, {333, 7});
+    tx().close(ti.memory);
+    rx().close(ri.memory);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR(w[i], r.impulse[i], 1e-9 * peak(r.impulse)) << i;
+}
+
+// The model carries its own FFT, LAPACK and C++ runtime.
+TEST(TxHost, NeedsOnlyTheBaseRuntime)
+{
+    EXPECT_EQ(hostcall::unexpected_dependencies(ZORBIK_TX_SO), std::vector<std::string>{});
+}
+
+} // namespace

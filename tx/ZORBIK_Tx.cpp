@@ -1,0 +1,644 @@
+/* AMI_Init of the transmitter: reads the parameters, obtains three FFE taps (given, or designed by
+   least squares on the channel's sampled response), refines, limits, normalises and quantises
+   them, reports the main-to-ISI ratio of the equalised pulse, writes the files asked for, and
+   either equalises one column of the host's impulse matrix (statistical mode) or hands the host
+   an instance for AMI_GetWave (time-domain mode). AMI_GetWave and AMI_Close drive that
+   instance. */
+#include "ZORBIK_Tx.h"
+
+#include <math.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "ZORBIK_Tx_internal.h"
+#include "amifilt.h"
+#include "tlclocale.h"
+#include "tlfft.h"
+#include "tlguard.h"
+#include "tlpda.h"
+#include "tlspctof.h"
+#include "tlstrm.h"
+#include "tltree.h"
+
+namespace {
+
+const char *const kStars = "******************************************************\n";
+
+/* Rows of the tap column: the built-in limit column has three. */
+const int64_t kTaps = 3;
+
+/* Prints a text formatted in the C locale. */
+__attribute__((format(printf, 1, 2))) void say(const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    tl::owned_mem<char> text(tl::vformat_c(nullptr, format, ap));
+    va_end(ap);
+    if (text) {
+        fputs(text.get(), stdout);
+        fflush(stdout);
+    }
+}
+
+/* Leaves a new message text in msg when the host gave a place for it. */
+__attribute__((format(printf, 2, 3))) void leave(char **msg, const char *format, ...)
+{
+    if (!msg)
+        return;
+    va_list ap;
+    va_start(ap, format);
+    tlfree(*msg);
+    *msg = tl::vformat_c(nullptr, format, ap);
+    va_end(ap);
+}
+
+/* A failure: the text is printed and left in msg. Returns 0, the result of the failed call. */
+__attribute__((format(printf, 2, 3))) long fail(char **msg, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    char *text = tl::vformat_c(nullptr, format, ap);
+    va_end(ap);
+    if (!text)
+        return 0;
+    fputs(text, stdout);
+    fputs("\n", stdout);
+    fflush(stdout);
+    if (msg) {
+        tlfree(*msg);
+        *msg = text;
+    } else {
+        tlfree(text);
+    }
+    return 0;
+}
+
+/* ------------------------------------------------------------------------------------------ */
+/* Parameters                                                                                  */
+/* ------------------------------------------------------------------------------------------ */
+
+/* The parameter node of that name among the root's direct sub-parameters, any case. */
+tlParam *param(tlParam *tree, const char *name)
+{
+    return tree ? tlParamFind1ci(tree, name) : nullptr;
+}
+
+/* A node's first value; NULL when there is no node or no value. */
+const char *firstval(tlParam *p)
+{
+    tlTreeItem *h = nullptr;
+    return p ? tlParamFirstStr(p, &h) : nullptr;
+}
+
+const char *paramval(tlParam *tree, const char *name)
+{
+    return firstval(param(tree, name));
+}
+
+bool word(const char *text, const char *w)
+{
+    return text && tlstrcmpci(text, w) == 0;
+}
+
+/* A switch: on when present with a first value other than "0" (or none), off with the word
+   False (any case). */
+bool txswitch(tlParam *tree, const char *name)
+{
+    tlParam *p = param(tree, name);
+    if (!p)
+        return false;
+    const char *v = firstval(p);
+    return !v || (strcmp(v, "0") != 0 && !word(v, "false"));
+}
+
+/* A presence-only switch: on when present, unless its first value is the word False. */
+bool presence(tlParam *tree, const char *name)
+{
+    tlParam *p = param(tree, name);
+    return p && !word(firstval(p), "false");
+}
+
+/* A value read as an engineering number truncated toward zero, non-zero meaning on; the words
+   True and False with their plain meaning. A value that is not a number is off. */
+bool numswitch(const char *v)
+{
+    if (word(v, "true"))
+        return true;
+    if (!v || word(v, "false"))
+        return false;
+    const double x = tlspcatof(v);
+    return isfinite(x) && trunc(x) != 0.0;
+}
+
+/* A path; "nil" in any case means none. */
+const char *pathval(tlParam *tree, const char *name)
+{
+    const char *v = paramval(tree, name);
+    return v && !word(v, "nil") ? v : nullptr;
+}
+
+/* The parameters, read and checked before anything is done. */
+struct TxParams {
+    int64_t pre = -1;
+    double offsetf = 0.0;
+    const char *pulsein = nullptr, *pulseout = nullptr, *tapsout = nullptr, *qcoeffout = nullptr;
+    bool getwave = false, optimizepulse = false, qffe_dec = false, lffe_abs = false;
+    bool xtalk = false;
+    double scalef = 1.0;
+    int64_t ndfe = 0;
+    double center_wt = 1.0;
+    bool normpulse = false;
+    bool refine = false;
+    double refine_p = 1.0;
+    bool refine_pulse = false;
+    double rc = 0.0;
+    double max_boost = 0.0;
+    int64_t boost_states = 0, min_conseq_states = 0;
+};
+
+/* An engineering number that must be finite: 0 with a message otherwise. */
+int64_t finite_param(tlParam *tree, const char *name, double *out, char **msg)
+{
+    const char *v = paramval(tree, name);
+    if (!v)
+        return 1;
+    const double x = tlspcatof(v);
+    if (!isfinite(x))
+        return fail(msg, " ZORBIK_Tx: error '%s' must be a finite number, not '%s'", name, v);
+    *out = x;
+    return 1;
+}
+
+/* An engineering number truncated to a whole number. */
+int64_t count_param(tlParam *tree, const char *name, int64_t *out, char **msg)
+{
+    double x = 0.0;
+    if (!finite_param(tree, name, &x, msg))
+        return 0;
+    if (!tldbl2i64(x, INT64_MIN, INT64_MAX, out))
+        return fail(msg, " ZORBIK_Tx: error '%s' is too large", name);
+    return 1;
+}
+
+/* `refine_coeff`: on, the objective's exponent and whether it is measured on pulses. */
+int64_t read_refine(tlParam *tree, TxParams *p, char **msg)
+{
+    tlParam *node = param(tree, "refine_coeff");
+    tlTreeItem *h = nullptr;
+    const char *on = node ? tlParamFirstStr(node, &h) : nullptr;
+    p->refine = numswitch(on);
+    if (!p->refine)
+        return 1;
+    const char *exponent = tlParamNextStr(&h);
+    if (!exponent)
+        return 1;
+    const double x = tlspcatof(exponent);
+    if (isnan(x) || isinf(x))
+        return fail(msg, " ZORBIK_Tx: error the exponent of 'refine_coeff' must be a finite "
+                         "number, not '%s'", exponent);
+    if (x > 0.0)
+        p->refine_p = x;
+    const char *pulse = tlParamNextStr(&h);
+    p->refine_pulse = pulse && tlatoi(pulse) != 0;
+    return 1;
+}
+
+int64_t read_params(tlParam *tree, TxParams *p, char **msg)
+{
+    const char *pre = paramval(tree, "pre");
+    if (pre)
+        p->pre = tlatoi(pre);
+    p->pulsein = pathval(tree, "pulsein");
+    p->pulseout = pathval(tree, "pulseout");
+    p->tapsout = pathval(tree, "TapsToFile");
+    p->qcoeffout = pathval(tree, "qcoeffout");
+    p->getwave = txswitch(tree, "UseGetWave");
+    p->optimizepulse = txswitch(tree, "OptimizePulse");
+    p->qffe_dec = txswitch(tree, "qffe_dec");
+    p->lffe_abs = txswitch(tree, "lffe_abs");
+    p->xtalk = presence(tree, "ami_xtalk_mode");
+    p->ndfe = tlatoi(paramval(tree, "ndfe"));
+    p->normpulse = numswitch(paramval(tree, "NormPulse"));
+    if (!finite_param(tree, "offsetf", &p->offsetf, msg) ||
+        !finite_param(tree, "scalef", &p->scalef, msg) ||
+        !finite_param(tree, "center_wt", &p->center_wt, msg) ||
+        !finite_param(tree, "rc", &p->rc, msg) ||
+        !finite_param(tree, "max_boost", &p->max_boost, msg) ||
+        !count_param(tree, "boost_states", &p->boost_states, msg) ||
+        !count_param(tree, "min_conseq_states", &p->min_conseq_states, msg) ||
+        !read_refine(tree, p, msg))
+        return 0;
+    if (!(p->center_wt > 0.0))
+        p->center_wt = 1.0;
+    return 1;
+}
+
+/* Whether the text holds nothing but blanks (the parameter reader's space, tab, LF, CR). */
+bool blank(const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r')
+            return false;
+    return true;
+}
+
+/* The host's parameter string as a tree: none for a NULL or blank string (every parameter at its
+   default); 0 with a message for a given string that is not a named parameter tree. */
+int64_t read_tree(const char *text, tl::owned<tlTree> &tree, char **msg)
+{
+    if (!text || blank(text))
+        return 1;
+    tree.reset(tlTreeReadStr(text));
+    if (tree && tlParamId(tree.get()))
+        return 1;
+    return fail(msg, " ZORBIK_Tx: error the parameter string is not a parameter tree \"(name "
+                     "(parameter value) ...)\": '%.80s'", text);
+}
+
+/* ------------------------------------------------------------------------------------------ */
+/* Taps                                                                                        */
+/* ------------------------------------------------------------------------------------------ */
+
+/* A one-column matrix read from the text of one row of numbers, as a column. */
+tlmx *column_from_text(const char *text)
+{
+    tl::owned<tlmx> row(tlmx_readstr(text, 0));
+    return row ? tlmx_transpose(row.get()) : nullptr;
+}
+
+/* Whether column 0 is missing or all zero (a NaN counts as non-zero). */
+bool isinvalidcoeffmx(tlmx *m)
+{
+    const int64_t rows = tlmx_rowsize(m);
+    for (int64_t i = 0; i < rows && tlmx_colsize(m) > 0; ++i)
+        if (!(tlmx_val(m, i, 0) == 0.0))
+            return false;
+    return true;
+}
+
+/* The taps t0, t1, t2; none when all three are 0. */
+tlmx *get_user_taps(tlParam *tree, int64_t *ok, char **msg)
+{
+    double t[kTaps] = {0.0, 0.0, 0.0};
+    const char *names[kTaps] = {"t0", "t1", "t2"};
+    for (int64_t i = 0; i < kTaps; ++i)
+        if (!finite_param(tree, names[i], &t[i], msg)) {
+            *ok = 0;
+            return nullptr;
+        }
+    if (t[0] == 0.0 && t[1] == 0.0 && t[2] == 0.0)
+        return nullptr;
+    say(" \nZORBIK_Tx: reading user supplied coefficients\n");
+    return a2mx(t, kTaps, 1);
+}
+
+/* The user's taps: column 0 of the `TapsFromFile` table, else t0..t2; none when there are none
+   (an all-zero file included: the taps are then designed). *ok is 0, with a message, when the
+   file cannot be read. */
+tlmx *get_user_coeff(tlParam *tree, int64_t *ok, char **msg)
+{
+    *ok = 1;
+    const char *path = pathval(tree, "TapsFromFile");
+    if (!path)
+        return get_user_taps(tree, ok, msg);
+    tl::owned<tlmx> m(tlmx_readfile(path, 0));
+    if (!m) {
+        leave(msg, " unable to open user taps file '%s'", path);
+        say(" \nZORBIK_Tx: unable to open user taps file '%s'", path);
+        *ok = 0;
+    } else {
+        say(" \nZORBIK_Tx: reading user supplied coefficients from file '%s'\n", path);
+    }
+    if (isinvalidcoeffmx(m.get())) {
+        say(" \nZORBIK_Tx: The coefficient from file '%s' are all zero and will not be used\n",
+            path);
+        return nullptr;
+    }
+    return tlmx_submx(m.get(), 0, tlmx_rowsize(m.get()) - 1, 0, 0);
+}
+
+/* Each sample x of the column becomes (x - x0) / (xe - x0), x0 the first sample and xe the peak;
+   a column whose peak is its first sample is left as it is. */
+void normalize(tlmx *k)
+{
+    tlpda::Peak pk;
+    const double x0 = tlmx_val(k, 0, 0);
+    if (!tlpda::peak(k, 0, &pk) || pk.value == x0)
+        return;
+    double *v = _tlmx_colvec(k, 0);
+    const int64_t rows = tlmx_rowsize(k);
+    for (int64_t i = 0; i < rows; ++i)
+        v[i] = (v[i] - x0) / (pk.value - x0);
+}
+
+/* Whether every value of the matrix is a finite number. */
+bool finite_mx(tlmx *m)
+{
+    const int64_t rows = tlmx_rowsize(m), cols = tlmx_colsize(m);
+    for (int64_t c = 0; c < cols; ++c)
+        for (int64_t r = 0; r < rows; ++r)
+            if (!isfinite(tlmx_val(m, r, c)))
+                return false;
+    return true;
+}
+
+/* Writes a column as a numeric table when a path is given: 0 with a message when its values are
+   not finite or it cannot be written. */
+int64_t write_column(tlmx *m, const char *path, const char *name, char **msg)
+{
+    if (!path)
+        return 1;
+    if (!finite_mx(m))
+        return fail(msg, " ZORBIK_Tx: error the values for '%s' are not finite", name);
+    if (!tlmx_printfn(m, path, "w"))
+        return fail(msg, " ZORBIK_Tx: error unable to write '%s' ('%s')", path, name);
+    return 1;
+}
+
+/* Everything AMI_Init works on besides the parameters. */
+struct Host {
+    double *impulse;
+    int64_t rows;
+    int64_t aggressors;
+    double dt;
+    double bit_time;
+    int64_t spb;
+};
+
+/* Column c of the host's impulse matrix as a new one-column matrix. */
+tlmx *host_column(const Host &h, int64_t c)
+{
+    return a2mx(h.impulse + c * h.rows, h.rows, 1);
+}
+
+/* The design input K: column 0 (with OptimizePulse its pulse response over one bit), times the
+   sample interval. */
+tlmx *design_input(const Host &h, const TxParams &p)
+{
+    tl::owned<tlmx> k(host_column(h, 0));
+    if (!k)
+        return nullptr;
+    if (p.optimizepulse) {
+        tl::owned<tlmx> ones(tlmx_newlpk(h.rows > h.spb ? h.rows : h.spb, 1, 0, nullptr));
+        if (!ones)
+            return nullptr;
+        double *v = _tlmx_colvec(ones.get(), 0);
+        for (int64_t i = 0; i < h.spb; ++i)
+            v[i] = 1.0;
+        k.reset(tlfft_mxconv(k.get(), ones.get(), 1));
+        if (!k)
+            return nullptr;
+    }
+    tlmx_scalmulr(k.get(), h.dt);
+    return k.release();
+}
+
+/* The designed FFE taps (and DFE taps when ndfe > 0). */
+tlmx *design(tlmx *k, const Host &h, const TxParams &p, int64_t npre, tl::owned<tlmx> &dfe)
+{
+    int64_t offset = 0;
+    if (!tldbl2i64(static_cast<double>(h.spb) * p.offsetf, -AMITX_MAX_RESPONSE * INT64_C(1024),
+                   AMITX_MAX_RESPONSE * INT64_C(1024), &offset))
+        return nullptr;
+    if (p.ndfe < 1 && p.normpulse)
+        normalize(k);
+    tl::owned<tlmx> w(_tlpda_ffedfelmscoeff4(k, h.spb, offset, kTaps, p.ndfe, nullptr,
+                                             p.center_wt, npre, 1, nullptr,
+                                             !p.optimizepulse));
+    const int64_t rows = tlmx_rowsize(w.get());
+    if (!w || rows < kTaps)
+        return nullptr;
+    if (rows > kTaps) {
+        dfe.reset(tlmx_submx(w.get(), kTaps, rows - 1, 0, 0));
+        if (!dfe)
+            return nullptr;
+    }
+    return tlmx_submx(w.get(), 0, kTaps - 1, 0, 0);
+}
+
+/* The main tap of the design: `pre` when 0 < pre < 3, else the row of the limits' peak. */
+int64_t auto_npre(tlmx *lffe, int64_t pre)
+{
+    if (pre > 0 && pre < kTaps)
+        return pre;
+    tlpda::Peak pk;
+    return tlpda::peak(lffe, 0, &pk) ? pk.row : 1;
+}
+
+/* The banner: main/ISI of the host column's pulse equalised by the taps. Printed when the host
+   gave msg, which then holds no message. */
+void stdmsg(const Host &h, const TxParams &p, tlmx *taps, char **msg)
+{
+    if (!msg)
+        return;
+    tl::owned<tlmx> column(host_column(h, p.xtalk ? 1 : 0));
+    double main = 0.0, isi = 0.0;
+    tl::owned<tlmx> pulse(column ? getffepul(column.get(), taps, h.spb, h.spb, &main, &isi)
+                                 : nullptr);
+    const double snrgain = main / (isi == 0.0 ? 1e-32 : isi);
+    tl::owned_mem<char> text(tlmsgadd(nullptr,
+                                      "%s\n*     ZORBIK_Tx,  ami ffe filter                   *\n"
+                                      "%s   snrgain  = %lg \n%s\n",
+                                      kStars, kStars, snrgain, kStars));
+    if (text)
+        say("%s", text.get());
+    tlfree(*msg);
+    *msg = nullptr;
+}
+
+/* The taps of the call: the user's, or designed; refined when asked. DFE taps come only with a
+   design. 0 with a message when there are none. */
+int64_t get_taps(tlParam *tree, const Host &h, const TxParams &p, tlmx *lffe, int64_t npre,
+                 tl::owned<tlmx> &taps, tl::owned<tlmx> &dfe, char **msg)
+{
+    int64_t ok = 1;
+    taps.reset(get_user_coeff(tree, &ok, msg));
+    if (!ok)
+        return 0;
+    if (taps && tlmx_rowsize(taps.get()) != kTaps) {
+        leave(msg, "ZORBIK_Tx: lffe size is not same as use supplied coeff size");
+        return 0;
+    }
+    if (taps)
+        say("\nZORBIK_Tx: using user supplied coefficient\n");
+    if (p.xtalk && h.aggressors != 1) {
+        leave(msg, " ZORBIK_Tx: error xtalk mode is on but number of aggressors != 1");
+        return 0;
+    }
+
+    tl::owned<tlmx> k(design_input(h, p));
+    if (!k || !finite_mx(k.get()))
+        return fail(msg, " ZORBIK_Tx: error the design input (the impulse response times "
+                         "sample_interval) cannot be made or is not finite");
+    if (p.xtalk) {
+        tl::owned<tlmx> raw(host_column(h, 1));
+        if (!raw || !write_column(raw.get(), p.pulsein, "pulsein", msg))
+            return 0;
+    } else if (!write_column(k.get(), p.pulsein, "pulsein", msg)) {
+        return 0;
+    }
+    if (p.pre >= 0)
+        npre = p.pre;
+    if (!taps) {
+        taps.reset(design(k.get(), h, p, npre, dfe));
+        if (!taps)
+            return fail(msg, " ZORBIK_Tx: error no FFE taps could be designed for this impulse "
+                             "response ('pre', 'offsetf', 'ndfe', 'center_wt')");
+    }
+    (void)lffe;
+    if (p.refine) /* the refinement joins with the random-number library */
+        return fail(msg, " ZORBIK_Tx: error the refinement of the FFE taps failed");
+    return 1;
+}
+
+/* Statistical mode: the equalised column (1 in crosstalk mode, else 0), the taps spb samples
+   apart, rolled off once when rc asks for it, written to `pulseout` and back into the host's
+   matrix; left as it was when a value would not be finite. */
+long equalise(const Host &h, const TxParams &p, tlmx *taps, char **msg)
+{
+    double *column = h.impulse + (p.xtalk ? h.rows : 0);
+    tl::owned<tlmx> y(a2mx(column, h.rows, 1));
+    if (!y)
+        return fail(msg, " ZORBIK_Tx: error out of memory");
+    double *v = _tlmx_colvec(y.get(), 0);
+    amiutl_filtfwdbwd(v, h.rows, _tlmx_colvec(taps, 0), kTaps, nullptr, 0, h.spb);
+    if (rcfilt_applies(h.dt, p.rc) && !rcfilt(v, h.rows, h.dt, p.rc))
+        return fail(msg, " ZORBIK_Tx: error out of memory");
+    if (!finite_mx(y.get()))
+        return fail(msg, " ZORBIK_Tx: error the equalised impulse response is not finite "
+                         "(check 'scalef' and the impulse response)");
+    if (!write_column(y.get(), p.pulseout, "pulseout", msg))
+        return 0;
+    memcpy(column, v, sizeof(double) * static_cast<size_t>(h.rows));
+    return 1;
+}
+
+/* Time-domain mode: an instance with a copy of the taps, handed to the host. */
+long keep_instance(const Host &h, const TxParams &p, tlmx *taps, void **handle, char **msg)
+{
+    if (!handle)
+        return fail(msg, " ZORBIK_Tx: error 'UseGetWave' is on but the host gave no memory "
+                         "handle");
+    amitx_mem *m = amitx_new(taps, h.dt, h.bit_time, p.rc, p.max_boost, p.boost_states,
+                             p.min_conseq_states);
+    if (!m)
+        return fail(msg, " ZORBIK_Tx: error unable to create the transmitter instance");
+    *handle = m;
+    return 1;
+}
+
+/* The checks of the host's arguments and of the parameters that bound what the model makes. */
+int64_t host_ok(Host &h, long row_size, long aggressors, double dt, double bit_time, char **msg)
+{
+    if (!h.impulse)
+        return fail(msg, " ZORBIK_Tx: error the host gave no impulse matrix");
+    if (row_size <= 0)
+        return fail(msg, " ZORBIK_Tx: error row_size must be positive");
+    if (!(dt > 0.0) || !isfinite(dt))
+        return fail(msg, " ZORBIK_Tx: error sample_interval must be a positive number");
+    if (!(bit_time > 0.0) || !isfinite(bit_time))
+        return fail(msg, " ZORBIK_Tx: error bit_time must be a positive number");
+    if (!tldbl2i64(bit_time / dt, 1, AMITX_MAX_RESPONSE / kTaps, &h.spb))
+        return fail(msg, " ZORBIK_Tx: error bit_time must span from 1 to %lld samples of "
+                         "sample_interval", static_cast<long long>(AMITX_MAX_RESPONSE / kTaps));
+    h.rows = row_size;
+    h.aggressors = aggressors;
+    h.dt = dt;
+    h.bit_time = bit_time;
+    return 1;
+}
+
+int64_t bounds_ok(const Host &h, const TxParams &p, char **msg)
+{
+    int64_t n = 0;
+    if (!amitx_rctail(p.rc, h.dt, kTaps * h.spb, &n))
+        return fail(msg, " ZORBIK_Tx: error 'rc' makes the roll-off longer than %lld samples",
+                    static_cast<long long>(AMITX_MAX_RESPONSE));
+    if (p.getwave && p.boost_states > 0 && p.max_boost > 0.0 &&
+        !amitx_historysize(p.boost_states, h.spb, &n))
+        return fail(msg, " ZORBIK_Tx: error 'boost_states' keeps more than %lld samples",
+                    static_cast<long long>(AMITX_MAX_HISTORY));
+    return 1;
+}
+
+long init(double *impulse_matrix, long row_size, long aggressors, double sample_interval,
+          double bit_time, const char *params, void **handle, char **msg)
+{
+    Host h{};
+    h.impulse = impulse_matrix;
+    if (!host_ok(h, row_size, aggressors, sample_interval, bit_time, msg))
+        return 0;
+    tl::owned<tlTree> tree;
+    TxParams p;
+    if (!read_tree(params, tree, msg) || !read_params(tree.get(), &p, msg) ||
+        !bounds_ok(h, p, msg))
+        return 0;
+
+    tl::owned<tlmx> lffe(column_from_text("-0.44 1 -0.56"));
+    tl::owned<tlmx> defbits(column_from_text("6 6 6"));
+    if (lffe && p.lffe_abs)
+        normlffein(lffe.get());
+    tlmx *qffe_raw = nullptr;
+    tl::owned<tlmx> lffe_std(lffe ? lffe2lffeqffestd(lffe.get(), defbits.get(), &qffe_raw, 6)
+                                  : nullptr);
+    tl::owned<tlmx> qffe(qffe_raw);
+    if (!lffe_std || !qffe)
+        return fail(msg, " ZORBIK_Tx: error out of memory");
+
+    tl::owned<tlmx> taps, dfe;
+    if (!get_taps(tree.get(), h, p, lffe_std.get(), auto_npre(lffe_std.get(), p.pre), taps, dfe,
+                  msg))
+        return 0;
+    if (!amitx_finishtaps(lffe_std.get(), qffe.get(), taps.get(), dfe.get(), p.qffe_dec))
+        return fail(msg, " ZORBIK_Tx: error the FFE taps are all zero or not finite and "
+                         "cannot be normalised");
+    if (!printndfe(dfe.get(), tree.get()))
+        return fail(msg, " ZORBIK_Tx: error unable to write the DFE taps ('ndfeout')");
+    stdmsg(h, p, taps.get(), msg);
+    tl::owned<tlmx> codes(getqcoeff(taps.get(), qffe.get(), lffe_std.get(), p.qffe_dec));
+    if (!write_column(taps.get(), p.tapsout, "TapsToFile", msg) ||
+        (p.qcoeffout && !codes) || !write_column(codes.get(), p.qcoeffout, "qcoeffout", msg))
+        return 0;
+    if (!(p.scalef == 1.0))
+        tlmx_scalmulr(taps.get(), p.scalef);
+
+    if (p.getwave)
+        return keep_instance(h, p, taps.get(), handle, msg);
+    return equalise(h, p, taps.get(), msg);
+}
+
+} // namespace
+
+long AMI_Init(double *impulse_matrix, long row_size, long aggressors, double sample_interval,
+              double bit_time, char *AMI_parameters_in, char **AMI_parameters_out,
+              void **AMI_memory_handle, char **msg)
+{
+    (void)AMI_parameters_out;
+    if (AMI_memory_handle)
+        *AMI_memory_handle = nullptr;
+    if (msg)
+        *msg = nullptr;
+    const long result = tl::guarded(0L, [&] {
+        return init(impulse_matrix, row_size, aggressors, sample_interval, bit_time,
+                    AMI_parameters_in, AMI_memory_handle, msg);
+    });
+    /* Every failure leaves a message, also one that ran out of memory on the way. */
+    if (!result && msg && !*msg)
+        fail(msg, " ZORBIK_Tx: error initialisation failed (out of memory)");
+    return result;
+}
+
+long AMI_GetWave(double *wave, long wave_size, double *clock_times, char **AMI_parameters_out,
+                 void *AMI_memory)
+{
+    (void)clock_times;
+    (void)AMI_parameters_out;
+    return amitx_getwave(static_cast<amitx_mem *>(AMI_memory), wave, wave_size) ? 1 : 0;
+}
+
+long AMI_Close(void *AMI_memory)
+{
+    tlDestroy(AMI_memory);
+    return 1;
+}
