@@ -114,7 +114,8 @@ TLAPI tlmx *tlpda_eyedc_from_pultbl(tlmx *table, int64_t spu, double *v, double 
 TLAPI tlmx *tlpda_eqideal(tlmx *p, int64_t spu, int64_t offset, int64_t npre, int64_t npost,
                           tlmx **cursors);
 /* tlpda_eqideal of the resampled table's first data column, the time column put in front.
-   NULL for fewer than 2 columns, ui <= 0 or npre < 1. */
+   NULL for fewer than 2 columns, ui <= 0 or npre < 2 (the table form always cancels at least
+   one pre-cursor). */
 TLAPI tlmx *tlpda_eqideal_from_pultbl(tlmx *table, int64_t spu, int64_t offset, int64_t npre,
                                       int64_t npost, tlmx **cursors, double ui);
 

@@ -61,7 +61,7 @@ tlmx *tlpda_eqideal_from_pultbl(tlmx *table, int64_t spu, int64_t offset, int64_
 {
     if (cursors)
         *cursors = nullptr;
-    if (tlmx_colsize(table) < 2 || npre < 1)
+    if (tlmx_colsize(table) < 2 || npre < 2)
         return nullptr;
     tl::owned<tlmx> rs(resamppultbl(table, &spu, 1, ui));
     const int64_t n = tlmx_rowsize(rs.get()), cols = tlmx_colsize(rs.get());

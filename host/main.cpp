@@ -2,17 +2,20 @@
 // built-in lossy channel and a receiver after it (either one or both), equalizes the channel's
 // impulse response in statistical mode (each model's AMI_Init in turn), then sends a PRBS
 // waveform through the transmitter's AMI_GetWave, the channel and the receiver's AMI_GetWave in
-// blocks, and reports pulse-response and eye figures after each step.
+// blocks, and reports pulse-response and eye figures after each step. With -o it also writes
+// those responses, the waveforms and the figures as numeric tables into a directory.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "amihost.h"
 #include "channel.h"
+#include "tables.h"
 
 namespace {
 
@@ -24,20 +27,22 @@ struct Options {
     int64_t rows = 1024;
     int64_t bits = 4000;
     int64_t block = 1024;
+    std::string outdir;
 };
 
 void usage()
 {
     std::fprintf(stderr,
                  "usage: zorbik_host [MODEL.so] [-p PARAMETERS] [-t TX.so] [-P TX_PARAMETERS]\n"
-                 "                   [-r ROWS] [-b BITS] [-k BLOCK]\n"
+                 "                   [-r ROWS] [-b BITS] [-k BLOCK] [-o DIR]\n"
                  "  MODEL.so  a model after the channel (a receiver)\n"
                  "  -p  its parameter string, e.g. \"(rx (alf 6) (f0 3g))\"\n"
                  "  -t  a transmitter model before the channel\n"
                  "  -P  its parameter string, e.g. \"(tx (t0 -0.1) (t1 0.7) (t2 -0.2))\"\n"
                  "  -r  impulse response length in samples (default 1024)\n"
                  "  -b  PRBS bits sent through AMI_GetWave (default 4000; 0 skips it)\n"
-                 "  -k  samples per AMI_GetWave block (default 1024)\n");
+                 "  -k  samples per AMI_GetWave block (default 1024)\n"
+                 "  -o  write the responses, waveforms and figures as tables into DIR\n");
 }
 
 bool parse_count(const char *text, int64_t lo, int64_t *out)
@@ -70,6 +75,8 @@ bool parse(int argc, char **argv, Options *o)
         } else if (a == "-k" && has_value) {
             if (!parse_count(argv[++i], 1, &o->block))
                 return false;
+        } else if (a == "-o" && has_value) {
+            o->outdir = argv[++i];
         } else if (!a.empty() && a[0] != '-' && o->rx.empty())
             o->rx = a;
         else
@@ -110,13 +117,38 @@ void report(const char *model, const char *mode, const amihost::InitResult &r)
     std::fflush(stdout);
 }
 
+// Sample times of a column at the link's sample interval.
+std::vector<double> times(const amihost::Link &link, size_t n)
+{
+    std::vector<double> t(n);
+    for (size_t i = 0; i < n; ++i)
+        t[i] = static_cast<double>(i) * link.sample_interval();
+    return t;
+}
+
+// The impulse column after a stage and its pulse response, as columns of the tables, with the
+// pulse figures in the summary.
+void keep_responses(amihost::Tables *tables, const amihost::Link &link, const char *stage,
+                    const std::vector<double> &impulse, const PulseFigures &f)
+{
+    tables->add("impulse.txt", stage, impulse);
+    tables->add("pulse.txt", stage, amihost::pulse_response(link, impulse));
+    const std::string s = stage;
+    tables->add("summary.txt", "main_" + s, {f.main});
+    tables->add("summary.txt", "isi_" + s, {f.isi});
+    tables->add("summary.txt", "main_isi_" + s, {f.main / f.isi});
+}
+
 // Each model's AMI_Init in turn on the channel's impulse response: the transmitter's, then the
 // receiver's on what the transmitter made of it.
 int run_statistical(const amihost::Stage &tx, const amihost::Stage &rx,
-                    const amihost::Link &link, const Options &o)
+                    const amihost::Link &link, const Options &o, amihost::Tables *tables)
 {
     std::vector<double> impulse = amihost::lossy_channel(link, o.rows);
     const PulseFigures channel = pulse_figures(link, impulse);
+    tables->add("impulse.txt", "time", times(link, impulse.size()));
+    tables->add("pulse.txt", "time", times(link, impulse.size()));
+    keep_responses(tables, link, "channel", impulse, channel);
     PulseFigures after_tx, after_rx;
     for (const amihost::Stage *s : {&tx, &rx}) {
         if (!s->model)
@@ -127,7 +159,9 @@ int run_statistical(const amihost::Stage &tx, const amihost::Stage &rx,
             s->model->close(r.memory);
         if (r.rc != 1)
             return 1;
-        (s == &tx ? after_tx : after_rx) = pulse_figures(link, impulse);
+        PulseFigures &f = s == &tx ? after_tx : after_rx;
+        f = pulse_figures(link, impulse);
+        keep_responses(tables, link, s == &tx ? "tx" : "rx", impulse, f);
     }
     std::printf("pulse response       main cursor   sum |ISI|   main/ISI\n");
     print_pulse("channel", channel);
@@ -163,9 +197,19 @@ void print_eye(const char *label, const amihost::EyeStats &e)
     std::printf("  %-18s %11.6f %7lld\n", label, e.height, static_cast<long long>(e.latency));
 }
 
+// The waveform after a stage as a column of the tables, with its eye in the summary.
+void keep_wave(amihost::Tables *tables, const char *stage, const std::vector<double> &wave,
+               const amihost::EyeStats &e)
+{
+    tables->add("waveform.txt", stage, wave);
+    const std::string s = stage;
+    tables->add("summary.txt", "eye_height_" + s, {e.height});
+    tables->add("summary.txt", "eye_latency_" + s, {static_cast<double>(e.latency)});
+}
+
 // Bits through the transmitter's AMI_GetWave, the channel and the receiver's AMI_GetWave.
 int run_time_domain(const amihost::Stage &tx, const amihost::Stage &rx,
-                    const amihost::Link &link, const Options &o)
+                    const amihost::Link &link, const Options &o, amihost::Tables *tables)
 {
     if (o.bits == 0)
         return 0;
@@ -180,18 +224,23 @@ int run_time_domain(const amihost::Stage &tx, const amihost::Stage &rx,
     std::vector<double> wave = amihost::nrz(link, bits);
     const int64_t skip = std::min<int64_t>(o.rows / link.samples_per_bit + 1, o.bits / 2);
     const int64_t max_latency = o.rows * 2;
+    tables->add("waveform.txt", "time", times(link, wave.size()));
+    tables->add("summary.txt", "eye_skip_bits", {static_cast<double>(skip)});
     amihost::EyeStats tx_eye, channel_eye, rx_eye;
     if (tx.model) {
         if (!through_model(tx, "transmitter", link, channel, &wave, o))
             return 1;
         tx_eye = amihost::eye(link, bits, wave, skip, max_latency);
+        keep_wave(tables, "tx", wave, tx_eye);
     }
     wave = amihost::through_channel(link, wave, channel);
     channel_eye = amihost::eye(link, bits, wave, skip, max_latency);
+    keep_wave(tables, "channel", wave, channel_eye);
     if (rx.model) {
         if (!through_model(rx, "receiver", link, channel, &wave, o))
             return 1;
         rx_eye = amihost::eye(link, bits, wave, skip, max_latency);
+        keep_wave(tables, "rx", wave, rx_eye);
     }
     std::printf("eye                  height      latency\n");
     if (tx.model)
@@ -226,12 +275,31 @@ int main(int argc, char **argv)
         stage->params = *params;
         std::printf("model %s\nparameters %s\n", path->c_str(), params->c_str());
     }
+    if (!o.outdir.empty()) {
+        const std::string why = amihost::make_output_dir(o.outdir);
+        if (!why.empty()) {
+            std::fprintf(stderr, "zorbik_host: %s\n", why.c_str());
+            return 1;
+        }
+    }
     amihost::Link link;
     std::printf("bit time %g s, %d samples per bit, %lld impulse rows\n", link.bit_time,
                 link.samples_per_bit, static_cast<long long>(o.rows));
     std::fflush(stdout);
-    int status = run_statistical(tx, rx, link, o);
+    amihost::Tables tables;
+    tables.add("summary.txt", "bit_time", {link.bit_time});
+    tables.add("summary.txt", "sample_interval", {link.sample_interval()});
+    int status = run_statistical(tx, rx, link, o, &tables);
     std::fflush(stdout);
-    status |= run_time_domain(tx, rx, link, o);
+    status |= run_time_domain(tx, rx, link, o, &tables);
+    if (!o.outdir.empty()) {
+        const std::string why = tables.write(o.outdir);
+        if (!why.empty()) {
+            std::fprintf(stderr, "zorbik_host: %s\n", why.c_str());
+            return 1;
+        }
+        for (const std::string &f : tables.files())
+            std::printf("wrote %s\n", (std::filesystem::path(o.outdir) / f).string().c_str());
+    }
     return status;
 }

@@ -4,6 +4,7 @@
 #include <complex>
 
 #include "tlmem.h"
+#include "tlmx.h"
 
 namespace {
 
@@ -12,26 +13,13 @@ using cd = std::complex<double>;
 cd to_cd(tlcmplx z) { return {z.re, z.im}; }
 tlcmplx to_tl(cd z) { return {z.real(), z.imag()}; }
 
-/* +1 when a comes first, -1 when b does, 0 when no part tells them apart (NaN decides nothing). */
-int64_t order(tlcmplx a, tlcmplx b)
-{
-    if (b.re > a.re)
-        return 1;
-    if (a.re > b.re)
-        return -1;
-    if (b.im > a.im)
-        return 1;
-    if (a.im > b.im)
-        return -1;
-    return 0;
-}
-
-bool before(tlcmplx a, tlcmplx b) { return order(a, b) > 0; }
-bool after(tlcmplx a, tlcmplx b) { return order(a, b) < 0; }
+/* The x and y order is comparec: NaN in a part decides nothing. */
+bool before(tlcmplx a, tlcmplx b) { return comparec(a, b) > 0; }
+bool after(tlcmplx a, tlcmplx b) { return comparec(a, b) < 0; }
 
 int64_t compare_x(void *a, void *b)
 {
-    return order(static_cast<tlxycpair *>(a)->x, static_cast<tlxycpair *>(b)->x);
+    return comparec(static_cast<tlxycpair *>(a)->x, static_cast<tlxycpair *>(b)->x);
 }
 
 void destroy_curve(void *obj)
@@ -155,7 +143,7 @@ tlcmplx tlxycpredict(tlxyc *curve, tlcmplx x, int64_t extrapolate)
     if (!p)
         return {0.0, 0.0};
     tlxycpair *q = _tlxycnext(&h);
-    if (!q || order(x, p->x) == 0)
+    if (!q || comparec(x, p->x) == 0)
         return p->y;
     return to_tl(line(p, q, x));
 }
@@ -217,7 +205,7 @@ tlRBNode *_tlxycnearestphandle(tlxyc *curve, tlcmplx x)
     /* Descent keeping the last node below x; a node equal to x ends it. */
     tlRBNode *below = nullptr;
     for (tlRBNode *n = curve && curve->points ? curve->points->root : nullptr; n;) {
-        int64_t r = order(x, pair_of(n)->x);
+        int64_t r = comparec(x, pair_of(n)->x);
         if (r == 0)
             return n;
         if (r > 0) {

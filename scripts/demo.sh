@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds both models and our host, then runs the whole link on the host's built-in channel:
 # the transmitter's FFE before the channel, the receiver's equalizer after it, in statistical and
-# time-domain mode.
+# time-domain mode. Each run writes its tables under BUILD/demo/ (zorbik_host -o), and
+# scripts/plot.py draws its eye diagrams and pulse responses there as PNG files.
 # Usage: scripts/demo.sh [build-dir]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,15 +11,29 @@ build=${1:-$root/build}
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target zorbik_host ZORBIK_Rx ZORBIK_Tx >/dev/null
+build=$(cd "$build" && pwd)
 host="$build/host/zorbik_host"
 rx="$build/ZORBIK_Rx.so"
 tx="$build/ZORBIK_Tx.so"
+out="$build/demo"
+pictures=()
+
+# run NAME ARGS...: the host with its tables in $out/NAME, then their pictures.
+run() {
+  local name=$1
+  shift
+  "$host" "$@" -o "$out/$name"
+  mapfile -t -O "${#pictures[@]}" pictures < <(/usr/bin/python3 "$root/scripts/plot.py" "$out/$name")
+}
 
 echo "=== ZORBIK_Tx alone, taps (-0.1, 0.7, -0.2)"
-"$host" -t "$tx" -P "(ZORBIK_Tx (t0 -0.1) (t1 0.7) (t2 -0.2))"
+run tx -t "$tx" -P "(ZORBIK_Tx (t0 -0.1) (t1 0.7) (t2 -0.2))"
 echo
 echo "=== ZORBIK_Rx alone, alf 8 dB, pole at 3 GHz"
-"$host" "$rx" -p "(ZORBIK_Rx (alf 8) (f0 3g))"
+run rx "$rx" -p "(ZORBIK_Rx (alf 8) (f0 3g))"
 echo
 echo "=== The whole link: ZORBIK_Tx with taps designed for the channel, then ZORBIK_Rx"
-"$host" -t "$tx" -P "(ZORBIK_Tx)" "$rx" -p "(ZORBIK_Rx (alf 4) (f0 3g))"
+run link -t "$tx" -P "(ZORBIK_Tx)" "$rx" -p "(ZORBIK_Rx (alf 4) (f0 3g))"
+echo
+echo "=== Pictures (eye diagrams and pulse responses)"
+printf '%s\n' "${pictures[@]}"

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ gfortran clang libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           libfftw3-dev liblapack-dev libblas-dev
-          python3-numpy python3-scipy python3-scikit-rf locales-all binutils)
+          python3-numpy python3-scipy python3-scikit-rf python3-matplotlib locales-all binutils)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -58,6 +58,13 @@ typedef struct amitx_mem {
     uint8_t first;             /* set until the first measured sample */
 } amitx_mem;
 
+/* The instance's constructor and destructor, exported as `new` and `dest` (names C++ cannot
+   spell, hence the labels). new: a zeroed instance with dest installed as its destroy hook,
+   NULL when memory is short. dest: releases the block filter, the tap copy, the history and
+   the mid-level cell, then the instance; NULL is ignored. */
+TLAPI amitx_mem *amitx_mem_new(void) __asm__("new");
+TLAPI void amitx_mem_dest(void *instance) __asm__("dest");
+
 /* Whether the boost is on: boost_states > 0 and max_boost > 0. */
 TLAPI int64_t isboost(amitx_mem *m);
 /* The boost to add to input sample x, the caller having counted it already. The first 100 bits

@@ -10,16 +10,6 @@
 
 namespace {
 
-void amitx_destroy(void *obj)
-{
-    amitx_mem *m = static_cast<amitx_mem *>(obj);
-    tlDestroy(m->filter);
-    tlDestroy(m->taps);
-    tlDestroy(m->history);
-    tlfree(m->mid);
-    tlfree(m);
-}
-
 /* Whether every sample is a finite number. */
 bool all_finite(const double *x, int64_t n)
 {
@@ -163,13 +153,13 @@ struct Deciding {
     const double *x;
     int64_t from;                       /* the first input not yet in the history */
     double mid, lo, hi, boost;
-    int64_t hold_count, phase_count, phase, hold, size, ref_state;
+    int64_t since;                      /* both counters of samples since the last decision */
+    int64_t phase, hold, size, ref_state;
 
     Deciding(amitx_mem *inst, const double *in, int64_t first)
         : m(inst), x(in), from(first), mid(*inst->mid), lo(inst->band_lo), hi(inst->band_hi),
-          boost(inst->boost), hold_count(inst->hold_count), phase_count(inst->phase_count),
-          phase(inst->phase), hold(inst->hold), size(history_records(inst)),
-          ref_state(state(inst->ref, mid))
+          boost(inst->boost), since(inst->phase_count), phase(inst->phase), hold(inst->hold),
+          size(history_records(inst)), ref_state(state(inst->ref, mid))
     {
     }
 
@@ -180,26 +170,27 @@ struct Deciding {
     }
 
     /* Sample i, counted as `count`. */
-    __attribute__((always_inline)) double step(int64_t i, int64_t count)
+    double step(int64_t i, int64_t count)
     {
-        const double xi = x[i];
         if (count < size) [[unlikely]] { /* the history is not full: neither kept nor counted */
             flush(i);
             from = i + 1;
             return 0.0;
         }
-        if (phase_count > phase && state(xi, mid) != ref_state) [[unlikely]]
+        return full(i);
+    }
+
+    /* Sample i once the history is full. */
+    __attribute__((always_inline)) double full(int64_t i)
+    {
+        const double xi = x[i];
+        if (since > phase && state(xi, mid) != ref_state) [[unlikely]]
             decision(i, xi);
-        double result = boost;
-        if (lo <= xi && xi < hi) {
-            result = 0.0;
-        } else if (hold_count > hold) {
+        const bool quiet = lo <= xi && xi < hi; /* the middle band keeps the boost */
+        if (!quiet && since > hold)
             boost = 0.0;
-            result = 0.0;
-        }
-        ++hold_count;
-        ++phase_count;
-        return result;
+        ++since;
+        return quiet ? 0.0 : boost;
     }
 
     __attribute__((noinline)) void decision(int64_t i, double xi)
@@ -208,7 +199,7 @@ struct Deciding {
         m->boost = boost;
         decide(m, xi, mid);
         boost = m->boost;
-        hold_count = phase_count = 0;
+        since = 0;
         ref_state = -ref_state;
     }
 
@@ -216,8 +207,7 @@ struct Deciding {
     {
         flush(n);
         m->boost = boost;
-        m->hold_count = hold_count;
-        m->phase_count = phase_count;
+        m->hold_count = m->phase_count = since;
     }
 };
 
@@ -251,13 +241,33 @@ void boost_run(amitx_mem *m, const double *x, double *b, int64_t n)
         return;
     Deciding d(m, x, from);
     int64_t count = m->count;
-    for (; i < n; ++i)
+    for (; i < n && count < d.size - 1; ++i)
         b[i] = d.step(i, ++count);
+    count += n - i;
+    for (; i < n; ++i)
+        b[i] = d.full(i);
     m->count = count;
     d.store(n);
 }
 
 } // namespace
+
+amitx_mem *amitx_mem_new(void)
+{
+    return tl::new_obj<amitx_mem>(amitx_mem_dest);
+}
+
+void amitx_mem_dest(void *instance)
+{
+    amitx_mem *m = static_cast<amitx_mem *>(instance);
+    if (!m)
+        return;
+    tlDestroy(m->filter);
+    tlDestroy(m->taps);
+    tlDestroy(m->history);
+    tlfree(m->mid);
+    tlfree(m);
+}
 
 amitx_mem *amitx_new(tlmx *taps, double sample_interval, double bit_time, double rc,
                      double max_boost, int64_t boost_states, int64_t min_conseq_states)
@@ -266,7 +276,7 @@ amitx_mem *amitx_new(tlmx *taps, double sample_interval, double bit_time, double
     if (!(sample_interval > 0.0) ||
         !tldbl2i64(bit_time / sample_interval, 0, AMITX_MAX_RESPONSE, &spb))
         return nullptr;
-    tl::owned<amitx_mem> m(tl::new_obj<amitx_mem>(amitx_destroy));
+    tl::owned<amitx_mem> m(amitx_mem_new());
     if (!m)
         return nullptr;
     m->taps = taps ? tlmx_dup(taps) : nullptr;

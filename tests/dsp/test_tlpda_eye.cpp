@@ -240,8 +240,8 @@ TEST(IdealEqualisation, TableKeepsItsTimeColumn)
     y[20] = 0.3;
     Mx t = table(y, 0.1);
     tlmx *cur = nullptr;
-    // 5 samples per unit interval of 0.5 becomes 100: 400 rows over the 4 units.
-    Mx clean(tlpda_eqideal_from_pultbl(t.get(), 5, 0, 1, 1, &cur, 0.5));
+    // 5 samples per unit interval of 0.5 becomes 100: 800 rows over the 8 unit intervals.
+    Mx clean(tlpda_eqideal_from_pultbl(t.get(), 5, 0, 2, 1, &cur, 0.5));
     Mx own(cur);
     ASSERT_NE(clean.get(), nullptr);
     ASSERT_EQ(tlmx_colsize(clean.get()), 2);
@@ -250,8 +250,9 @@ TEST(IdealEqualisation, TableKeepsItsTimeColumn)
     EXPECT_DOUBLE_EQ(tlmx_val(clean.get(), 799, 0), 4.0);
     ASSERT_NE(cur, nullptr);
     EXPECT_EQ(tlmx_rowsize(cur), 2);
-    EXPECT_EQ(tlpda_eqideal_from_pultbl(t.get(), 5, 0, 0, 1, nullptr, 0.5), nullptr);
-    EXPECT_EQ(tlpda_eqideal_from_pultbl(t.get(), 5, 0, 1, 1, nullptr, 0.0), nullptr);
+    EXPECT_EQ(tlpda_eqideal_from_pultbl(t.get(), 5, 0, 1, 1, nullptr, 0.5), nullptr)
+        << "the table form cancels at least one pre-cursor";
+    EXPECT_EQ(tlpda_eqideal_from_pultbl(t.get(), 5, 0, 2, 1, nullptr, 0.0), nullptr);
 }
 
 TEST(WorstPattern, BitsForThePostCursors)

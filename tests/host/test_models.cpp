@@ -63,7 +63,8 @@ std::string declarations(std::string text)
 bool ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // The names that the headers of the library and of the model declare with the export macro: in
-// "TLAPI type *name(args);" the identifier before the first parenthesis.
+// "TLAPI type *name(args);" the identifier before the first parenthesis, or the label of
+// "TLAPI type *name(args) __asm__("label");" (a C name that C++ cannot spell).
 std::set<std::string> declared_exports(const std::string &model_dir)
 {
     std::set<std::string> names;
@@ -86,6 +87,13 @@ std::set<std::string> declared_exports(const std::string &model_dir)
                 size_t begin = end;
                 while (begin > at && ident_char(text[begin - 1]))
                     --begin;
+                const size_t semi = text.find(';', paren);
+                const size_t label = text.find("__asm__(\"", paren);
+                if (label != std::string::npos && label < semi) {
+                    const size_t from = label + 9;
+                    names.insert(text.substr(from, text.find('"', from) - from));
+                    continue;
+                }
                 names.insert(text.substr(begin, end - begin));
             }
         }

@@ -179,6 +179,22 @@ TEST(NetworkParameters, PortTransformProduct)
             full.push_back(acc);
         }
     expect_near(values(p.get()), full, 1e-15, "A^H Y A");
+
+    // A complex A: R defaults to its conjugate transpose.
+    const cd C[2][2] = {{cd(1, 2), cd(0, -1)}, {cd(3, 0.5), cd(-2, 1)}};
+    Mx ac = square(2, {C[0][0], C[0][1], C[1][0], C[1][1]});
+    Mx pc(tlmx_atya(ac.get(), y.get(), nullptr));
+    ASSERT_TRUE(pc);
+    CVec hyh;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            cd acc = 0;
+            for (int k = 0; k < 2; ++k)
+                for (int l = 0; l < 2; ++l)
+                    acc += std::conj(C[k][i]) * Y[k][l] * C[l][j];
+            hyh.push_back(acc);
+        }
+    expect_near(values(pc.get()), hyh, 1e-15, "A^H Y A, complex A");
 }
 
 // A real fmx table in ri layout from frequencies and row-major matrices per frequency.

@@ -28,6 +28,16 @@ struct Config {
     int64_t min_conseq = 0;
 };
 
+// The worked boost: 0.3 over 3 states.
+Config boost3(int64_t min_conseq)
+{
+    Config c;
+    c.max_boost = 0.3;
+    c.boost_states = 3;
+    c.min_conseq = min_conseq;
+    return c;
+}
+
 Inst make(const Config &c)
 {
     Mx taps(a2mx(c.taps.data(), static_cast<int64_t>(c.taps.size()), 1));
@@ -250,6 +260,30 @@ TEST(TxGetWave, ResponseAndHistoryAreBounded)
     EXPECT_EQ(n, -1);
 }
 
+// The bare constructor gives a zeroed record; the destructor releases whatever an instance made
+// on its way (the leak checker watches), directly or through tlDestroy, and ignores NULL.
+TEST(TxGetWave, InstanceConstructorAndDestructor)
+{
+    amitx_mem *bare = amitx_mem_new();
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->taps, nullptr);
+    EXPECT_EQ(bare->spb, 0);
+    EXPECT_EQ(bare->max_boost, 0.0);
+    tlDestroy(bare);
+
+    Config c;
+    c.max_boost = 0.3;
+    c.boost_states = 3;
+    std::vector<double> x = waveform(120, 4, 3);
+    Inst m = make(c);
+    ASSERT_EQ(amitx_getwave(m.get(), x.data(), static_cast<int64_t>(x.size())), 1);
+    ASSERT_NE(m->filter, nullptr);
+    ASSERT_NE(m->history, nullptr);
+    ASSERT_NE(m->mid, nullptr);
+    amitx_mem_dest(m.release());
+    amitx_mem_dest(nullptr);
+}
+
 // Instances share nothing: two of them driven block by block in turn give what each gives alone.
 TEST(TxGetWave, InterleavedInstancesEqualEachAlone)
 {
@@ -388,11 +422,7 @@ TEST(TxBoost, BoostsChangesOfStateByTheRunBeforeThemForAnyBlockSchedule)
 // new direction; and nothing at all during the measurement.
 TEST(TxBoost, TwoBitRunOfThreeStatesGivesTwoThirds)
 {
-    Config c;
-    c.max_boost = 0.3;
-    c.boost_states = 3;
-    c.min_conseq = 2;
-    Inst m = make(c);
+    Inst m = make(boost3(2));
     std::vector<int> bits;
     for (int i = 0; i < kMeasuredBits; ++i)
         bits.push_back(i % 2 ? 1 : -1);
@@ -411,14 +441,63 @@ TEST(TxBoost, TwoBitRunOfThreeStatesGivesTwoThirds)
     EXPECT_EQ(*m->mid, 0.0);
 }
 
+// The reference of the decision test is the input at the last decision, 0.0 before the first:
+// a decision needs the state of the sample to differ from that reference's once more than the
+// sampling phase (spb/2) has passed, whatever the samples in between did.
+TEST(TxBoost, DecisionsAgainstTheInputAtTheLastDecision)
+{
+    struct Case {
+        const char *name;
+        double low, high;            // the two levels; the first 100 bits alternate, low first
+        std::vector<double> after;   // samples after the measured bits, 8 per bit
+        std::vector<double> want;    // their boosts
+    };
+    const std::vector<double> L(8, -1.0), H(8, 1.0), Z(8, 0.0), O(8, 1.0);
+    auto cat = [](std::initializer_list<std::vector<double>> parts) {
+        std::vector<double> v;
+        for (const auto &p : parts)
+            v.insert(v.end(), p.begin(), p.end());
+        return v;
+    };
+    auto held = [](double v, size_t n) { return std::vector<double>(n, v); };
+    // A two-sample dip after a decision: the change back comes within the sampling phase, so the
+    // sample-to-sample change is never tested; the decision follows at the first test after it,
+    // its run the one low bit just before.
+    const std::vector<double> dip = cat({H, H, {-1, -1}, held(1.0, 6 + 24)});
+    const std::vector<double> dipboost =
+        cat({held(0.0, 16), held(-0.3, 5), held(0.1, 9), held(0.0, 18)});
+    // Levels 0 and 1: the reference 0.0 lies below the mid level 0.5, so low bits after the
+    // measurement decide nothing; the first high bit decides, after a run of two low bits.
+    const std::vector<double> rise = cat({Z, Z, O, O});
+    const std::vector<double> riseboost = cat({Z, Z, held(0.2, 9), held(0.0, 7)});
+    const Case cases[] = {
+        {"a change within the sampling phase", -1.0, 1.0, dip, dipboost},
+        {"the reference 0.0 below the mid level", 0.0, 1.0, rise, riseboost},
+    };
+    for (const Case &c : cases) {
+        Config cfg = boost3(0);
+        cfg.dt = 1.0;
+        cfg.bit_time = 8.0;
+        Inst m = make(cfg);
+        std::vector<double> x;
+        for (int b = 0; b < kMeasuredBits; ++b)
+            x.insert(x.end(), 8, b % 2 ? c.high : c.low);
+        x.insert(x.end(), c.after.begin(), c.after.end());
+        ASSERT_EQ(c.want.size(), c.after.size()) << c.name;
+        for (size_t i = 0; i < x.size(); ++i) {
+            ++m->count;
+            const double b = get_patdep_boost(m.get(), x[i]);
+            const double want = i < 800 ? 0.0 : c.want[i - 800];
+            ASSERT_NEAR(b, want, 1e-15) << c.name << ", sample " << i;
+        }
+    }
+}
+
 // A sample inside the middle band gets no boost, but the boost decided is held for the samples
 // after it that lie outside the band, until the hold time has passed.
 TEST(TxBoost, MiddleBandSamplesAreNotBoostedButKeepTheBoost)
 {
-    Config c;
-    c.max_boost = 0.3;
-    c.boost_states = 3;
-    Inst m = make(c);
+    Inst m = make(boost3(0));
     std::vector<int> bits;
     for (int i = 0; i < kMeasuredBits; ++i)
         bits.push_back(i % 2 ? 1 : -1);

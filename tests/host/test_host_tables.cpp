@@ -1,0 +1,233 @@
+// Our host's tables (-o DIR): run as a user runs it, on the demo channel with both models; the
+// tables are read back with the library's reader and drawn by scripts/plot.py.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "channel.h"
+#include "tlmx.h"
+#include "tlobj.h"
+#include "tltree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Exit {
+    int status = -1; // exit code; -1 when it did not exit normally
+    std::string out; // standard output and error
+};
+
+// Runs a program with its arguments (no shell) in `cwd`, its output captured.
+Exit run(const std::vector<std::string> &argv, const fs::path &cwd)
+{
+    Exit r;
+    const fs::path log = cwd / ".run.log";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0)
+            _exit(126);
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0)
+            _exit(126);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        std::vector<char *> args;
+        for (const std::string &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        r.status = WEXITSTATUS(status);
+    std::ifstream in(log);
+    std::ostringstream text;
+    text << in.rdbuf();
+    r.out = text.str();
+    fs::remove(log);
+    return r;
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        char d[] = "/tmp/zorbik_tables_XXXXXX";
+        path = mkdtemp(d) ? d : "";
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// A table read back with the library's reader: its columns by header name.
+std::map<std::string, std::vector<double>> read_table(const fs::path &path)
+{
+    std::map<std::string, std::vector<double>> cols;
+    tl::owned<tlmx> m(tlmx_readfile(path.c_str(), 0));
+    EXPECT_TRUE(m) << path;
+    if (!m)
+        return cols;
+    tlTreeItem *h = nullptr;
+    int64_t c = 0;
+    for (const char *name = tlTreeFirstStr(tlmx_hdr(m.get()), &h); name;
+         name = tlTreeNextStr(&h), ++c) {
+        std::vector<double> &v = cols[name];
+        for (int64_t r = 0; r < tlmx_rowsize(m.get()); ++r)
+            v.push_back(tlmx_val(m.get(), r, c));
+    }
+    EXPECT_EQ(c, tlmx_colsize(m.get())) << path << ": a header names every column";
+    return cols;
+}
+
+std::vector<std::string> names(const std::map<std::string, std::vector<double>> &t)
+{
+    std::vector<std::string> n;
+    for (const auto &[k, v] : t)
+        n.push_back(k);
+    return n;
+}
+
+// The figures the host printed on the line that starts with the label (after blanks).
+std::vector<double> printed(const std::string &out, const std::string &label)
+{
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find_first_not_of(' ');
+        if (at == std::string::npos || line.compare(at, label.size() + 1, label + " ") != 0)
+            continue;
+        std::istringstream rest(line.substr(at + label.size()));
+        std::vector<double> v;
+        for (double x; rest >> x;)
+            v.push_back(x);
+        return v;
+    }
+    return {};
+}
+
+const amihost::Link kLink;
+const long kRows = 256, kBits = 300;
+
+std::vector<std::string> host_args(const std::vector<std::string> &extra)
+{
+    std::vector<std::string> a = {ZORBIK_HOST,  "-t", ZORBIK_TX_SO, "-P",
+                                  "(tx (t0 -0.1) (t1 0.7) (t2 -0.2))", ZORBIK_RX_SO,
+                                  "-p", "(rx (alf 6) (f0 3g))", "-r", std::to_string(kRows),
+                                  "-b", std::to_string(kBits), "-k", "100"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+}
+
+TEST(HostTables, WritesEveryStageAsTablesThatReadBackAndPlot)
+{
+    TempDir tmp;
+    const fs::path dir = tmp.path / "new" / "tables"; // made by the host
+    const Exit r = run(host_args({"-o", dir.string()}), tmp.path);
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char *f : {"impulse.txt", "pulse.txt", "waveform.txt", "summary.txt"})
+        EXPECT_NE(r.out.find("wrote " + (dir / f).string()), std::string::npos) << f;
+
+    const double dt = kLink.sample_interval();
+    const std::vector<double> channel = amihost::lossy_channel(kLink, kRows);
+    const std::vector<double> pulse = amihost::pulse_response(kLink, channel);
+    struct Want {
+        const char *file;
+        std::vector<std::string> columns;
+        size_t rows;
+        const std::vector<double> *channel; // the channel's column, when it is the host's own
+    };
+    const std::vector<std::string> stages = {"channel", "rx", "time", "tx"};
+    const Want wants[] = {
+        {"impulse.txt", stages, static_cast<size_t>(kRows), &channel},
+        {"pulse.txt", stages, static_cast<size_t>(kRows), &pulse},
+        {"waveform.txt", stages, static_cast<size_t>(kBits * kLink.samples_per_bit), nullptr},
+    };
+    for (const Want &w : wants) {
+        const auto t = read_table(dir / w.file);
+        ASSERT_EQ(names(t), w.columns) << w.file;
+        for (const auto &[name, v] : t)
+            ASSERT_EQ(v.size(), w.rows) << w.file << " " << name;
+        for (size_t i = 0; i < w.rows; ++i) // "%lg": 6 significant digits
+            ASSERT_NEAR(t.at("time")[i], static_cast<double>(i) * dt, 1e-5 * i * dt) << w.file;
+        if (!w.channel)
+            continue;
+        double peak = 0;
+        for (double x : *w.channel)
+            peak = std::max(peak, std::fabs(x));
+        for (size_t i = 0; i < w.rows; ++i)
+            ASSERT_NEAR(t.at("channel")[i], (*w.channel)[i], 1e-5 * peak) << w.file << " " << i;
+    }
+
+    // The summary holds the figures the host printed.
+    const auto s = read_table(dir / "summary.txt");
+    struct Figure { const char *label; std::vector<const char *> columns; };
+    const Figure figures[] = {
+        {"channel", {"main_channel", "isi_channel", "main_isi_channel"}},
+        {"after transmitter", {"main_tx", "isi_tx", "main_isi_tx"}},
+        {"after receiver", {"main_rx", "isi_rx", "main_isi_rx"}},
+        {"transmitter output", {"eye_height_tx", "eye_latency_tx"}},
+        {"channel output", {"eye_height_channel", "eye_latency_channel"}},
+        {"receiver output", {"eye_height_rx", "eye_latency_rx"}},
+    };
+    for (const Figure &f : figures) {
+        const std::vector<double> shown = printed(r.out, f.label);
+        ASSERT_EQ(shown.size(), f.columns.size()) << f.label << "\n" << r.out;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            ASSERT_EQ(s.count(f.columns[i]), 1u) << f.columns[i];
+            EXPECT_NEAR(s.at(f.columns[i]).at(0), shown[i], 1e-4 * std::fabs(shown[i]) + 1e-6)
+                << f.columns[i];
+        }
+    }
+    EXPECT_DOUBLE_EQ(s.at("bit_time").at(0), kLink.bit_time);
+
+    // The pictures, beside the tables.
+    const Exit p = run({ZORBIK_PYTHON, std::string(ZORBIK_SOURCE_DIR) + "/scripts/plot.py",
+                       dir.string()},
+                      tmp.path);
+    ASSERT_EQ(p.status, 0) << p.out;
+    for (const char *png : {"eye_tx.png", "eye_channel.png", "eye_rx.png", "pulse_channel.png",
+                            "pulse_tx.png", "pulse_rx.png"}) {
+        std::ifstream in(dir / png, std::ios::binary);
+        std::string head(8, '\0');
+        ASSERT_TRUE(in.read(head.data(), 8)) << png;
+        EXPECT_EQ(head, "\x89PNG\r\n\x1a\n") << png;
+        EXPECT_GT(fs::file_size(dir / png), 1000u) << png;
+        EXPECT_NE(p.out.find((dir / png).string()), std::string::npos) << png;
+    }
+}
+
+// Without -o nothing is written; a directory that cannot be made is an error, before any model
+// runs.
+TEST(HostTables, WritesNothingWithoutADirectoryAndFailsOnOneItCannotMake)
+{
+    TempDir tmp;
+    const Exit plain = run(host_args({}), tmp.path);
+    EXPECT_EQ(plain.status, 0) << plain.out;
+    EXPECT_EQ(plain.out.find("wrote"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(tmp.path));
+
+    std::ofstream(tmp.path / "file") << "a file, not a directory\n";
+    for (const fs::path &bad : {tmp.path / "file", tmp.path / "file" / "sub"}) {
+        const Exit r = run(host_args({"-o", bad.string()}), tmp.path);
+        EXPECT_NE(r.status, 0) << bad;
+        EXPECT_NE(r.out.find("zorbik_host: "), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("AMI_Init"), std::string::npos) << r.out;
+    }
+}
+
+} // namespace
