@@ -21,6 +21,8 @@
      resampling and uniform axes ........ tlfft_tblresample.cpp
      frequency-grid changes ............. tlfft_grid.cpp
      causal completion by folding ....... tlfft_hilbert_fold.cpp
+     table filtering, pulse and step .... tlfft_tblfilt.cpp
+     overlap-add filter ................. tlfft_ovradd.cpp
    Module-internal declarations (not exported) close the header. */
 #ifndef TLFFT_H
 #define TLFFT_H
@@ -244,6 +246,82 @@ TLAPI tlmx *tlfft_mxtblrealfft_hilbert_transform_im(tlmx *tbl);
    tlfft_mxtblrealfft in the given direction, and every data value of rows 1 and above is
    doubled. NULL for NULL or complex input. */
 TLAPI tlmx *tlfft_mxtblrealfft_hilbert(tlmx *tbl, int64_t direction);
+
+/* ------------------------------------------------------------------------------------------ */
+/* Table filtering, pulse and step responses                                                   */
+/* ------------------------------------------------------------------------------------------ */
+/* Tables of at least two columns: column 0 the time axis, the data columns after it. Results
+   are new tables owned by the caller; NULL for fewer than two columns or when memory runs out.
+
+   Filtering: the common step d is the smaller in magnitude of the two first axis steps (a tie
+   takes x's). When the steps or the row counts differ, each table whose row count differs from
+   floor((last - first) / d) + 1 is resampled linearly to that count (tlfft_mxtblresample). x's
+   data columns are extended to P(rows) rows by repeating their last row, h's by zeros, and
+   convolved linearly (tlzfft_filt); the output has the larger row count of the two tables on
+   the step d, its axis from x's first time advancing by d (added cumulatively), real parts.
+   NULL also for a table of fewer than two rows, differing column counts, a first step of either
+   table that is not positive and finite, or a table that would pass 2^24 rows on the step d. */
+
+/* h taken as discrete taps: a resampled h is scaled by the step ratio |d / dh|, and the output
+   multiplied by d / scale when scale != 0. */
+TLAPI tlmx *tlfft_mxtblfilt(tlmx *x, tlmx *h, double scale);
+/* h taken as samples of a continuous impulse response: resampled unscaled, and the output
+   multiplied by its own first time step (the convolution integral). */
+TLAPI tlmx *tlfft_mxtblfilt_normr(tlmx *x, tlmx *h);
+
+/* Pulse response of an impulse-response table to a trapezoid pulse of the given width, rise and
+   fall times, starting after `delay`: count = floor((t_last - t0) / step) rows at t = i * step,
+   step = width / spu (spu <= 0 means 64). Each data column is sampled at those times (from time
+   0 whatever the table's first time, its end value beyond it), convolved with the sampled pulse
+   (the first count samples) and multiplied by step. The pulse is 0 unless
+   delay < t <= delay + width; there, with r = t - delay: 1 when rise <= 0 and fall <= 0, r / rise
+   while r < rise, 1 up to width - fall, then (width - r) / fall. When `pulse` is given it
+   receives the pulse as a real table (time, value). NULL (pulse unchanged) for a width that is
+   not positive, rise + fall >= width, a non-finite width, rise, fall or delay, no row or more
+   than 2^24 rows. */
+TLAPI tlmx *_tlfft_mxtblpulresp(tlmx *imp, int64_t spu, tlmx **pulse, double width, double rise,
+                                double fall, double delay);
+/* The rectangular unit pulse of the given width from time 0. */
+TLAPI tlmx *tlfft_mxtblpulresp(tlmx *imp, int64_t spu, double width);
+/* Step response: a table of imp's size, the time column copied; per data column row 0 is 0 and
+   row j the running sum of y_k (t_k - t_(k-1)) for k = 1..j. `summary` (optional) receives a
+   7-row table per data column (column 0 zero): the final sum, the smallest and the largest
+   sample y (by real part, the first occurrence), their times and their row indexes. */
+TLAPI tlmx *tlfft_imp2ramp(tlmx *imp, tlmx **summary);
+
+/* ------------------------------------------------------------------------------------------ */
+/* Overlap-add filter                                                                          */
+/* ------------------------------------------------------------------------------------------ */
+
+/* Block filter of signal columns by response columns: blocks of at most L rows are convolved by
+   real FFTs of N = L + M points and the tail of each frame is added to the next block's output.
+   Made by _tlmxfft_filtoveraddsetup, released with tlDestroy. */
+typedef struct fftovradd {
+    tlObj hdr;
+    tlmx *spectra;      /* N rows: each response column zero-padded and transformed forward */
+    zdfft_plan *plan;   /* real plan of N points */
+    int64_t N;          /* FFT size, a power of two */
+    int64_t M;          /* response length */
+    int64_t L;          /* block length, N - M */
+    tlmx *frames;       /* N rows per signal column: the previous block's frame; NULL at first */
+    int64_t lastrows;   /* rows of the previous block */
+} fftovradd;
+
+/* Filter of the columns of h (M rows each). *L is the wanted block length on entry (2M when
+   M >= *L) and receives the one used: N = P(M + L), L = N - M. NULL (with *L unchanged) for a
+   NULL argument, N above 2^24 or when memory runs out. */
+TLAPI fftovradd *_tlmxfft_filtoveraddsetup(tlmx *h, int64_t *L);
+/* Filters the next block of B <= L rows (real parts), column j by response column j: a new
+   real matrix of L rows, the block's linear convolution plus the previous frame from the
+   previous block's row count on. Rows 0..B-1 are the stream's output for the block; the rows
+   after them hold the tail so far, which the next block continues from row B. NULL for a NULL
+   argument, a block longer than L, a column count other than the responses', or when memory
+   runs out (the filter then stays as it was). */
+TLAPI tlmx *_tlmxfft_filtovradd(fftovradd *f, tlmx *x);
+/* Steady-state output of the responses h for the constant input Re x(0, c) in column c, that is
+   x(0, c) times the sum of column c: a one-row matrix (complex when x is, imaginary parts 0).
+   NULL for a NULL argument or differing column counts. */
+TLAPI tlmx *_tlmxfft_dcout(tlmx *h, tlmx *x);
 
 /* ------------------------------------------------------------------------------------------ */
 /* Module-internal (not exported)                                                              */

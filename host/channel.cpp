@@ -90,8 +90,7 @@ EyeStats eye(const Link &link, const std::vector<int> &bits, const std::vector<d
              int64_t skip_bits, int64_t max_latency)
 {
     const int64_t spb = link.samples_per_bit;
-    EyeStats best;
-    best.height = -std::numeric_limits<double>::infinity();
+    std::vector<EyeStats> at_latency;
     for (int64_t lat = 0; lat <= max_latency; ++lat) {
         double min_one = std::numeric_limits<double>::infinity();
         double max_zero = -std::numeric_limits<double>::infinity();
@@ -112,13 +111,25 @@ EyeStats eye(const Link &link, const std::vector<int> &bits, const std::vector<d
                 ++n0;
             }
         }
-        if (n1 == 0 || n0 == 0)
-            continue;
-        double height = min_one - max_zero;
-        if (height > best.height) {
-            best = {lat, height, sum1 / n1, sum0 / n0};
-        }
+        if (n1 > 0 && n0 > 0)
+            at_latency.push_back({lat, min_one - max_zero, sum1 / n1, sum0 / n0});
     }
+    EyeStats best;
+    best.height = -std::numeric_limits<double>::infinity();
+    for (const EyeStats &e : at_latency)
+        best.height = std::max(best.height, e.height);
+    // A flat top (a waveform that holds its level over a bit) has many widest latencies, equal
+    // up to rounding: the middle of the first run of them.
+    const double tol = 1e-9 * std::fabs(best.height);
+    size_t first = 0;
+    while (first < at_latency.size() && !(at_latency[first].height >= best.height - tol))
+        ++first;
+    size_t last = first;
+    while (last + 1 < at_latency.size() && at_latency[last + 1].height >= best.height - tol &&
+           at_latency[last + 1].latency == at_latency[last].latency + 1)
+        ++last;
+    if (first < at_latency.size())
+        best = at_latency[(first + last) / 2];
     return best;
 }
 

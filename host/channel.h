@@ -45,7 +45,8 @@ struct EyeStats {
 };
 
 // Widest inner eye of a received waveform: bit k is sampled at wave[k * spb + latency], for every
-// latency up to `max_latency` samples; the first `skip_bits` bits are left out.
+// latency up to `max_latency` samples; the first `skip_bits` bits are left out. Where several
+// latencies in a row give the widest eye (within rounding), the middle one.
 EyeStats eye(const Link &link, const std::vector<int> &bits, const std::vector<double> &wave,
              int64_t skip_bits, int64_t max_latency);
 

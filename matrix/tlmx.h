@@ -16,6 +16,8 @@
      arithmetic ........................... tlmx_arith.cpp
      submatrices and column access ........ tlmx_sub.cpp, tlmx_block.cpp
      table lookup and interpolation ....... tlmx_table.cpp
+     statistics, vectors, user parameters . tlmx_stats.cpp, tlmx_rescale.cpp, tlmx_vectors.cpp,
+                                            tlmx_userparam.cpp
    Module-internal declarations (not exported) close the header. */
 #ifndef TLMX_H
 #define TLMX_H
@@ -519,6 +521,113 @@ int64_t _tlmx_hdrcopy(tlmx *dst, tlmx *src);
 /* aph table from a complex caph table: column 0 the signed axis m cos p, then the (magnitude,
    phase) pairs. NULL for NULL or when memory runs out. */
 tlmx *_tlmx_caph2aph(tlmx *caph);
+
+/* ------------------------------------------------------------------------------------------ */
+/* Statistics, vectors and user parameters (tlmx_stats.cpp, tlmx_rescale.cpp,                  */
+/* tlmx_vectors.cpp, tlmx_userparam.cpp)                                                       */
+/* ------------------------------------------------------------------------------------------ */
+/* Results are new lpk matrices owned by the caller (real, or complex when the operand is,
+   unless said otherwise); NULL for a NULL operand or when memory runs out. Statistics run down
+   each column of n = rows values in complex arithmetic. A column that sums to 0, or has no
+   range, gives IEEE infinities or NaN in shares, norms and ratings. */
+
+/* The column whose header name equals `name` exactly, as a rows x 1 matrix; NULL when no name
+   matches or m has no header. */
+TLAPI tlmx *tlmx_getcolmxhdrid(tlmx *m, const char *name);
+
+/* 1 x cols: the sum of each column. */
+TLAPI tlmx *tlmx_sum(tlmx *m);
+/* m's size: the running sums down each column. */
+TLAPI tlmx *tlmx_cumsum(tlmx *m);
+/* 2 x cols: row 0 the mean mu, row 1 the spread sqrt(sum (x - mu)^2) / (n - 1), with the complex
+   square and the root taken after the sum. This spread is not the standard deviation: the
+   column 1, 2, 3 gives sqrt(2)/2. `dev` (optional) receives m's size of sqrt((x - mu)^2) per
+   element (abs(x - mu) for real data). NULL (dev unchanged) when n <= 1. */
+TLAPI tlmx *tlmx_sd(tlmx *m, tlmx **dev);
+/* m's size: each element divided by its column sum (its share); `cum` (optional) receives the
+   running sums of the shares. */
+TLAPI tlmx *tlmx_dim(tlmx *m, tlmx **cum);
+/* Real 1 x cols: per column the first row whose running share exceeds 0.5 in magnitude; 0 when
+   none does. */
+TLAPI tlmx *tlmx_median(tlmx *m);
+/* Real 1 x cols: the sum of abs(element) over rows r0 .. r1; `normalised` (optional) receives
+   those rows divided by that sum. NULL unless 0 <= r0 <= r1 < n. */
+TLAPI tlmx *_tlmx_norm(tlmx *m, int64_t r0, int64_t r1, tlmx **normalised);
+/* Real 1 x cols: h times the sum of abs(column) read (tlmx_cvaldim) at the fractional positions
+   f = a, a + h, ... while f <= b (accumulated); h <= 0 means 1/n. NULL unless
+   0 <= a <= b <= 1, or when (b - a) / h passes 2^24 positions or h no longer moves b. */
+TLAPI tlmx *_tlmx_area(tlmx *m, double h, double a, double b);
+TLAPI tlmx *tlmx_area(tlmx *m, double h);
+/* Real cols x 1: per column the sum of Re(d conj(d) / s^2), d = p - q and s the element of s
+   (complex square), or of d conj(d) without s. NULL when the sizes differ. */
+TLAPI tlmx *tlmx_chisq(tlmx *p, tlmx *q, tlmx *s);
+/* The chi-square of column 0; NaN when tlmx_chisq gives none. */
+TLAPI double tlmx_vecchisq(tlmx *p, tlmx *q, tlmx *s);
+/* Real rows(p) x cols(p), zero but row 0: per column the sum over j of
+   abs(p(j) - q read at the fractional position j / n) divided by n times the magnitude-ordered
+   range of q's column (the difference of the real parts of its extremes). NULL when the column
+   counts differ. */
+TLAPI tlmx *tlmx_errormx(tlmx *p, tlmx *q);
+/* Counts m's values into the histogram *h (made real K x cols(m) when *h is NULL, else added
+   to), each value weighing 1, or 1/n with `weighted`. K = rows(e), the lower bin edges standing
+   in e's column 0 for every column; without e, K = 10 and each column's edges are
+   lo + k (hi - lo) / K between the column's real-part extremes. A value counts in bin k when
+   edge k <= v < edge k+1 (the bin index interpolated linearly between the edges); below the
+   first edge in bin 0, at or above the last in bin K-1; a NaN value in none. 1 on success;
+   0 for a NULL m or h, an existing *h that is not K x cols(m), or when memory runs out. */
+TLAPI int64_t _tlmx_hist(tlmx *m, tlmx *e, tlmx **h, int64_t weighted);
+/* New histogram (_tlmx_hist into a fresh one), unweighted or weighted; NULL on failure. */
+TLAPI tlmx *tlmx_hist(tlmx *m, tlmx *e);
+TLAPI tlmx *tlmx_histw(tlmx *m, tlmx *e);
+
+/* Copy of m with every element v replaced by (v - lo) / (hi - lo); NULL when hi equals lo. */
+TLAPI tlmx *tlmx_lohinormalize(tlmx *m, tlcmplx lo, tlcmplx hi);
+/* Copy of m with every element v replaced by lo + v (hi - lo). */
+TLAPI tlmx *tlmx_lohidenormalize(tlmx *m, tlcmplx lo, tlcmplx hi);
+TLAPI tlmx *tlmx_lohinormalizer(tlmx *m, double lo, double hi);
+TLAPI tlmx *tlmx_lohidenormalizer(tlmx *m, double lo, double hi);
+/* tlmx_lohinormalize with the range pair *range (complex 2 x 1: lo in row 0, hi in row 1), or,
+   when range or *range is NULL, with column 0's magnitude-ordered extremes (real parts),
+   swapped when abs(lo) > abs(hi); *range then receives that pair when range is given. NULL for
+   a pair of fewer than two rows or a bad range. */
+TLAPI tlmx *tlmx_lohinormalize1(tlmx *m, tlmx **range);
+/* tlmx_lohidenormalize with a range pair; NULL when either is missing or the pair has fewer
+   than two rows. */
+TLAPI tlmx *tlmx_lohidenormalize1(tlmx *m, tlmx *range);
+/* Copy of m with each column reflected about its centre c (row j of centre's column 0 for
+   column j): c - (v - c); the negation without centre. NULL when rows(centre) != cols(m). */
+TLAPI tlmx *tlmx_mirror(tlmx *m, tlmx *centre);
+/* New matrix of m's size whose rows r0 .. r1 hold m's rows r1 .. r0, the others zero. NULL
+   unless 0 <= r0 <= r1 < rows. */
+TLAPI tlmx *tlmx_flipcol(tlmx *m, int64_t r0, int64_t r1);
+/* In place: every element of column c (row r) becomes (re sr, im si), the parts scaled apart;
+   nothing for an index outside the matrix. */
+TLAPI void tlmx_colmul(tlmx *m, int64_t c, double sr, double si);
+TLAPI void tlmx_rowmul(tlmx *m, int64_t r, double sr, double si);
+/* Real matrix of the real parts (a copy of a real m), or of the imaginary parts (NULL for a
+   real m). */
+TLAPI tlmx *tlmx_real(tlmx *m);
+TLAPI tlmx *tlmx_imag(tlmx *m);
+
+/* Real one-column vectors; NULL for a count above 2^24. */
+/* n values from a in steps (b - a) / (n - 1), accumulated (the last carries the rounding);
+   n <= 1 gives 50 values. */
+TLAPI tlmx *tlmx_linspace(double a, double b, int64_t n);
+/* tlmx_linspace with each value x replaced by 10^x. */
+TLAPI tlmx *tlmx_logspace(double a, double b, int64_t n);
+/* 10^a .. 10^b in count = trunc(abs(b - a) / (1 / d)) points (d points per decade; d <= 0
+   means 10, count <= 1 means 10). NULL also for a count that is not a finite number. */
+TLAPI tlmx *tlmx_decspace(double a, double b, double d);
+/* n values in steps e = (b - a) / n: a + i e at row i, or, centred, (a + b) / 2 at row n / 2
+   and (a + b) / 2 + (i - n / 2) e at row i. Built by growth, so more than one value ends in
+   table storage; n <= 0 gives a 1 x 1 zero. */
+TLAPI tlmx *tlmx_mkvec(double a, double b, int64_t n, int64_t centred);
+
+/* Stores t as m's user parameters, owned by m (the previous tree released, unless it is t
+   itself); returns t, or NULL doing nothing for a NULL m. */
+TLAPI struct tlTree *tlmx_install_user_param(tlmx *m, struct tlTree *t);
+/* m's user-parameter tree, still owned by m; NULL when none or m is NULL. */
+TLAPI struct tlTree *tlmx_find_user_param(tlmx *m);
 
 /* ------------------------------------------------------------------------------------------ */
 /* Module-internal (not exported)                                                              */

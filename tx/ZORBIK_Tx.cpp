@@ -590,7 +590,10 @@ long init(double *impulse_matrix, long row_size, long aggressors, double sample_
     if (!get_taps(tree.get(), h, p, lffe_std.get(), auto_npre(lffe_std.get(), p.pre), taps, dfe,
                   msg))
         return 0;
-    if (!amitx_finishtaps(lffe_std.get(), qffe.get(), taps.get(), dfe.get(), p.qffe_dec))
+    /* Taps so small that 1 / (sum of magnitudes) overflows come out of the normalisation not
+       finite: they cannot be normalised either. */
+    if (!amitx_finishtaps(lffe_std.get(), qffe.get(), taps.get(), dfe.get(), p.qffe_dec) ||
+        !finite_mx(taps.get()))
         return fail(msg, " ZORBIK_Tx: error the FFE taps are all zero or not finite and "
                          "cannot be normalised");
     if (!printndfe(dfe.get(), tree.get()))

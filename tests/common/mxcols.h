@@ -71,6 +71,15 @@ inline void expect_columns(tlmx *m, const std::vector<Col> &want, double tol)
         expect_near(column(m, int64_t(c)), want[c], tol);
 }
 
+// Axis x0, x0 + step, ... of n values (multiplied, as a user's table would be written).
+inline Col axis(size_t n, double x0, double step)
+{
+    Col v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = x0 + double(i) * step;
+    return v;
+}
+
 // Deterministic test signal.
 inline Col ramp(size_t n, double a, double b)
 {

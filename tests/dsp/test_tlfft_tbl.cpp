@@ -10,14 +10,6 @@ namespace {
 
 using namespace mxcols;
 
-Col axis(size_t n, double x0, double step)
-{
-    Col v(n);
-    for (size_t i = 0; i < n; ++i)
-        v[i] = x0 + double(i) * step;
-    return v;
-}
-
 TEST(TableFft, ForwardPaddingContinuesTheAxisWithZeros)
 {
     Mx tbl = real({axis(6, 0, 0.5), Col(6, 1.0)});

@@ -211,6 +211,23 @@ TEST(HostTables, WritesEveryStageAsTablesThatReadBackAndPlot)
     }
 }
 
+// The host's eye: a waveform that holds each bit's level for a whole bit (delayed by d samples)
+// is widest at every latency d .. d + spb - 1; it is sampled in the middle of them, where the
+// pictures then centre the eye, not on a transition.
+TEST(HostTables, FlatEyesAreSampledInTheMiddleOfTheBit)
+{
+    const std::vector<int> bits = amihost::prbs7(200);
+    const int64_t spb = kLink.samples_per_bit;
+    for (int64_t d : {0, 5, 16, 23}) {
+        std::vector<double> wave(static_cast<size_t>(d), -0.5);
+        const std::vector<double> levels = amihost::nrz(kLink, bits);
+        wave.insert(wave.end(), levels.begin(), levels.end() - d);
+        const amihost::EyeStats e = amihost::eye(kLink, bits, wave, 2, 4 * spb);
+        EXPECT_EQ(e.latency, d + (spb - 1) / 2) << d;
+        EXPECT_DOUBLE_EQ(e.height, 1.0) << d;
+    }
+}
+
 // Without -o nothing is written; a directory that cannot be made is an error, before any model
 // runs.
 TEST(HostTables, WritesNothingWithoutADirectoryAndFailsOnOneItCannotMake)

@@ -2,6 +2,7 @@
 // three entry points, alone and beside the receiver.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -392,6 +393,10 @@ TEST(TxHost, CrosstalkModeEqualisesTheAggressorColumn)
     EXPECT_EQ(two.rc, 0);
     EXPECT_EQ(two.msg, " ZORBIK_Tx: error xtalk mode is on but number of aggressors != 1");
     EXPECT_EQ(two.impulse, three);
+    hostcall::Init none = init(channel(rows), std::string("(tx ") + taps + " (ami_xtalk_mode))");
+    EXPECT_EQ(none.rc, 0);
+    EXPECT_EQ(none.msg, two.msg);
+    EXPECT_EQ(none.impulse, channel(rows));
 }
 
 TEST(TxHost, ReadsTapsFiles)
@@ -424,6 +429,8 @@ TEST(TxHost, ReadsTapsFiles)
     const Bad bad[] = {
         {"missing", missing, " unable to open user taps file '" + missing + "'"},
         {"text", text, " unable to open user taps file '" + text + "'"},
+        {"empty", file("empty.txt", ""),
+         " unable to open user taps file '" + (d / "empty.txt") + "'"},
         {"four rows", file("four.txt", "-0.1\n0.6\n-0.2\n0.1\n"),
          "ZORBIK_Tx: lffe size is not same as use supplied coeff size"},
         {"two rows", file("two.txt", "0.6\n-0.2\n"),
@@ -468,34 +475,40 @@ TEST(TxHost, BadHostInputFailsCleanly)
     const Case cases[] = {
         {"row_size 0", 0, kDt, bt, with("")},
         {"row_size negative", -5, kDt, bt, with("")},
-        {"sample_interval 0", 64, 0.0, bt, with("")},
-        {"sample_interval negative", 64, -kDt, bt, with("")},
-        {"sample_interval NaN", 64, NAN, bt, with("")},
-        {"bit_time 0", 64, kDt, 0.0, with("")},
-        {"bit_time below sample_interval", 64, kDt, 0.5 * kDt, with("")},
-        {"bit_time of too many samples", 64, 1e-15, 1.0, with("")},
-        {"unreadable parameters", 64, kDt, bt, "tx (t0 1)"},
-        {"unreadable parameters 2", 64, kDt, bt, ")(tx (t0 1))"},
-        {"t0 NaN", 64, kDt, bt, "(tx (t0 nan) (t1 0.6))"},
-        {"t1 infinite", 64, kDt, bt, "(tx (t0 0.1) (t1 inf))"},
-        {"offsetf NaN", 64, kDt, bt, with("(offsetf nan)")},
-        {"center_wt NaN", 64, kDt, bt, with("(center_wt nan)")},
-        {"scalef infinite", 64, kDt, bt, with("(scalef inf)")},
-        {"scalef overflowing the column", 64, kDt, bt, with("(scalef 1e308)")},
-        {"rc NaN", 64, kDt, bt, with("(rc nan)")},
-        {"rc huge", 64, kDt, bt, with("(rc 1)")},
-        {"max_boost NaN", 64, kDt, bt, with("(max_boost nan) (UseGetWave 1)")},
-        {"boost_states huge", 64, kDt, bt, with("(max_boost 0.1) (boost_states 1e12) (UseGetWave 1)")},
-        {"boost_states NaN", 64, kDt, bt, with("(boost_states nan)")},
-        {"min_conseq_states infinite", 64, kDt, bt, with("(min_conseq_states -inf)")},
-        {"refine_coeff exponent NaN", 64, kDt, bt, with("(refine_coeff 1 nan)")},
-        {"UseGetWave without a handle", 64, kDt, bt, with("(UseGetWave 1)"), false},
-        {"unwritable qcoeffout", 64, kDt, bt, with("(qcoeffout /nonexistent/dir/q.txt)")},
-        {"unwritable pulseout", 64, kDt, bt, with("(pulseout /nonexistent/dir/p.txt)")},
-        {"unwritable pulsein", 64, kDt, bt, with("(pulsein /nonexistent/dir/p.txt)")},
+        {"sample_interval 0", 256, 0.0, bt, with("")},
+        {"sample_interval negative", 256, -kDt, bt, with("")},
+        {"sample_interval NaN", 256, NAN, bt, with("")},
+        {"bit_time 0", 256, kDt, 0.0, with("")},
+        {"bit_time below sample_interval", 256, kDt, 0.5 * kDt, with("")},
+        {"bit_time of too many samples", 256, 1e-15, 1.0, with("")},
+        {"unreadable parameters", 256, kDt, bt, "tx (t0 1)"},
+        {"unreadable parameters 2", 256, kDt, bt, ")(tx (t0 1))"},
+        {"t0 NaN", 256, kDt, bt, "(tx (t0 nan) (t1 0.6))"},
+        {"t1 infinite", 256, kDt, bt, "(tx (t0 0.1) (t1 inf))"},
+        {"offsetf NaN", 256, kDt, bt, with("(offsetf nan)")},
+        {"center_wt NaN", 256, kDt, bt, with("(center_wt nan)")},
+        {"scalef infinite", 256, kDt, bt, with("(scalef inf)")},
+        {"scalef overflowing the column", 256, kDt, bt, with("(scalef 1e308)")},
+        {"rc NaN", 256, kDt, bt, with("(rc nan)")},
+        {"rc huge", 256, kDt, bt, with("(rc 1)")},
+        {"max_boost NaN", 256, kDt, bt, with("(max_boost nan) (UseGetWave 1)")},
+        {"boost_states huge", 256, kDt, bt, with("(max_boost 0.1) (boost_states 1e12) (UseGetWave 1)")},
+        {"boost_states NaN", 256, kDt, bt, with("(boost_states nan)")},
+        {"min_conseq_states infinite", 256, kDt, bt, with("(min_conseq_states -inf)")},
+        {"refine_coeff exponent NaN", 256, kDt, bt, with("(refine_coeff 1 nan)")},
+        {"pre huge", 256, kDt, bt, "(tx (pre 99999999999))"},
+        {"ndfe huge", 256, kDt, bt, "(tx (ndfe 2000000000))"},
+        {"offsetf huge", 256, kDt, bt, "(tx (offsetf 1e300))"},
+        {"min_conseq_states huge", 256, kDt, bt, with("(min_conseq_states 1e300)")},
+        {"taps too small to normalise", 256, kDt, bt, "(tx (t0 1e-320))"},
+        {"taps too small to normalise, time-domain", 256, kDt, bt, "(tx (t0 1e-320) (UseGetWave 1))"},
+        {"UseGetWave without a handle", 256, kDt, bt, with("(UseGetWave 1)"), false},
+        {"unwritable qcoeffout", 256, kDt, bt, with("(qcoeffout /nonexistent/dir/q.txt)")},
+        {"unwritable pulseout", 256, kDt, bt, with("(pulseout /nonexistent/dir/p.txt)")},
+        {"unwritable pulsein", 256, kDt, bt, with("(pulsein /nonexistent/dir/p.txt)")},
     };
     for (const Case &c : cases) {
-        const std::vector<double> in = channel(64);
+        const std::vector<double> in = channel(256);
         hostcall::Args a = args();
         a.rows = c.rows;
         a.dt = c.dt;
@@ -521,6 +534,27 @@ TEST(TxHost, BadHostInputFailsCleanly)
         EXPECT_EQ(r.memory, nullptr) << p;
         EXPECT_NE(r.msg.find("no FFE taps"), std::string::npos) << p << ": " << r.msg;
     }
+
+    // Values that are no error: each gives exactly what the call it stands for gives.
+    struct Same { const char *params, *as; };
+    const Same same[] = {
+        {"(tx (pre nan))", "(tx (pre 0))"}, // a whole number's leading digits: none, 0
+        {"(tx (pre -7))", "(tx)"},          // automatic
+        {"(tx (ndfe -4))", "(tx)"},
+        {"(tx (center_wt -2))", "(tx)"},
+        {"(tx (rc -1))", "(tx)"},
+        {"(tx (max_boost -1) (boost_states 3))", "(tx)"},
+        {"(tx (boost_states -3) (min_conseq_states -5))", "(tx)"},
+    };
+    for (const Same &c : same) {
+        hostcall::Init r = init(channel(256), c.params);
+        EXPECT_EQ(r.rc, 1) << c.params << r.msg;
+        EXPECT_EQ(r.impulse, init(channel(256), c.as).impulse) << c.params;
+    }
+    hostcall::Init wide = init(channel(256), "(tx (center_wt 1e300))");
+    EXPECT_EQ(wide.rc, 1) << wide.msg;
+    for (double v : wide.impulse)
+        ASSERT_TRUE(std::isfinite(v));
 
     // Huge taps are limited like any others.
     hostcall::Init huge = init(channel(64), "(tx (t0 -2e300) (t1 6e300) (t2 -2e300))");
@@ -598,6 +632,131 @@ TEST(TxHost, WholeLinkInBothModes)
     rx().close(ri.memory);
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_NEAR(w[i], r.impulse[i], 1e-9 * peak(r.impulse)) << i;
+}
+
+std::string text_of(const std::string &path)
+{
+    std::ifstream in(path);
+    std::ostringstream t;
+    t << in.rdbuf();
+    return t.str();
+}
+
+// A host that runs in a locale with a decimal comma changes nothing: the parameters' numbers,
+// the results and the files are those of the C locale.
+TEST(TxHost, HostLocaleChangesNothing)
+{
+    TempDir d;
+    struct Case { amihost::Model &(*model)(); std::string params; std::string file; };
+    const Case cases[] = {
+        {tx, "(tx (t0 -0.25) (t1 0.6) (t2 -0.15) (rc 12.5p) (scalef 0.75) (TapsToFile " +
+                 (d / "taps.txt") + "))", d / "taps.txt"},
+        {rx, "(rx (alf 6.5) (f0 2.5g) (gain 0.5) (impout " + (d / "imp.txt") + "))",
+         d / "imp.txt"},
+    };
+    for (const Case &c : cases) {
+        const hostcall::Init plain = hostcall::init(c.model(), channel(256), c.params, args());
+        const std::string written = text_of(c.file);
+        ASSERT_EQ(plain.rc, 1) << c.params;
+        ASSERT_NE(written.find('.'), std::string::npos);
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+            GTEST_SKIP() << "no de_DE.UTF-8 locale";
+        const hostcall::Init comma = hostcall::init(c.model(), channel(256), c.params, args());
+        std::setlocale(LC_ALL, "C");
+        EXPECT_EQ(comma.rc, 1) << c.params;
+        EXPECT_EQ(comma.impulse, plain.impulse) << c.params;
+        EXPECT_EQ(text_of(c.file), written) << c.params;
+    }
+}
+
+// AMI_Init sets the host's memory handle to NULL first: statistical mode and failures hand back
+// none, whatever the handle held.
+TEST(TxHost, BothModelsSetTheMemoryHandleToNull)
+{
+    struct Case { amihost::Model &(*model)(); const char *params; long rc; };
+    const Case cases[] = {
+        {tx, "(tx (t0 -0.2) (t1 0.6) (t2 -0.2))", 1},
+        {tx, "(tx (t0 nan))", 0},
+        {rx, "(rx (alf 6))", 1},
+        {rx, "(rx (alf -1))", 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<double> x = channel(64);
+        std::string p = c.params;
+        char *msg = nullptr;
+        int stale = 0;
+        void *memory = &stale;
+        EXPECT_EQ(c.model().init(x.data(), 64, 0, kDt, kLink.bit_time, p.data(), nullptr, &memory,
+                                 &msg),
+                  c.rc)
+            << c.params;
+        EXPECT_EQ(memory, nullptr) << c.params;
+        amihost::take_message(msg);
+    }
+}
+
+// Both models in one process: the statistical column of each, as exact hexadecimal text.
+const char *kLinkTx = "(tx (OptimizePulse 1))";
+const char *kLinkRx = "(rx (alf 6) (f0 3g))";
+
+std::string column_text(const amihost::Model &m, const char *params)
+{
+    std::vector<double> x = channel(512);
+    std::string p = params;
+    void *memory = nullptr;
+    if (m.init(x.data(), 512, 0, kDt, kLink.bit_time, p.data(), nullptr, &memory, nullptr) != 1)
+        return "AMI_Init failed";
+    std::string text = "column";
+    char buf[64];
+    for (double v : x) {
+        std::snprintf(buf, sizeof buf, " %a", v);
+        text += buf;
+    }
+    return text + "\n";
+}
+
+// In a fresh process that loads nothing else: the model's column on standard error.
+[[noreturn]] void alone(const char *so, const char *params)
+{
+    amihost::Model m;
+    if (!m.load(so))
+        std::_Exit(2);
+    std::fputs(column_text(m, params).c_str(), stderr);
+    std::exit(0);
+}
+
+// Matches what a fresh process printed against the column that this process, with both models
+// loaded, computes once the fresh process has ended.
+class GivesHereToo : public testing::MatcherInterface<const std::string &> {
+public:
+    GivesHereToo(amihost::Model &(*model)(), const char *params) : model_(model), params_(params) {}
+    bool MatchAndExplain(const std::string &printed, testing::MatchResultListener *) const override
+    {
+        tx();
+        rx();
+        return printed.find(column_text(model_(), params_)) != std::string::npos;
+    }
+    void DescribeTo(std::ostream *os) const override
+    {
+        *os << "the column this process computes with both models loaded";
+    }
+
+private:
+    amihost::Model &(*model_)();
+    const char *params_;
+};
+
+// Both models loaded into one process give, bit for bit, what each gives in a process of its
+// own.
+TEST(TxHost, BothModelsInOneProcessGiveWhatEachGivesAlone)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, not a fork of this one
+    EXPECT_EXIT(alone(ZORBIK_TX_SO, kLinkTx), testing::ExitedWithCode(0),
+                testing::Matcher<const std::string &>(new GivesHereToo(tx, kLinkTx)));
+    EXPECT_EXIT(alone(ZORBIK_RX_SO, kLinkRx), testing::ExitedWithCode(0),
+                testing::Matcher<const std::string &>(new GivesHereToo(rx, kLinkRx)));
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // The model carries its own FFT, LAPACK and C++ runtime.
