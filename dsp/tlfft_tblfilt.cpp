@@ -117,11 +117,8 @@ tlmx *table_filter(tlmx *x, tlmx *h, double scale, int64_t normr)
             tlmx_install(out.get(), r, c, tlcmplx_mul(tlmx_cval(y.get(), r, c - 1), f));
         t = tlcmplx_add(t, d);
     }
-    if (normr) {
-        const double dt = b > 1 ? tlmx_val(out.get(), 1, 0) - tlmx_val(out.get(), 0, 0)
-                                : d.re;
-        _tlmx_scalmul(out.get(), 0, {dt, 0.0});
-    }
+    if (normr) /* b >= 2: both tables have two rows or more on the step d */
+        _tlmx_scalmul(out.get(), 0, {tlmx_val(out.get(), 1, 0) - tlmx_val(out.get(), 0, 0), 0.0});
     return out.release();
 }
 

@@ -13,6 +13,7 @@
 
 #include "ZORBIK_Tx_internal.h"
 #include "amifilt.h"
+#include "ffenl.h"
 #include "tlclocale.h"
 #include "tlfft.h"
 #include "tlguard.h"
@@ -447,6 +448,19 @@ void stdmsg(const Host &h, const TxParams &p, tlmx *taps, char **msg)
     *msg = nullptr;
 }
 
+/* The refinement of the taps on column 0 times the sample interval (never the pulse, also in
+   crosstalk mode), its objective over one sample or, asked for pulses, over one bit. */
+bool refine(const Host &h, const TxParams &p, tlmx *lffe, tl::owned<tlmx> &taps)
+{
+    tl::owned<tlmx> imp(host_column(h, 0));
+    if (!imp)
+        return false;
+    tlmx_scalmulr(imp.get(), h.dt);
+    taps.reset(ffenl_refine(imp.get(), lffe, taps.get(), h.spb, p.refine_pulse ? h.spb : 1,
+                            p.refine_p));
+    return taps != nullptr;
+}
+
 /* The taps of the call: the user's, or designed; refined when asked. DFE taps come only with a
    design. 0 with a message when there are none. */
 int64_t get_taps(tlParam *tree, const Host &h, const TxParams &p, tlmx *lffe, int64_t npre,
@@ -486,8 +500,7 @@ int64_t get_taps(tlParam *tree, const Host &h, const TxParams &p, tlmx *lffe, in
             return fail(msg, " ZORBIK_Tx: error no FFE taps could be designed for this impulse "
                              "response ('pre', 'offsetf', 'ndfe', 'center_wt')");
     }
-    (void)lffe;
-    if (p.refine) /* the refinement joins with the random-number library */
+    if (p.refine && !refine(h, p, lffe, taps))
         return fail(msg, " ZORBIK_Tx: error the refinement of the FFE taps failed");
     return 1;
 }

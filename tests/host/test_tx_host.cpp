@@ -17,7 +17,9 @@
 #include "amihost.h"
 #include "channel.h"
 #include "hostcall.h"
+#include "pyffenl.h"
 #include "pyoracle.h"
+#include "pyxtea.h"
 
 namespace {
 
@@ -276,6 +278,56 @@ TEST(TxHost, BannerReportsMainOverIsiOfTheEqualisedPulse)
     ASSERT_EQ(q.rc, 1);
     EXPECT_EQ(q.out.find("snrgain"), std::string::npos);
     EXPECT_EQ(q.impulse, r.impulse);
+}
+
+// Refinement: the given taps refined on column 0 times the sample interval (also in crosstalk
+// mode), one bit apart, with the objective's exponent from the second value, then limited,
+// normalised and quantised; the codes follow the search recomputed in Python. Repeats are
+// bit-identical, also with the pulse objective.
+TEST(TxHost, RefinedTapsFollowTheSearchOnTheThroughColumn)
+{
+    struct Case {
+        const char *refine;
+        double p;
+        long aggressors;
+    };
+    const Case cases[] = {
+        {"(refine_coeff 1)", 1.0, 0},
+        {"(refine_coeff 1 2)", 2.0, 0},
+        {"(refine_coeff 1 -3) (ami_xtalk_mode)", 1.0, 1},
+    };
+    const long rows = 384;
+    const std::vector<double> x = channel(rows);
+    std::vector<double> xtalk = x;
+    for (long i = 0; i < rows; ++i)
+        xtalk.push_back(0.1 * x[static_cast<size_t>(i)]);
+    std::string py = std::string(kTxOracle) + pyxtea::kSource + pyffenl::kSource;
+    py += "x = [v * " + num(kDt) + " for v in " + oracle::list(x) + "]\n";
+    for (const Case &c : cases)
+        py += "t, k = finish(refine(x, [-0.44, 1.0, -0.56], [-0.1, 0.7, -0.2], " +
+              std::to_string(kSpb) + ", " + num(c.p) + "))\nprint(*k, margin)\n";
+    const std::vector<double> want = oracle::run(py);
+    ASSERT_EQ(want.size(), 4 * std::size(cases));
+    TempDir d;
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case &c = cases[n];
+        const std::string params = std::string("(tx (t0 -0.1) (t1 0.7) (t2 -0.2) (qcoeffout ") +
+                                   (d / "q.txt") + ") " + c.refine + ")";
+        const std::vector<double> &in = c.aggressors ? xtalk : x;
+        hostcall::Init r = init(in, params, args(c.aggressors));
+        ASSERT_EQ(r.rc, 1) << params << r.msg;
+        EXPECT_GT(want[4 * n + 3], 1e-6) << params; // no quantiser input near a half
+        EXPECT_EQ(numbers(d / "q.txt"),
+                  std::vector<double>(want.begin() + static_cast<long>(4 * n),
+                                      want.begin() + static_cast<long>(4 * n + 3)))
+            << params;
+        EXPECT_EQ(init(in, params, args(c.aggressors)).impulse, r.impulse) << params;
+    }
+    const std::string pulse = "(tx (refine_coeff 1 1 1))";
+    hostcall::Init a = init(x, pulse), b = init(x, pulse);
+    ASSERT_EQ(a.rc, 1) << a.msg;
+    EXPECT_EQ(a.impulse, b.impulse);
+    EXPECT_NE(a.impulse, init(x, "(tx)").impulse);
 }
 
 // Time-domain mode filters a waveform exactly as the statistical path filters the same samples

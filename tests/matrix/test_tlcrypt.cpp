@@ -10,9 +10,9 @@
 #include "tlcrypt_internal.h"
 #include "tlcrypt_keyblock.h"
 #include "pyoracle.h"
+#include "pyxtea.h"
 #include "tlmem.h"
 #include "tlstrm.h"
-#include "test_tlrnd_pyxtea.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "pyoracle.h"
+#include "pyxtea.h"
 #include "tlmx.h"
 #include "tlrndobj.h"
-#include "test_tlrnd_pyxtea.h"
 
 namespace {
 
