@@ -71,9 +71,9 @@ TLAPI int64_t tlfftblkconv_replace_r(tlfftblkconv *conv, tlmx *r);
 
 /* Library-internal (not exported), the streaming filter's path: the last c outputs (c = 1..L)
    of the frame held in the ring, written to out, as tlfftblkconv_addfullblkrr would give them
-   in output frame elements N-c..N-1 (which this leaves unspecified). Short tails are convolved
-   directly where that is cheaper. 1, or 0 for a NULL convolver or out, a ring of the wrong
-   size or c outside 1..L. */
+   in output frame elements N-c..N-1 (the frame itself is left undefined). Short tails are
+   convolved directly where that is cheaper. 1, or 0 for a NULL convolver or out, a ring of the
+   wrong size or c outside 1..L. */
 int64_t tlfftblkconv_tailrr(tlfftblkconv *conv, tlrrlist *ring, int64_t c, double *out);
 /* The same from N consecutive samples at frame (oldest first) instead of a ring. */
 int64_t tlfftblkconv_tail(tlfftblkconv *conv, const double *frame, int64_t c, double *out);

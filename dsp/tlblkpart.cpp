@@ -19,7 +19,7 @@ int64_t bins_of(const tlblkpart_level *lv)
     return lv->B + 8;
 }
 
-int64_t spec_of(const tlblkpart_level *lv)
+int64_t spectrum_size(const tlblkpart_level *lv)
 {
     return 2 * bins_of(lv);
 }
@@ -43,7 +43,7 @@ double *slot(tlblkpart_level *lv, int64_t j)
     int64_t s = j % lv->slots;
     if (s < 0)
         s += lv->slots;
-    return lv->xspec + s * spec_of(lv);
+    return lv->xspec + s * spectrum_size(lv);
 }
 
 void free_level(tlblkpart_level *lv)
@@ -79,10 +79,10 @@ bool make_level(tlblkpart_level *lv, int64_t B, int64_t start, int64_t K)
     lv->K = K;
     lv->slots = slots_of(B, start, K);
     lv->yblock = -1;
-    const int64_t spec = spec_of(lv);
+    const int64_t spectrum = spectrum_size(lv);
     lv->terms = static_cast<const double **>(tlcalloc(2 * K, sizeof(double *)));
-    return lv->terms && (lv->hspec = new_array(K * spec)) &&
-           (lv->xspec = new_array(lv->slots * spec)) && (lv->acc = new_array(spec)) &&
+    return lv->terms && (lv->hspec = new_array(K * spectrum)) &&
+           (lv->xspec = new_array(lv->slots * spectrum)) && (lv->acc = new_array(spectrum)) &&
            (lv->frame = new_array(2 * B)) && (lv->out = new_array(2 * B)) &&
            (lv->plan = dfft_create_plan(2 * B));
 }
@@ -111,16 +111,16 @@ void append(tlblkpart *p, const double *x, int64_t c)
 /* Spectra of the level's partitions, scaled by 1/(2B) so that the inverse transform needs none. */
 void response_spectra(tlblkpart *p, tlblkpart_level *lv)
 {
-    const int64_t B = lv->B, spec = spec_of(lv);
+    const int64_t B = lv->B, spectrum = spectrum_size(lv);
     const double scale = 1.0 / static_cast<double>(2 * B);
     for (int64_t k = 0; k < lv->K; ++k) {
         const int64_t from = lv->start + k * B;
         for (int64_t i = 0; i < 2 * B; ++i)
             lv->frame[i] = i < B && from + i < p->M ? p->h[from + i] : 0.0;
         zdfft(lv->plan, lv->frame, 1);
-        double *hk = lv->hspec + k * spec;
+        double *hk = lv->hspec + k * spectrum;
         tlblkpart_unpack(lv->frame, hk, B, bins_of(lv));
-        for (int64_t i = 0; i < spec; ++i)
+        for (int64_t i = 0; i < spectrum; ++i)
             hk[i] *= scale;
     }
     lv->yblock = -1;
@@ -142,7 +142,7 @@ void sum_partitions(tlblkpart_level *lv, int64_t b, int64_t k0)
     const double **x = lv->terms, **h = lv->terms + n;
     for (int64_t k = k0; k < lv->K; ++k) {
         x[k - k0] = slot(lv, b - m - k);
-        h[k - k0] = lv->hspec + k * spec_of(lv);
+        h[k - k0] = lv->hspec + k * spectrum_size(lv);
     }
     tlblkpart_macsum(lv->acc, x, h, n, bins_of(lv));
     tlblkpart_pack(lv->acc, lv->frame, lv->B);

@@ -13,7 +13,11 @@
      P(n/2) = |X(n/2)|^2 when n is even;
    normalised to sum 1, or in decibels as 20 log10(Pk / Pmax). A spectrum of zeros gives zeros.
 
-   Sections of this header, by topic:
+   Sections of this header, by topic (the per-thread plan cache, among the module-internal
+   declarations, lives in tlfft_plancache.cpp):
+     real FFTs of columns and tables .... tlfft_real.cpp
+       causal completion by the sign .... tlfft_hilbert.cpp
+       inverse transforms of spectra .... tlfft_tblifft.cpp
      matrix FFTs and spectra ............ tlfft_spectra.cpp
      real-FFT packing ................... tlfft_pack.cpp
      convolution and filtering .......... tlfft_conv.cpp

@@ -1,4 +1,5 @@
 #include "tls2z.h"
+#include "tls2z_internal.h"
 
 #include <cmath>
 #include <complex>

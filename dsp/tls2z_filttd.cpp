@@ -1,5 +1,6 @@
 /* Matched Z to the time-domain filter on a free time axis. */
 #include "tls2z.h"
+#include "tls2z_internal.h"
 
 #include "tlfilttd.h"
 #include "tlguard.h"

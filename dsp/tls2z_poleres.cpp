@@ -1,5 +1,6 @@
 /* Impulse invariance: a pole/residue list to sum_i r_i / (1 - exp(p_i T) u). */
 #include "tls2z.h"
+#include "tls2z_internal.h"
 
 #include "tlguard.h"
 

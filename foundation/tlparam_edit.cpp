@@ -1,14 +1,13 @@
 /* Building and changing parameters: find-or-create, setting values, appending, copying,
    merging. */
-#include <stdarg.h>
+#include "tlparam.h"
+#include "tlparam_internal.h"
 
 #include <vector>
 
-#include "tlparam.h"
+using tlparam::is_name;
 
 namespace {
-
-bool is_name(const char *s) { return s && *s; }
 
 /* Appends a made sub-parameter; NULL (and the sub-parameter released) when refused. */
 tlParam *append_sub(tlParam *p, tlParam *sub)
@@ -99,19 +98,12 @@ tlParam *tlParamAddSubParamTypeValv(tlParam *p, const char *name1, ...)
 {
     if (!tlParamId(p))
         return nullptr;
-    std::vector<const char *> args;
     va_list ap;
     va_start(ap, name1);
-    try {
-        for (const char *s = name1; is_name(s); s = va_arg(ap, const char *))
-            args.push_back(s);
-    } catch (...) {
-        va_end(ap);
-        return nullptr;
-    }
+    std::vector<const char *> args = tlparam::collect_names(name1, ap);
     va_end(ap);
     if (args.empty())
-        return p;
+        return is_name(name1) ? nullptr : p;
     const char *value = args.back();
     args.pop_back();
     for (const char *name : args) {

@@ -1,14 +1,15 @@
 /* Parameter lookups: exact paths, case-insensitive names, items, and paths of ancestors. */
-#include <stdarg.h>
+#include "tlparam.h"
+#include "tlparam_internal.h"
 
 #include <vector>
 
-#include "tlparam.h"
+#include "tlguard.h"
 #include "tlstrm.h"
 
-namespace {
+using tlparam::is_name;
 
-bool is_name(const char *s) { return s && *s; }
+namespace {
 
 /* The direct sub-parameter named exactly `name`: through the index of a sorted parameter,
    else the first in order. */
@@ -29,16 +30,18 @@ tlParam *find_exact(tlParam *p, const char *name)
     return nullptr;
 }
 
-/* The NULL- or ""-ended variadic names after `first`. */
-std::vector<const char *> collect(const char *first, va_list ap)
+} // namespace
+
+std::vector<const char *> tlparam::collect_names(const char *first, va_list ap) noexcept
 {
     std::vector<const char *> names;
-    for (const char *s = first; is_name(s); s = va_arg(ap, const char *))
-        names.push_back(s);
+    if (!tl::guarded([&] {
+            for (const char *s = first; is_name(s); s = va_arg(ap, const char *))
+                names.push_back(s);
+        }))
+        names.clear();
     return names;
 }
-
-} // namespace
 
 tlParam *tlParamFind(tlParam *p, const char *const *path)
 {
@@ -69,14 +72,9 @@ tlParam *tlParamFindv(tlParam *p, const char *name1, ...)
 {
     if (!tlParamId(p))
         return nullptr;
-    std::vector<const char *> names;
     va_list ap;
     va_start(ap, name1);
-    try {
-        names = collect(name1, ap);
-    } catch (...) {
-        names.clear();
-    }
+    const std::vector<const char *> names = tlparam::collect_names(name1, ap);
     va_end(ap);
     if (names.empty())
         return nullptr;
@@ -121,12 +119,11 @@ tlParam *tlParamPath(tlParam *p)
     if (!id)
         return nullptr;
     std::vector<const char *> ids;
-    try {
-        for (tlParam *up = tlParamParent(p); up && tlParamId(up); up = tlParamParent(up))
-            ids.push_back(tlParamId(up));
-    } catch (...) {
+    if (!tl::guarded([&] {
+            for (tlParam *up = tlParamParent(p); up && tlParamId(up); up = tlParamParent(up))
+                ids.push_back(tlParamId(up));
+        }))
         return nullptr;
-    }
     tlParam *path = tlParamMake(id);
     for (auto it = ids.rbegin(); path && it != ids.rend(); ++it) {
         int64_t n = tlTreeCount(path);
@@ -143,13 +140,12 @@ tlParam *tlParamPathFind(tlParam *root, tlParam *path)
     if (!root || !path)
         return nullptr;
     std::vector<const char *> names;
-    try {
-        tlTreeItem *h = nullptr;
-        for (const char *s = tlParamFirstStr(path, &h); s; s = tlParamNextStr(&h))
-            names.push_back(s);
-        names.push_back(nullptr);
-    } catch (...) {
+    if (!tl::guarded([&] {
+            tlTreeItem *h = nullptr;
+            for (const char *s = tlParamFirstStr(path, &h); s; s = tlParamNextStr(&h))
+                names.push_back(s);
+            names.push_back(nullptr);
+        }))
         return nullptr;
-    }
     return tlParamFind(root, names.data());
 }

@@ -134,16 +134,14 @@ int64_t tlatoi(const char *text)
 
 char *tldtoa(double x)
 {
-    try {
+    return tl::guarded(static_cast<char *>(nullptr), [&] {
         std::string text = stable_form(x);
         /* The digit search stops when two precisions agree, which can be before the text reads
            back as x itself: then the shortest exact form stands. */
         if (isfinite(x) && tl::strtod_c(text.c_str(), nullptr) != x)
             text = shortest_form(x);
         return tl::dup(text);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 int64_t tldbl2i64(double x, int64_t lo, int64_t hi, int64_t *out)

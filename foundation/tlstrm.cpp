@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tlguard.h"
 #include "tlmem.h"
 
 namespace {
@@ -458,10 +459,7 @@ tlstrm *tlstrmMerge(tlstrm *dst, tlstrm *src)
         return dst;
     if (!dst && !(dst = tlstrmMake(nullptr)))
         return nullptr;
-    try {
-        copy_rest(dst, src, false);
-    } catch (...) {
-    }
+    tl::guarded(false, [&] { return copy_rest(dst, src, false); });
     return dst;
 }
 
@@ -472,12 +470,7 @@ tlstrm *tlstrmdos2unix(tlstrm *src)
     tlstrm *out = tlstrmMake(nullptr);
     if (!out)
         return nullptr;
-    bool ok = false;
-    try {
-        ok = copy_rest(out, src, true);
-    } catch (...) {
-    }
-    if (!ok) {
+    if (!tl::guarded(false, [&] { return copy_rest(out, src, true); })) {
         tlDestroy(out);
         return nullptr;
     }

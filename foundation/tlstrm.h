@@ -196,6 +196,8 @@ TL_END_DECLS
 #include <string_view>
 #include <vector>
 
+#include "tlguard.h"
+
 namespace tl {
 /* New tlcalloc'd zero-terminated copy of `text`; NULL when memory runs out. */
 char *dup(std::string_view text) noexcept;
@@ -214,13 +216,13 @@ C *collect_tokens(const char *text, const char *delimiters, const char *quote, A
     if (!text)
         return nullptr;
     C *out = nullptr;
-    try {
+    const bool added = guarded(false, [&] {
         for (std::string_view tok : split_tokens(text, delimiters, quote))
-            if (!add(&out, tok)) {
-                tlDestroy(out);
-                return nullptr;
-            }
-    } catch (...) {
+            if (!add(&out, tok))
+                return false;
+        return true;
+    });
+    if (!added) {
         tlDestroy(out);
         return nullptr;
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "tlclocale.h"
+#include "tlguard.h"
 #include "tlmem.h"
 #include "tlstrm.h"
 
@@ -108,7 +109,7 @@ char *tlcmdstr(int64_t argc, char **argv)
 {
     if (!argv || argc <= 0)
         return nullptr;
-    try {
+    return tl::guarded(static_cast<char *>(nullptr), [&] {
         std::string joined;
         for (int64_t i = 0; i < argc; i++) {
             if (argv[i])
@@ -116,9 +117,7 @@ char *tlcmdstr(int64_t argc, char **argv)
             joined += ' ';
         }
         return tl::dup(joined);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 int64_t tlstrcmp(const char *a, const char *b)
@@ -172,7 +171,7 @@ char *tlstrtrans2(const char *text, const char *find, const char *replace, int64
 {
     if (!text || !find || !replace)
         return nullptr;
-    try {
+    return tl::guarded(static_cast<char *>(nullptr), [&] {
         std::string_view rest(text), key(find);
         std::string out;
         size_t at;
@@ -187,9 +186,7 @@ char *tlstrtrans2(const char *text, const char *find, const char *replace, int64
         }
         out.append(rest);
         return out.empty() ? nullptr : tl::dup(out);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 int64_t tlstriswild(const char *text)

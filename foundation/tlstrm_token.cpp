@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tlguard.h"
 #include "tllist.h"
 #include "tlmem.h"
 #include "tlstrm.h"
@@ -114,13 +115,13 @@ int64_t read_into(tlstrm *s, const ReaderSets &k, std::string &tok, bool &failed
     failed = false;
     if (!s)
         return 0;
-    try {
-        return read_token(s, k, tok);
-    } catch (...) {
+    int64_t c = -1;
+    if (!tl::guarded([&] { c = read_token(s, k, tok); })) {
         failed = true;
         tok.clear();
         return -1;
     }
+    return c;
 }
 
 int64_t fixed_reader(tlstrm *s, char **text, const ReaderSets &k)
@@ -382,7 +383,7 @@ tlstrm *_tlstrmstripcommentfromcontinuationchar(tlstrm *s, const char *continuat
         return nullptr;
     char cont = (continuation && *continuation) ? continuation[0] : '+';
     char note = (comment && *comment) ? comment[0] : '*';
-    try {
+    return tl::guarded(static_cast<tlstrm *>(nullptr), [&] {
         std::string out;
         std::string held;
         bool holding = false;
@@ -413,9 +414,7 @@ tlstrm *_tlstrmstripcommentfromcontinuationchar(tlstrm *s, const char *continuat
         }
         flush();
         return text_to_stream(out);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 tlstrm *_tlstrm2contcharbrokenlinestrm(tlstrm *s, const char *prefix, int64_t width,
@@ -425,7 +424,7 @@ tlstrm *_tlstrm2contcharbrokenlinestrm(tlstrm *s, const char *prefix, int64_t wi
         return nullptr;
     char keep_c = keep ? keep[0] : 0, rest_c = rest ? rest[0] : 0;
     char quote_c = (quote && *quote) ? quote[0] : '"';
-    try {
+    return tl::guarded(static_cast<tlstrm *>(nullptr), [&] {
         std::string out, pre(prefix);
         for (const std::string &line : read_lines(s)) {
             if ((int64_t)line.size() <= width || (keep_c && line[0] == keep_c))
@@ -434,7 +433,5 @@ tlstrm *_tlstrm2contcharbrokenlinestrm(tlstrm *s, const char *prefix, int64_t wi
                 wrap_line(out, line, pre, width, rest_c, quote_c);
         }
         return text_to_stream(out);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }

@@ -58,7 +58,7 @@ tlTree *tlstrmtokenstree2(const char *text, const char *delimiters, tlTree *oper
     if (!text)
         return nullptr;
     tlTree *tree = nullptr;
-    try {
+    const bool made = tl::guarded(false, [&] {
         std::vector<std::string_view> ops;
         tlTreeItem *h = nullptr;
         for (const char *op = tlTreeFirstStr(operators, &h); op; op = tlTreeNextStr(&h))
@@ -73,12 +73,12 @@ tlTree *tlstrmtokenstree2(const char *text, const char *delimiters, tlTree *oper
         for (std::string_view tok : tokens) {
             bool ok = (q && tok[0] == q) ? append_str(&tree, tok)
                                          : append_split_at_operators(&tree, tok, ops);
-            if (!ok) {
-                tlDestroy(tree);
-                return nullptr;
-            }
+            if (!ok)
+                return false;
         }
-    } catch (...) {
+        return true;
+    });
+    if (!made) {
         tlDestroy(tree);
         return nullptr;
     }

@@ -162,7 +162,7 @@ struct Copier {
     {
         tl::owned<tlTreeItem> top;
         std::vector<Frame> stack;
-        try {
+        const bool finished = tl::guarded([&] {
             if (as_tree(x) && cmps && cmps[0]) {
                 sorted_top = _tlTreeMakeComparable(nullptr, cmps[0], cmps[1], cmps[2], cmps[3],
                                                    cmps[4], cmps[5], cmps[6]);
@@ -170,10 +170,11 @@ struct Copier {
             } else {
                 top.reset(copy_one(x));
             }
-            if (!top)
-                return nullptr;
-            copy_below(x, top.get(), stack);
-        } catch (...) {
+            if (top)
+                copy_below(x, top.get(), stack);
+        });
+        if (!finished || !top) {
+            /* The copies the stack still holds below the top; no source gives up its object. */
             for (size_t i = stack.size(); i-- > 1;)
                 tlDestroy(stack[i].dst);
             owned.clear();

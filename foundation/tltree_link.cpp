@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tltree_internal.h"
+#include "tlguard.h"
 #include "tllsttmpl.h"
 #include "tlrb2.h"
 
@@ -113,14 +114,13 @@ void drop_index(tlTree *t)
 bool rebuild_index(tlTree *t, tlCompareFn cmp)
 {
     std::vector<tlTreeItem *> order;
-    try {
-        order.reserve(static_cast<size_t>(t->count));
-        tlTreeItem *h = nullptr;
-        for (tlTreeItem *it = tlTreeFirst(t, &h); it; it = tlTreeNext(&h))
-            order.push_back(it);
-    } catch (...) {
+    if (!tl::guarded([&] {
+            order.reserve(static_cast<size_t>(t->count));
+            tlTreeItem *h = nullptr;
+            for (tlTreeItem *it = tlTreeFirst(t, &h); it; it = tlTreeNext(&h))
+                order.push_back(it);
+        }))
         return false;
-    }
     drop_index(t);
     if (!cmp)
         return true;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tltree_internal.h"
+#include "tlguard.h"
 
 using namespace tltree;
 
@@ -36,7 +37,8 @@ tlTree *_tlTreeMerge(tlTree *dst, tlTree *src, int64_t mode, tlTreeFindFn find,
         first = tlTreeFirst;
     if (!next)
         next = tlTreeNext;
-    try {
+    /* Out of memory, the merge stops where it is: what moved so far stays moved. */
+    tl::guarded([&] {
         std::vector<Frame> stack;
         Frame top{dst, nullptr, nullptr};
         top.item = first(src, &top.h);
@@ -71,7 +73,6 @@ tlTree *_tlTreeMerge(tlTree *dst, tlTree *src, int64_t mode, tlTreeFindFn find,
                 tlTreeDelete(parent_of(match), match);
             }
         }
-    } catch (...) {
-    }
+    });
     return dst;
 }

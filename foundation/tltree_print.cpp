@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tltree_internal.h"
+#include "tlguard.h"
 #include "tlstrm.h"
 
 using namespace tltree;
@@ -89,13 +90,11 @@ char *print_entry(void *item, bool pretty)
     tlTreeItem *it = as_item(item);
     if (!it)
         return nullptr;
-    try {
+    return tl::guarded(static_cast<char *>(nullptr), [&] {
         std::string out;
         print_into(out, it, pretty);
         return out.empty() ? nullptr : tlstrdup(out.c_str());
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tltree_internal.h"
+#include "tlguard.h"
 #include "tlstrm.h"
 
 using namespace tltree;
@@ -153,7 +154,7 @@ tlTree *read_group(Src &src, const CharSet &comment)
 template <class Src>
 tlTree *read_one(Src &src, const char *comment) noexcept
 {
-    try {
+    return tl::guarded(static_cast<tlTree *>(nullptr), [&]() -> tlTree * {
         int c;
         do
             c = src.get();
@@ -161,9 +162,7 @@ tlTree *read_one(Src &src, const char *comment) noexcept
         if (c != '(')
             return nullptr;
         return read_group(src, charset(comment));
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 /* Every group up to the end (or `limit` groups when positive), each a sub-tree of one tree;
@@ -171,7 +170,7 @@ tlTree *read_one(Src &src, const char *comment) noexcept
 template <class Src>
 tlTree *read_many(Src &src, int64_t limit) noexcept
 {
-    try {
+    return tl::guarded(static_cast<tlTree *>(nullptr), [&] {
         const CharSet comment = charset(";");
         tl::owned<tlTree> all;
         for (int64_t groups = 0; limit <= 0 || groups < limit;) {
@@ -190,9 +189,7 @@ tlTree *read_many(Src &src, int64_t limit) noexcept
             }
         }
         return all.release();
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 tlTree *read_text(const char *text, const char *comment)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tltree_internal.h"
+#include "tlguard.h"
 #include "tlrb2.h"
 #include "tlstrm.h"
 
@@ -107,15 +108,15 @@ int64_t _tlTreeQSort(tlTree *tree, tlCompareFn compare)
     if (!t || !compare || t->count == 0)
         return 0;
     std::vector<tlTreeItem *> items;
-    try {
-        items.reserve(static_cast<size_t>(t->count));
-        for (tlTreeItem *it = _tlTreeFirst(t); it; it = _tlTreeNext(it))
-            items.push_back(it);
-        std::stable_sort(items.begin(), items.end(),
-                         [compare](tlTreeItem *a, tlTreeItem *b) { return compare(a, b) > 0; });
-    } catch (...) {
+    if (!tl::guarded([&] {
+            items.reserve(static_cast<size_t>(t->count));
+            for (tlTreeItem *it = _tlTreeFirst(t); it; it = _tlTreeNext(it))
+                items.push_back(it);
+            std::stable_sort(items.begin(), items.end(), [compare](tlTreeItem *a, tlTreeItem *b) {
+                return compare(a, b) > 0;
+            });
+        }))
         return 0;
-    }
     if (!set_xt_cmp(t, TLTREE_XT_QSORTCMP, compare))
         return 0;
     tlTreeItem *prev = nullptr;

@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "tlguard.h"
 #include "tlmem.h"
 
 namespace {
@@ -22,14 +23,13 @@ SymIndex *symindex(const tlmx *m) { return static_cast<SymIndex *>(m->symidx); }
 
 void record(tlmx *m, int64_t row, int64_t col)
 {
-    try {
+    /* Recording is best effort when memory is short. */
+    tl::guarded([&] {
         if (!m->symidx)
             m->symidx = new SymIndex;
         SymIndex *s = symindex(m);
         s->map.try_emplace({col, row}, SymEntry{s});
-    } catch (...) {
-        /* Recording is best effort when memory is short. */
-    }
+    });
 }
 
 /* New {row, col} array of the entry at `it` or a later one with a row >= 0; the handle follows. */

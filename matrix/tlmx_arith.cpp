@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "tlguard.h"
 #include "tlmem.h"
 #include "tlspctof.h"
 
@@ -163,7 +164,7 @@ tlmx *tlmx_delcols(tlmx *m, tlmx *d)
 {
     if (!m || !d || d->rows >= m->cols)
         return nullptr;
-    try {
+    return tl::guarded(static_cast<tlmx *>(nullptr), [&]() -> tlmx * {
         /* Only distinct indexes of existing columns delete a column. */
         std::set<int64_t> gone;
         for (int64_t i = 0; i < d->rows; ++i) {
@@ -182,9 +183,7 @@ tlmx *tlmx_delcols(tlmx *m, tlmx *d)
                     tlmx_install(r, i, k++, tlmx_cval(m, i, c));
         }
         return r;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 tlcmplx *tlmx_diag(tlmx *m)

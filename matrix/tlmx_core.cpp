@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <map>
+#include <new>
 #include <utility>
 
+#include "tlguard.h"
 #include "tlmem.h"
 #include "wkqsparse.h"
 
@@ -169,11 +171,7 @@ void *make_data(int64_t rows, int64_t cols, bool cmplx, uint32_t kind)
     case TLMX_SPARSE:
         return wkq_spCreate(rows, cmplx ? 1 : 0, nullptr);
     case TLMX_TABLE:
-        try {
-            return new CellTable;
-        } catch (...) {
-            return nullptr;
-        }
+        return new (std::nothrow) CellTable;
     default:
         if (rows > INT64_MAX / cols)
             return nullptr;
@@ -244,12 +242,9 @@ double *_tlmx_slot(const tlmx *m, int64_t row, int64_t col, int64_t create)
             auto it = t->find(key);
             return it == t->end() ? nullptr : it->second.v;
         }
-        try {
-            auto it = t->try_emplace(key, Cell{{0.0, 0.0}, row, col}).first;
-            return it->second.v;
-        } catch (...) {
-            return nullptr;
-        }
+        return tl::guarded(static_cast<double *>(nullptr), [&] {
+            return t->try_emplace(key, Cell{{0.0, 0.0}, row, col}).first->second.v;
+        });
     }
     default:
         return nullptr;

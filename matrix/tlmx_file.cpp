@@ -6,6 +6,7 @@
 
 #include "tlclocale.h"
 #include "tlexpr.h"
+#include "tlguard.h"
 #include "tlmx.h"
 #include "tlmx_internal.h"
 #include "tlparam.h"
@@ -19,15 +20,10 @@ bool next_line(tlstrm *s, std::string &line)
 {
     char *text = nullptr;
     tlstrmgetline(s, &text);
+    tl::owned_mem<char> held(text);
     if (!text)
         return false;
-    try {
-        line.assign(text);
-    } catch (...) {
-        tlfree(text);
-        throw;
-    }
-    tlfree(text);
+    line.assign(text);
     return true;
 }
 
@@ -183,7 +179,7 @@ tlmx *tlmx_readstrm(tlstrm *s, int64_t cmplx)
 {
     if (!s)
         return nullptr;
-    try {
+    return tl::guarded(static_cast<tlmx *>(nullptr), [&]() -> tlmx * {
         tlstrm *sim = getsimstrm(s);
         if (sim) {
             tl::owned<tlstrm> keep(sim);
@@ -193,9 +189,7 @@ tlmx *tlmx_readstrm(tlstrm *s, int64_t cmplx)
             return m;
         tlstrm_rewind(s);
         return read_numeric(s, cmplx);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    });
 }
 
 tlmx *tlmx_readfile(const char *path, int64_t cmplx)
@@ -262,12 +256,10 @@ char *fmxtagtype(tlmx *m)
     const char *value = tlParamFirstStr(touchstonetag(m), &h);
     if (!value)
         return nullptr;
-    try {
+    return tl::guarded(static_cast<char *>(nullptr), [&]() -> char * {
         std::vector<std::string_view> words = tl::split_tokens(value, nullptr, nullptr);
         return words.size() >= 3 ? tl::dup(words[2]) : nullptr;
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    });
 }
 
 char *hdrid(tlTree *hdr, int64_t j)
@@ -288,11 +280,8 @@ char *tlmx_printhdr(tlmx *m, int64_t withhdr)
 {
     if (!m)
         return nullptr;
-    try {
-        return tl::dup(table_text(m, withhdr != 0));
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    return tl::guarded(static_cast<char *>(nullptr),
+                       [&] { return tl::dup(table_text(m, withhdr != 0)); });
 }
 
 char *tlmx_print(tlmx *m)
@@ -304,9 +293,7 @@ int64_t tlmx_printfn(tlmx *m, const char *path, const char *mode)
 {
     if (!m || !path || !mode)
         return 0;
-    try {
+    return tl::guarded(INT64_C(0), [&]() -> int64_t {
         return write_file(table_text(m, true), path, mode) ? 1 : 0;
-    } catch (const std::bad_alloc &) {
-        return 0;
-    }
+    });
 }

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "tlmx.h"
+#include "tlguard.h"
 #include "tlmx_internal.h"
 #include "tlparam.h"
 #include "tlspctof.h"
@@ -108,14 +109,13 @@ char *getnextlishdrline(tlstrm *s, const char *text)
 {
     if (!s || !text)
         return nullptr;
-    try {
+    return tl::guarded(static_cast<char *>(nullptr), [&]() -> char * {
         std::string line;
         while (tlmxfile::next_line(s, line))
             if (line == text)
                 return tlstrdup(text);
-    } catch (const std::bad_alloc &) {
-    }
-    return nullptr;
+        return nullptr;
+    });
 }
 
 tlmx *getlismx(tlstrm *s)
@@ -123,17 +123,16 @@ tlmx *getlismx(tlstrm *s)
     if (!s)
         return nullptr;
     tlmx *m = nullptr;
-    try {
-        tlstrm_rewind(s);
-        if (is_hspice_start(s)) {
-            std::vector<Row> rows;
-            tl::owned<tlTree> hdr;
-            if (read_blocks(s, rows, hdr))
-                m = make_matrix(rows, hdr);
-        }
-    } catch (const std::bad_alloc &) {
+    if (!tl::guarded([&] {
+            tlstrm_rewind(s);
+            if (is_hspice_start(s)) {
+                std::vector<Row> rows;
+                tl::owned<tlTree> hdr;
+                if (read_blocks(s, rows, hdr))
+                    m = make_matrix(rows, hdr);
+            }
+        }))
         m = nullptr;
-    }
     tlstrm_rewind(s);
     return m;
 }

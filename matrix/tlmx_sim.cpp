@@ -7,6 +7,7 @@
 #include <new>
 
 #include "tlclocale.h"
+#include "tlguard.h"
 #include "tlmx.h"
 #include "tlmx_internal.h"
 #include "tlparam.h"
@@ -107,7 +108,7 @@ bool convert(tlstrm *s, tlTree *hdr, std::string &out)
 
 char *getsimfile_S(int64_t j, tlTree *hdr, const char *sfx, double x, double v)
 {
-    try {
+    return tl::guarded(static_cast<char *>(nullptr), [&]() -> char * {
         const char *format = tlLG12();
         const char *suffix = sfx ? sfx : "";
         char num[32];
@@ -121,16 +122,14 @@ char *getsimfile_S(int64_t j, tlTree *hdr, const char *sfx, double x, double v)
         tlmxfile::append_double(line, v, format);
         line.append("!").append(name.get()).append(suffix).append("!");
         return tl::dup(line);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    });
 }
 
 char *tlmx_printsim(tlmx *m)
 {
     if (!m)
         return nullptr;
-    try {
+    return tl::guarded(static_cast<char *>(nullptr), [&]() -> char * {
         std::string out = "A!Time!Node!Potential!NodeName!\n";
         for (int64_t i = 0; i < m->rows; ++i) {
             const double x = _tlmx_peek(m, i, 0).re;
@@ -147,9 +146,7 @@ char *tlmx_printsim(tlmx *m)
             }
         }
         return tl::dup(out);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    });
 }
 
 tlTree *getsimhdr(tlstrm *s)
@@ -157,13 +154,12 @@ tlTree *getsimhdr(tlstrm *s)
     if (!s)
         return nullptr;
     tlTree *hdr = nullptr;
-    try {
-        tlstrm_rewind(s);
-        if (has_sim_start(s))
-            hdr = scan_header(s);
-    } catch (const std::bad_alloc &) {
+    if (!tl::guarded([&] {
+            tlstrm_rewind(s);
+            if (has_sim_start(s))
+                hdr = scan_header(s);
+        }))
         hdr = nullptr;
-    }
     tlstrm_rewind(s);
     return hdr;
 }
@@ -174,13 +170,12 @@ tlstrm *getsimstrm(tlstrm *s)
     if (!hdr)
         return nullptr;
     tlstrm *out = nullptr;
-    try {
-        std::string text;
-        if (convert(s, hdr.get(), text))
-            out = tlmxfile::to_stream(text);
-    } catch (const std::bad_alloc &) {
+    if (!tl::guarded([&] {
+            std::string text;
+            if (convert(s, hdr.get(), text))
+                out = tlmxfile::to_stream(text);
+        }))
         out = nullptr;
-    }
     tlstrm_rewind(s);
     return out;
 }

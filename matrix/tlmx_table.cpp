@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "tlguard.h"
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -260,24 +262,24 @@ tlmxtbl *_tlmxtbl_diff(tlmxtbl *t, int64_t xcol, int64_t n)
     tlmx *d = tlmx_newlpk(n - 1, cols, t->cmplx, nullptr);
     if (!d)
         return nullptr;
-    try {
-        tlcmplx x = cval(t, 0, xcol);
-        std::vector<tlcmplx> prev(static_cast<size_t>(cols));
-        for (int64_t c = 0; c < cols; ++c)
-            if (c != xcol)
-                prev[c] = _tlmxtbl_predict(t, x, xcol, c, 0, nullptr, nullptr);
-        for (int64_t i = 0; i < n - 1; ++i) {
-            x = tlcmplx_add(x, h);
-            tlmx_install(d, i, xcol, x);
-            for (int64_t c = 0; c < cols; ++c) {
-                if (c == xcol)
-                    continue;
-                const tlcmplx v = _tlmxtbl_predict(t, x, xcol, c, 0, nullptr, nullptr);
-                tlmx_install(d, i, c, tlcmplx_div(tlcmplx_sub(v, prev[c]), h));
-                prev[c] = v;
+    if (!tl::guarded([&] {
+            tlcmplx x = cval(t, 0, xcol);
+            std::vector<tlcmplx> prev(static_cast<size_t>(cols));
+            for (int64_t c = 0; c < cols; ++c)
+                if (c != xcol)
+                    prev[c] = _tlmxtbl_predict(t, x, xcol, c, 0, nullptr, nullptr);
+            for (int64_t i = 0; i < n - 1; ++i) {
+                x = tlcmplx_add(x, h);
+                tlmx_install(d, i, xcol, x);
+                for (int64_t c = 0; c < cols; ++c) {
+                    if (c == xcol)
+                        continue;
+                    const tlcmplx v = _tlmxtbl_predict(t, x, xcol, c, 0, nullptr, nullptr);
+                    tlmx_install(d, i, c, tlcmplx_div(tlcmplx_sub(v, prev[c]), h));
+                    prev[c] = v;
+                }
             }
-        }
-    } catch (...) {
+        })) {
         tlDestroy(d);
         return nullptr;
     }

@@ -2,11 +2,13 @@
    factors of a dense copy from the LAPACK call layer's getrf, solved with getrs. */
 #include "wkqsparse.h"
 
+#include "tlguard.h"
 #include "tlmx_lapack.h"
 
 #include <climits>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -74,11 +76,7 @@ wkqSpMatrix *wkq_spCreate(int64_t size, int cmplx, int64_t *err)
     if (size < 1 || size > INT32_MAX) {
         code = WKQ_RANGE;
     } else {
-        try {
-            m = new wkqSpMatrix;
-        } catch (...) {
-            m = nullptr;
-        }
+        m = new (std::nothrow) wkqSpMatrix;
         if (!m) {
             code = WKQ_NOMEM;
         } else {
@@ -95,21 +93,17 @@ double *wkq_spGetElement(wkqSpMatrix *m, int64_t row, int64_t col)
 {
     if (!m || !m->in_range(row, col))
         return nullptr;
-    try {
+    return tl::guarded(static_cast<double *>(nullptr), [&]() -> double * {
         auto [it, added] = m->index.try_emplace(m->key(row, col), nullptr);
         if (added) {
-            try {
-                m->elements.push_back(Element{{0.0, 0.0}, row, col});
-            } catch (...) {
+            if (!tl::guarded([&] { m->elements.push_back(Element{{0.0, 0.0}, row, col}); })) {
                 m->index.erase(it);
-                throw;
+                return nullptr;
             }
             it->second = &m->elements.back();
         }
         return it->second->value;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 double *wkq_spFindElement(const wkqSpMatrix *m, int64_t row, int64_t col)
@@ -143,9 +137,7 @@ int64_t wkq_spFactor(wkqSpMatrix *m)
     if (!m)
         return WKQ_RANGE;
     drop_factors(m);
-    try {
-        load_dense(m);
-    } catch (...) {
+    if (!tl::guarded([&] { load_dense(m); })) {
         drop_factors(m);
         return WKQ_NOMEM;
     }

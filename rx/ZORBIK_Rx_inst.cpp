@@ -80,44 +80,46 @@ amirx_mem *amirx_new(void *parent)
     return m;
 }
 
-/* amirx_resample with at most `limit` positions. */
+/* amirx_resample with at most `limit` positions; NULL also when memory runs out. */
 static tlmx *resample_upto(tlmx *table, int64_t valuesonly, double step, int64_t limit)
 {
-    const int64_t rows = tlmx_rowsize(table);
-    if (rows == 0 || tlmx_colsize(table) < 2 || !(step > 0.0) || !isfinite(step))
-        return nullptr;
-    const double first = tlmx_val(table, 0, 0);
-    const double last = tlmx_val(table, rows - 1, 0);
-    const double count = (last - first) / step + 1e-9;
-    if (!(count >= 0.0) || !(count < static_cast<double>(limit)))
-        return nullptr;
-    const int64_t n = static_cast<int64_t>(count) + 1;
+    return tl::guarded(static_cast<tlmx *>(nullptr), [&]() -> tlmx * {
+        const int64_t rows = tlmx_rowsize(table);
+        if (rows == 0 || tlmx_colsize(table) < 2 || !(step > 0.0) || !isfinite(step))
+            return nullptr;
+        const double first = tlmx_val(table, 0, 0);
+        const double last = tlmx_val(table, rows - 1, 0);
+        const double count = (last - first) / step + 1e-9;
+        if (!(count >= 0.0) || !(count < static_cast<double>(limit)))
+            return nullptr;
+        const int64_t n = static_cast<int64_t>(count) + 1;
 
-    std::vector<double> values(static_cast<size_t>(n), 0.0);
-    const double tau = rows > 1 ? tlmx_val(table, 1, 0) - first : step;
-    const bool uniform = tau > 0.0 && uniform_axis(table, tau);
-    if (uniform && fabs(tau - step) <= 1e-9 * step) {
-        for (int64_t i = 0; i < n && i < rows; ++i)
-            values[static_cast<size_t>(i)] = tlmx_val(table, i, 1);
-    } else if (uniform) {
-        area_resample(table, tau, step, values);
-    } else {
-        for (int64_t i = 0; i < n; ++i)
-            values[static_cast<size_t>(i)] = _tlmxtbl_predictr(
-                table, first + static_cast<double>(i) * step, 0, 1, 0, nullptr, nullptr);
-    }
+        std::vector<double> values(static_cast<size_t>(n), 0.0);
+        const double tau = rows > 1 ? tlmx_val(table, 1, 0) - first : step;
+        const bool uniform = tau > 0.0 && uniform_axis(table, tau);
+        if (uniform && fabs(tau - step) <= 1e-9 * step) {
+            for (int64_t i = 0; i < n && i < rows; ++i)
+                values[static_cast<size_t>(i)] = tlmx_val(table, i, 1);
+        } else if (uniform) {
+            area_resample(table, tau, step, values);
+        } else {
+            for (int64_t i = 0; i < n; ++i)
+                values[static_cast<size_t>(i)] = _tlmxtbl_predictr(
+                    table, first + static_cast<double>(i) * step, 0, 1, 0, nullptr, nullptr);
+        }
 
-    tlmx *out = tlmx_newlpk(n, valuesonly ? 1 : 2, 0, nullptr);
-    if (!out)
-        return nullptr;
-    double *v = _tlmx_colvec(out, valuesonly ? 0 : 1);
-    std::copy(values.begin(), values.end(), v);
-    if (!valuesonly) {
-        double *t = _tlmx_colvec(out, 0);
-        for (int64_t i = 0; i < n; ++i)
-            t[i] = first + static_cast<double>(i) * step;
-    }
-    return out;
+        tlmx *out = tlmx_newlpk(n, valuesonly ? 1 : 2, 0, nullptr);
+        if (!out)
+            return nullptr;
+        double *v = _tlmx_colvec(out, valuesonly ? 0 : 1);
+        std::copy(values.begin(), values.end(), v);
+        if (!valuesonly) {
+            double *t = _tlmx_colvec(out, 0);
+            for (int64_t i = 0; i < n; ++i)
+                t[i] = first + static_cast<double>(i) * step;
+        }
+        return out;
+    });
 }
 
 tlmx *amirx_resample(tlmx *table, int64_t valuesonly, double step)

@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "blkoracle.h"
+#include "mxfixture.h"
 #include "tlblkconv.h"
 #include "tlmx.h"
 #include "tlrrlst.h"
 #include "tlzfft.h"
 
 namespace {
+
+using mxfixture::column;
 
 using Conv = tl::owned<tlfftblkconv>;
 
@@ -186,14 +189,6 @@ TEST(BlockConvolver, FullFrameFromRing)
 
 using Mx = tl::owned<tlmx>;
 
-Mx column(const std::vector<double> &v)
-{
-    Mx m(tlmx_newlpk(static_cast<int64_t>(v.size()), 1, 0, nullptr));
-    for (size_t i = 0; i < v.size(); ++i)
-        tlmx_installr(m.get(), static_cast<int64_t>(i), 0, v[i]);
-    return m;
-}
-
 TEST(BlockConvolver, ReplaceImpulseResponse)
 {
     Conv conv = make_conv({1, 1, 1}, 2.0, 0.0);
@@ -218,11 +213,11 @@ TEST(BlockConvolver, ReplaceFrequencyResponse)
 {
     Conv conv = make_conv({1, 0.5, 0.25, 0.125}, 2.0, 0.0); /* N = 8 */
     ASSERT_EQ(conv->N, 8);
-    const std::vector<double> spec_before(conv->respspec, conv->respspec + 8);
+    const std::vector<double> spectrum_before(conv->respspec, conv->respspec + 8);
     Mx one(tlmx_newlpk(1, 1, 1, nullptr));
     tlmx_install(one.get(), 0, 0, {2.0, 0.0});
     EXPECT_EQ(tlfftblkconv_replace_r(conv.get(), one.get()), 0);
-    EXPECT_EQ(std::vector<double>(conv->respspec, conv->respspec + 8), spec_before);
+    EXPECT_EQ(std::vector<double>(conv->respspec, conv->respspec + 8), spectrum_before);
     Mx three(tlmx_newlpk(3, 1, 1, nullptr));
     EXPECT_EQ(tlfftblkconv_replace_r(conv.get(), three.get()), 0); /* more than M/2 rows */
 

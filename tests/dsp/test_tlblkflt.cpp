@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "blkoracle.h"
+#include "mxfixture.h"
 #include "tlblkflt.h"
 #include "tlmx.h"
 #include "tlrrlst.h"
 
 namespace {
+
+using mxfixture::column;
 
 using Filter = tl::owned<tlblkflt>;
 using Mx = tl::owned<tlmx>;
@@ -19,14 +22,6 @@ using Mx = tl::owned<tlmx>;
 Filter make_filter(const std::vector<double> &h, double level)
 {
     return Filter(tlblkflt_init(h.data(), static_cast<int64_t>(h.size()), level));
-}
-
-Mx column(const std::vector<double> &v)
-{
-    Mx m(tlmx_newlpk(static_cast<int64_t>(v.size()), 1, 0, nullptr));
-    for (size_t i = 0; i < v.size(); ++i)
-        tlmx_installr(m.get(), static_cast<int64_t>(i), 0, v[i]);
-    return m;
 }
 
 /* Runs x through the filter cut into the given blocks (a last block takes what is left). */

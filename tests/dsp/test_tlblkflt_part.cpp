@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "blkoracle.h"
+#include "mxfixture.h"
 #include "tlblkflt.h"
 #include "tlblkpart_internal.h"
 #include "tlmx.h"
 #include "tlrrlst.h"
 
 namespace {
+
+using mxfixture::column;
 
 using Filter = tl::owned<tlblkflt>;
 
@@ -123,14 +126,6 @@ std::vector<double> direct_sum(const std::vector<std::vector<double>> &resp_at,
         y[t] = acc;
     }
     return y;
-}
-
-tl::owned<tlmx> column(const std::vector<double> &v)
-{
-    tl::owned<tlmx> m(tlmx_newlpk(static_cast<int64_t>(v.size()), 1, 0, nullptr));
-    for (size_t i = 0; i < v.size(); ++i)
-        tlmx_installr(m.get(), static_cast<int64_t>(i), 0, v[i]);
-    return m;
 }
 
 // An immediate and a gradual replacement in the middle of a stream that the partitioned

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlfft.h"
 
 namespace {
 
-using namespace mxcols;
+using namespace mxfixture;
 
 TEST(FftConv, WorkedExampleModes)
 {

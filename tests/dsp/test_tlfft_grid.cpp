@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlfft.h"
 
 namespace {
 
-using namespace mxcols;
+using namespace mxfixture;
 
 // One-sided spectrum of R = 6 bins as a bare ri pair, and its time function in numpy.
 const Col kRe = {2.0, 1.0, -0.5, 0.25, 0.1, -0.05}, kIm = {0.0, -1.0, 0.3, 0.2, -0.1, 0.02};

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "tlfft.h"
 
 namespace {
 
-using namespace mxcols;
+using namespace mxfixture;
 
 // (2, 0), (1, -1) is the one-sided spectrum of the causal response [1, 1, 0, 0].
 TEST(HilbertFold, CompletesFromEitherPart)

@@ -4,32 +4,19 @@
 #include <random>
 #include <vector>
 
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlfft.h"
 
 namespace {
 
-tl::owned<tlmx> make(int64_t rows, const std::vector<std::vector<double>> &cols)
-{
-    tlmx *m = tlmx_newlpk(rows, static_cast<int64_t>(cols.size()), 0, nullptr);
-    for (size_t c = 0; c < cols.size(); ++c)
-        for (int64_t r = 0; r < rows; ++r)
-            tlmx_installr(m, r, static_cast<int64_t>(c), cols[c][static_cast<size_t>(r)]);
-    return tl::owned<tlmx>(m);
-}
-
-std::vector<double> column(tlmx *m, int64_t c)
-{
-    std::vector<double> v;
-    for (int64_t i = 0; i < tlmx_rowsize(m); ++i)
-        v.push_back(tlmx_val(m, i, c));
-    return v;
-}
+using mxfixture::column;
+using mxfixture::real;
 
 TEST(RealFftTable, ForwardOfATimeTable)
 {
     std::vector<double> t = {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5};
-    auto tbl = make(8, {t, std::vector<double>(8, 1.0)});
+    auto tbl = real({t, std::vector<double>(8, 1.0)});
     tl::owned<tlmx> f(tlfft_mxtblrealfft(tbl.get(), 1));
     ASSERT_TRUE(f);
     EXPECT_EQ(tlmx_colsize(f.get()), 3);
@@ -54,7 +41,7 @@ TEST(RealFftTable, InverseMatchesIrfft)
             re2.push_back(g(rng));
             im2.push_back(g(rng));
         }
-        auto tbl = make(r, {f, re, im, re2, im2});
+        auto tbl = real({f, re, im, re2, im2});
         tl::owned<tlmx> t(tlfft_mxtblrealfft(tbl.get(), -1));
         ASSERT_TRUE(t) << r;
         ASSERT_EQ(tlmx_rowsize(t.get()), 2 * r);
@@ -75,7 +62,7 @@ print(' '.join(repr(float(x)) for x in out)))");
                     << r << " " << c << " " << i;
     }
     // A single row spans no frequencies: no time axis can be made.
-    auto one = make(1, {{0.0}, {1.0}, {0.0}});
+    auto one = real({{0.0}, {1.0}, {0.0}});
     EXPECT_EQ(tlfft_mxtblrealfft(one.get(), -1), nullptr);
 }
 
@@ -86,7 +73,7 @@ TEST(RealFftTable, ForwardThenInverseGivesTheSignalBack)
         t.push_back(i * 1e-12);
         x.push_back(std::exp(-0.05 * i) * std::sin(0.3 * i));
     }
-    auto tbl = make(256, {t, x});
+    auto tbl = real({t, x});
     tl::owned<tlmx> f(tlfft_mxtblrealfft(tbl.get(), 1));
     ASSERT_TRUE(f);
     tl::owned<tlmx> back(tlfft_mxtblrealfft(f.get(), -1));
@@ -107,7 +94,7 @@ TEST(InverseTableFft, FlatSpectrumRotatedIsACentredImpulse)
     std::vector<double> f, re(r, 1.0), im(r, 0.0);
     for (int64_t k = 0; k < r; ++k)
         f.push_back(static_cast<double>(k) * 1e9);
-    auto tbl = make(r, {f, re, im});
+    auto tbl = real({f, re, im});
     tl::owned<tlmx> t(tlfft_mxtblifft_rot(tbl.get(), 1));
     ASSERT_TRUE(t);
     ASSERT_EQ(tlmx_colsize(t.get()), 2);
@@ -142,7 +129,7 @@ X=np.fft.rfft(h)[:-1]
 print(' '.join(repr(float(x)) for x in np.concatenate([X.real, X.imag]))))");
     ASSERT_EQ(want.size(), static_cast<size_t>(2 * r));
     std::vector<double> re(want.begin(), want.begin() + r), garbage(r, 7.0);
-    auto m = make(r, {re, garbage});
+    auto m = real({re, garbage});
     tl::owned<tlmx> c(_tlfft_mxhilbert_get_realorimag(m.get(), 0, nullptr, 0));
     ASSERT_TRUE(c);
     for (int64_t k = 0; k < r; ++k) {

@@ -5,25 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlfilttd.h"
 
 namespace {
 
 using Mx = tl::owned<tlmx>;
+using mxfixture::column;
 using Filter = tl::owned<tlfilttd>;
 using Vec = std::vector<double>;
-
-Mx column(const Vec &v)
-{
-    return mxcols::real({v});
-}
-
-Mx table(const std::vector<Vec> &cols)
-{
-    return mxcols::real(cols);
-}
 
 struct Lfilter {
     Vec b, a, x;
@@ -130,7 +121,7 @@ TEST(TimeDomainFilter, StandardColumnAndTables)
     ASSERT_EQ(want.size(), 60u);
     Vec want1(want.begin(), want.begin() + 30), want2(want.begin() + 30, want.end());
 
-    Mx tab = table({t, x1, x2});
+    Mx tab = mxfixture::real({t, x1, x2});
     Mx out(tlfilttd_ymx2(tab.get(), std_col.get()));
     ASSERT_TRUE(out);
     Mx out2(tlfilttd_ymx(tab.get(), column(b).get(), column(a).get(), dt));
@@ -153,7 +144,8 @@ TEST(TimeDomainFilter, RefusedDescriptions)
     EXPECT_EQ(tlfilttd_init2(taps.get(), nullptr, 1.0, double(INFINITY)), nullptr);
     EXPECT_EQ(tlfilttd_init3(taps.get(), 1.0, 4, 0.0), nullptr);
     EXPECT_EQ(tlfilttd_init3(taps.get(), 1.0, 0, 0.0), nullptr);
-    EXPECT_EQ(tlfilttd_init(table({{0, 1}, {1, 1}, {2, 2}}).get(), table({{0}, {1}}).get(), 0),
+    EXPECT_EQ(tlfilttd_init(mxfixture::real({{0, 1}, {1, 1}, {2, 2}}).get(),
+                            mxfixture::real({{0}, {1}}).get(), 0),
               nullptr);
     for (double n : {0.0, -1.0, 0.5, 5.0, double(NAN), 1e300})
         EXPECT_EQ(tlfilttd_initstd(column({1e-9, n, 0.5, 0.5, 0.1}).get(), 0.0), nullptr) << n;
@@ -166,7 +158,7 @@ TEST(TimeDomainFilter, RefusedDescriptions)
 TEST(TimeDomainFilter, StartingOutputLevel)
 {
     // Numerator sums to 1, denominator to 0.5: the output history starts at 2.
-    Mx num = table({{0, 1}, {0.5, 0.5}}), den = table({{0, 1}, {1, -0.5}});
+    Mx num = mxfixture::real({{0, 1}, {0.5, 0.5}}), den = mxfixture::real({{0, 1}, {1, -0.5}});
     Filter f(tlfilttd_init(num.get(), den.get(), 1.0));
     ASSERT_TRUE(f);
     EXPECT_EQ(f->y0, 2.0);
@@ -174,7 +166,7 @@ TEST(TimeDomainFilter, StartingOutputLevel)
     EXPECT_DOUBLE_EQ(tlfilttd_y(f.get(), 0.0, 1.0), 2.0); // steady state holds
 
     // A denominator summing to 0: a filter only from rest at 0.
-    Mx zero = table({{0, 1}, {1, -1}});
+    Mx zero = mxfixture::real({{0, 1}, {1, -1}});
     EXPECT_EQ(tlfilttd_init(num.get(), zero.get(), 1.0), nullptr);
     Filter rest(tlfilttd_init(num.get(), zero.get(), 0.0));
     ASSERT_TRUE(rest);

@@ -5,32 +5,28 @@
 #include <string>
 #include <vector>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlflttdsimp.h"
 #include "tlfltutl.h"
 
 namespace {
 
-using mxcols::cd;
-using mxcols::Col;
-using mxcols::Mx;
+using mxfixture::cd;
+using mxfixture::Col;
+using mxfixture::Mx;
+using mxfixture::column;
 using Flt = tl::owned<tlflttdsimp>;
-
-Mx col(const Col &v)
-{
-    return mxcols::real({v});
-}
 
 Mx sparse(const Col &coef, const Col &pow)
 {
-    return mxcols::real({coef, pow});
+    return mxfixture::real({coef, pow});
 }
 
 // Filter from dense columns (power step 1, no delay).
 Flt dense_filter(const Col &b, const Col &a, double x0, double dt = 0)
 {
-    auto mb = col(b), ma = col(a);
+    auto mb = column(b), ma = column(a);
     return Flt(tlflttdsimp_init3(mb.get(), a.empty() ? nullptr : ma.get(), 1, 0, x0, dt));
 }
 
@@ -42,7 +38,7 @@ Col run(tlflttdsimp *f, Col x)
 
 Col signal(size_t n)
 {
-    return mxcols::ramp(n, 0.31, 0.7);
+    return mxfixture::ramp(n, 0.31, 0.7);
 }
 
 std::vector<cd> response(tlmx *zresp)
@@ -82,7 +78,7 @@ TEST(SampledFilter, WorkedExamples)
     // setydc(1) on a response of 0.25 at z = 1 multiplies the numerator by 4.
     Flt quarter = dense_filter({0.125, 0.125}, {}, 0);
     ASSERT_EQ(_tlflttdsimp_setydc(quarter.get(), 1.0), 1);
-    mxcols::expect_columns(_tlflttdsimp_num(quarter.get()), {{0.5, 0.5}, {0, 1}}, 0);
+    mxfixture::expect_columns(_tlflttdsimp_num(quarter.get()), {{0.5, 0.5}, {0, 1}}, 0);
 }
 
 TEST(SampledFilter, MatchesLfilterFromSteadyState)
@@ -119,7 +115,7 @@ TEST(SampledFilter, MatchesLfilterFromSteadyState)
     ASSERT_EQ(want.size(), x.size() * std::size(cases));
     for (size_t k = 0; k < std::size(cases); ++k) {
         const Case &c = cases[k];
-        auto mb = col(c.b), ma = col(c.a);
+        auto mb = column(c.b), ma = column(c.a);
         Flt f(tlflttdsimp_init2(mb.get(), c.a.empty() ? nullptr : ma.get(), c.s, c.d, x0));
         ASSERT_NE(f, nullptr) << c.name;
         const Col got = run(f.get(), x);
@@ -216,7 +212,7 @@ TEST(SampledFilter, RefusesWhatWouldIndexOutsideOrGiveNaN)
                   nullptr)
             << c.name;
     }
-    auto n = col({1});
+    auto n = column({1});
     EXPECT_EQ(tlflttdsimp_init_sparse(nullptr, n.get(), 0), nullptr);
     EXPECT_EQ(tlflttdsimp_init2(n.get(), nullptr, 0, 0, 0), nullptr);
     EXPECT_EQ(tlflttdsimp_init2(n.get(), nullptr, 1, -1, 0), nullptr);
@@ -257,7 +253,7 @@ TEST(SampledFilter, GainSettingAndItsFaults)
     // A response of 0 at z = 1 cannot be set: 0 and nothing changes.
     Flt hp = dense_filter({1, -1}, {}, 0);
     ASSERT_EQ(_tlflttdsimp_setydc(hp.get(), 1), 0);
-    mxcols::expect_columns(_tlflttdsimp_num(hp.get()), {{1, -1}, {0, 1}}, 0);
+    mxfixture::expect_columns(_tlflttdsimp_num(hp.get()), {{1, -1}, {0, 1}}, 0);
     EXPECT_EQ(_tlflttdsimp_setgain(hp.get(), NAN), 0);
     EXPECT_EQ(_tlflttdsimp_setgain(nullptr, 2), 0);
 }
@@ -289,8 +285,8 @@ TEST(SampledFilter, MembersAndReplacement)
     Flt t = dense_filter({1, 1}, {1, 0.5}, 1.0);
     Flt src = dense_filter({4, -2}, {2, 0.4}, 0.0);
     ASSERT_EQ(tlflttdsimp_replace(t.get(), src.get()), 1);
-    mxcols::expect_columns(_tlflttdsimp_num(t.get()), {{2, -1}, {0, 1}}, 0);
-    mxcols::expect_columns(_tlflttdsimp_den(t.get()), {{1, 0.2}, {0, 1}}, 0);
+    mxfixture::expect_columns(_tlflttdsimp_num(t.get()), {{2, -1}, {0, 1}}, 0);
+    mxfixture::expect_columns(_tlflttdsimp_den(t.get()), {{1, 0.2}, {0, 1}}, 0);
     // History: x[n-1] = 1, y[n-1] = 2 / 1.5 from the start at x0 = 1.
     EXPECT_DOUBLE_EQ(tlfilttdsimp_y(t.get(), 0.5), 2 * 0.5 - 1 * 1 - 0.2 * (2 / 1.5));
 
@@ -302,7 +298,7 @@ TEST(SampledFilter, MembersAndReplacement)
     EXPECT_EQ(tlflttdsimp_replace(series.get(), parallel.get()), 0);
     EXPECT_EQ(tlflttdsimp_replace(t.get(), series.get()), 0);
     EXPECT_EQ(tlflttdsimp_replace(nullptr, t.get()), 0);
-    mxcols::expect_columns(_tlflttdsimp_num(t.get()), {{2, -1}, {0, 1}}, 0);
+    mxfixture::expect_columns(_tlflttdsimp_num(t.get()), {{2, -1}, {0, 1}}, 0);
 
     Flt par2(tlflttdsimp_inifltlist(dense_filter({3}, {}, 0).release()));
     ASSERT_EQ(tlflttdsimp_replace(parallel.get(), par2.get()), 1);

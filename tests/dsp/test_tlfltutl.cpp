@@ -6,31 +6,27 @@
 #include <string>
 #include <vector>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlfltutl.h"
 
 namespace {
 
-using mxcols::cd;
-using mxcols::Col;
-using mxcols::Mx;
+using mxfixture::cd;
+using mxfixture::Col;
+using mxfixture::Mx;
+using mxfixture::column;
 
 // Column with one value per row (ascending powers).
-Mx col(const Col &v)
-{
-    return mxcols::real({v});
-}
-
 // Sparse polynomial from (coefficient, power) pairs.
 Mx sparse(const Col &coef, const Col &pow)
 {
-    return mxcols::real({coef, pow});
+    return mxfixture::real({coef, pow});
 }
 
 std::vector<cd> values(tlmx *m)
 {
-    return m ? mxcols::ccolumn(m, 0) : std::vector<cd>{};
+    return m ? mxfixture::ccolumn(m, 0) : std::vector<cd>{};
 }
 
 // Deterministic pseudo-random coefficients in [-1, 1).
@@ -80,40 +76,40 @@ std::vector<cd> pairs_to_complex(const Col &flat)
 TEST(Polynomials, WorkedExamples)
 {
     tlmx *q = nullptr;
-    auto n = col({2, 3, 1}), d = col({1, 1});
+    auto n = column({2, 3, 1}), d = column({1, 1});
     Mx rem(tlflt_polydiv(n.get(), d.get(), &q));
     Mx quot(q);
     EXPECT_EQ(rem, nullptr); // exact division
-    mxcols::expect_columns(quot.get(), {{2, 1}}, 0);
+    mxfixture::expect_columns(quot.get(), {{2, 1}}, 0);
 
-    auto one = col({1});
+    auto one = column({1});
     rem.reset(tlflt_polydiv(one.get(), d.get(), &q));
     quot.reset(q);
     EXPECT_EQ(quot, nullptr); // lower degree than the divisor
-    mxcols::expect_columns(rem.get(), {{1}}, 0);
+    mxfixture::expect_columns(rem.get(), {{1}}, 0);
 
-    auto r12 = col({1, 2});
+    auto r12 = column({1, 2});
     Mx c(tlroots2coeff(r12.get()));
-    mxcols::expect_columns(c.get(), {{2, -3, 1}}, 0);
+    mxfixture::expect_columns(c.get(), {{2, -3, 1}}, 0);
 
-    auto p = col({2, -3, 1});
+    auto p = column({2, -3, 1});
     Mx roots(tlflt_polyroots(p.get()));
     ASSERT_NE(roots, nullptr);
     ASSERT_EQ(tlmx_rowsize(roots.get()), 2);
     EXPECT_NEAR(std::abs(values(roots.get())[0] - cd(2)), 0, 1e-14); // largest magnitude first
     EXPECT_NEAR(std::abs(values(roots.get())[1] - cd(1)), 0, 1e-14);
 
-    auto circle = col({1, 0, 1});
+    auto circle = column({1, 0, 1});
     roots.reset(tlflt_polyroots(circle.get()));
     expect_same_set(values(roots.get()), {cd(0, 1), cd(0, -1)}, 1e-14);
 
-    auto tiny = col({1e-21, 0, 3});
+    auto tiny = column({1e-21, 0, 3});
     Mx sp(tlflt_std_poly_2_sparse_poly(tiny.get(), 1e-20));
-    mxcols::expect_columns(sp.get(), {{3}, {2}}, 0);
+    mxfixture::expect_columns(sp.get(), {{3}, {2}}, 0);
 
     // 1 / (s^2 + 3s + 2): poles -2, -1, residues -1, 1, no direct term.
     tlmx *poles = nullptr, *direct = nullptr;
-    auto num = col({1}), den = col({2, 3, 1});
+    auto num = column({1}), den = column({2, 3, 1});
     Mx res(tlflt_rpk(num.get(), den.get(), &poles, &direct));
     Mx pl(poles), dr(direct);
     EXPECT_EQ(dr, nullptr);
@@ -130,27 +126,27 @@ TEST(Polynomials, WorkedExamples)
 TEST(Polynomials, ZeroLeadingCoefficientsAreDropped)
 {
     // Roots of 2 - 3s + s^2 written with a zero s^3 term: still the two roots.
-    auto padded = col({2, -3, 1, 0, 0});
+    auto padded = column({2, -3, 1, 0, 0});
     Mx roots(tlflt_polyroots(padded.get()));
     ASSERT_NE(roots, nullptr);
     expect_same_set(values(roots.get()), {cd(2), cd(1)}, 1e-14);
 
     // Degree below 1 after trimming, or not finite: no roots.
     for (const Col &c : {Col{5}, Col{5, 0}, Col{0, 0, 0}, Col{1, NAN, 1}, Col{1, 2, INFINITY}}) {
-        auto p = col(c);
+        auto p = column(c);
         EXPECT_EQ(tlflt_polyroots(p.get()), nullptr) << c.size();
     }
 
     // Division by s + 1 written as (1, 1, 0): the zero top row is no divisor.
     tlmx *q = nullptr;
-    auto n = col({2, 3, 1}), d = col({1, 1, 0});
+    auto n = column({2, 3, 1}), d = column({1, 1, 0});
     Mx rem(tlflt_polydiv(n.get(), d.get(), &q));
     Mx quot(q);
     EXPECT_EQ(rem, nullptr);
-    mxcols::expect_columns(quot.get(), {{2, 1}}, 0);
+    mxfixture::expect_columns(quot.get(), {{2, 1}}, 0);
 
     // An all-zero divisor divides nothing.
-    auto zero = col({0, 0});
+    auto zero = column({0, 0});
     q = reinterpret_cast<tlmx *>(1);
     EXPECT_EQ(tlflt_polydiv(n.get(), zero.get(), &q), nullptr);
     EXPECT_EQ(q, nullptr);
@@ -192,19 +188,19 @@ TEST(Polynomials, DivisionAndProductMatchNumpy)
     const std::vector<Col> parts = unpack(oracle::run(prog));
     ASSERT_EQ(parts.size(), 4 * ns.size());
     for (size_t k = 0; k < ns.size(); ++k) {
-        auto mn = col(ns[k]), md = col(ds[k]);
+        auto mn = column(ns[k]), md = column(ds[k]);
         tlmx *q = nullptr;
         Mx rem(tlflt_polydiv(mn.get(), md.get(), &q));
         Mx quot(q), prod(tlflt_polymul(mn.get(), md.get())), sum(tlflt_polyadd(mn.get(), md.get()));
         const std::string what = "case " + std::to_string(k);
-        expect_rel(mxcols::column(quot.get(), 0), parts[4 * k], 1e-12, what + " quotient");
+        expect_rel(mxfixture::column(quot.get(), 0), parts[4 * k], 1e-12, what + " quotient");
         // numpy drops the remainder's near-zero top rows; compare the rows it keeps.
         ASSERT_NE(rem, nullptr);
-        Col r = mxcols::column(rem.get(), 0);
+        Col r = mxfixture::column(rem.get(), 0);
         r.resize(parts[4 * k + 1].size());
         expect_rel(r, parts[4 * k + 1], 1e-12, what + " remainder");
-        expect_rel(mxcols::column(prod.get(), 0), parts[4 * k + 2], 1e-14, what + " product");
-        expect_rel(mxcols::column(sum.get(), 0), parts[4 * k + 3], 0, what + " sum");
+        expect_rel(mxfixture::column(prod.get(), 0), parts[4 * k + 2], 1e-14, what + " product");
+        expect_rel(mxfixture::column(sum.get(), 0), parts[4 * k + 3], 0, what + " sum");
     }
 }
 
@@ -221,8 +217,8 @@ TEST(Polynomials, RootsMatchNumpyAsSets)
     const Col flat = oracle::run(prog);
     std::vector<Mx> inputs;
     for (const Col &c : cs)
-        inputs.push_back(col(c));
-    inputs.push_back(mxcols::cmplx({{cd(1, 2), cd(-0.5, 0.25), cd(0, 1), cd(2, -1)}}));
+        inputs.push_back(column(c));
+    inputs.push_back(mxfixture::cmplx({{cd(1, 2), cd(-0.5, 0.25), cd(0, 1), cd(2, -1)}}));
     size_t at = 0;
     for (const Mx &p : inputs) {
         ASSERT_LT(at, flat.size());
@@ -242,7 +238,7 @@ TEST(Polynomials, RootsMatchNumpyAsSets)
 TEST(Polynomials, RootsToCoefficientsMatchNumpyPoly)
 {
     const std::vector<cd> r = {cd(-1, 2), cd(-1, -2), cd(0.5), cd(3, 0.25)};
-    auto m = mxcols::cmplx({r});
+    auto m = mxfixture::cmplx({r});
     Mx c(tlroots2coeff(m.get()));
     const auto want = pairs_to_complex(oracle::run(
         "c=np.poly([-1+2j,-1-2j,0.5,3+0.25j])[::-1]\nfor z in c: print(z.real, z.imag)"));
@@ -258,7 +254,7 @@ TEST(Polynomials, PartialFractionsMatchScipyResidue)
 {
     // Leading denominator coefficient 2.5: our residues are scipy's times 2.5.
     const Col n = {1, -0.5, 2, 0.75, 1.5}, d = {3, 1, -2, 2.5};
-    auto mn = col(n), md = col(d);
+    auto mn = column(n), md = column(d);
     tlmx *poles = nullptr, *direct = nullptr;
     Mx res(tlflt_rpk(mn.get(), md.get(), &poles, &direct));
     Mx pl(poles), dr(direct);
@@ -284,41 +280,41 @@ print(len(k), *np.real(k[::-1])))");
         EXPECT_LT(std::abs(gp[i] - wp[j]), 1e-10);
         EXPECT_LT(std::abs(gr[i] - wr[j]), 1e-9 * std::max(1.0, std::abs(wr[j]))) << i;
     }
-    mxcols::expect_columns(dr.get(), {wk}, 1e-12);
+    mxfixture::expect_columns(dr.get(), {wk}, 1e-12);
 }
 
 TEST(Polynomials, PartialFractionsEdgeCases)
 {
     tlmx *poles = nullptr, *direct = nullptr;
     // Exact division N = D: no remainder, residues 0, direct term 1.
-    auto d = col({2, 3, 1});
+    auto d = column({2, 3, 1});
     Mx res(tlflt_rpk(d.get(), d.get(), &poles, &direct));
     Mx pl(poles), dr(direct);
     ASSERT_NE(res, nullptr);
     for (const cd &r : values(res.get()))
         EXPECT_EQ(r, cd(0));
-    mxcols::expect_columns(dr.get(), {{1}}, 0);
+    mxfixture::expect_columns(dr.get(), {{1}}, 0);
 
     // One pole: the remainder itself; s / (s + 4) = 1 - 4 / (s + 4).
-    auto n1 = col({0, 1}), d1 = col({4, 1});
+    auto n1 = column({0, 1}), d1 = column({4, 1});
     res.reset(tlflt_rpk(n1.get(), d1.get(), &poles, &direct));
     pl.reset(poles);
     dr.reset(direct);
-    mxcols::expect_columns(res.get(), {{-4}}, 1e-15);
-    mxcols::expect_columns(dr.get(), {{1}}, 0);
+    mxfixture::expect_columns(res.get(), {{-4}}, 1e-15);
+    mxfixture::expect_columns(dr.get(), {{1}}, 0);
     // One pole and an exact division: a residue of 0.
     res.reset(tlflt_rpk(d1.get(), d1.get(), nullptr, nullptr));
-    mxcols::expect_columns(res.get(), {{0}}, 0);
+    mxfixture::expect_columns(res.get(), {{0}}, 0);
 
     // Exactly repeated poles (a double pole at 0) give infinite residues: none, outs none.
-    auto rep = col({0, 0}), zeros = col({3});
+    auto rep = column({0, 0}), zeros = column({3});
     poles = direct = reinterpret_cast<tlmx *>(1);
     EXPECT_EQ(tlflt_rpk2(rep.get(), zeros.get(), &poles, &direct), nullptr);
     EXPECT_EQ(poles, nullptr);
     EXPECT_EQ(direct, nullptr);
 
     // rpk2 is rpk of the monic polynomials: poles -1, -2, zero 3.
-    auto pp = col({-1, -2});
+    auto pp = column({-1, -2});
     res.reset(tlflt_rpk2(pp.get(), zeros.get(), nullptr, nullptr));
     // (s - 3) / ((s + 1)(s + 2)) = -4 / (s + 1) + 5 / (s + 2), poles sorted -2 first.
     const auto r = values(res.get());
@@ -332,15 +328,15 @@ TEST(Polynomials, SparseFormsAndBounds)
 {
     auto sp = sparse({1, 2, 4}, {0, 3, 1});
     Mx dense(tlflt_sparse_poly_2_std_poly(sp.get()));
-    mxcols::expect_columns(dense.get(), {{1, 4, 0, 2}}, 0);
+    mxfixture::expect_columns(dense.get(), {{1, 4, 0, 2}}, 0);
 
     auto dup = sparse({1, 2}, {2, 2}); // a later row of the same power overwrites
     dense.reset(tlflt_sparse_poly_2_std_poly(dup.get()));
-    mxcols::expect_columns(dense.get(), {{0, 0, 2}}, 0);
+    mxfixture::expect_columns(dense.get(), {{0, 0, 2}}, 0);
 
-    auto c = col({1, 0, 3});
+    auto c = column({1, 0, 3});
     Mx spec(tlflt_polyspec_2_sparse_poly(c.get(), 2, 3));
-    mxcols::expect_columns(spec.get(), {{1, 0, 3}, {2, 5, 8}}, 0);
+    mxfixture::expect_columns(spec.get(), {{1, 0, 3}, {2, 5, 8}}, 0);
 
     // Powers that would index outside or allocate without bound are refused.
     const double big = double(TLFLT_MAX_POWER) + 1;
@@ -356,9 +352,9 @@ TEST(Polynomials, SparseFormsAndBounds)
     // Products and sums through the dense forms, dropping 1e-20 and below.
     auto a = sparse({1, 1}, {0, 2}), b = sparse({1, -1}, {0, 2});
     Mx prod(tlflt_sparse_poly_mul(a.get(), b.get())); // 1 - u^4
-    mxcols::expect_columns(prod.get(), {{1, -1}, {0, 4}}, 0);
+    mxfixture::expect_columns(prod.get(), {{1, -1}, {0, 4}}, 0);
     Mx sum(tlflt_sparse_poly_add(a.get(), b.get())); // 2
-    mxcols::expect_columns(sum.get(), {{2}, {0}}, 0);
+    mxfixture::expect_columns(sum.get(), {{2}, {0}}, 0);
     auto neg = sparse({-1, -1}, {0, 2});
     EXPECT_EQ(tlflt_sparse_poly_add(a.get(), neg.get()), nullptr);
 }
@@ -372,12 +368,12 @@ num=np.polyadd(np.polymul(n1,d2),np.polymul(n2,d1)); den=np.polymul(d1,d2)
 print(len(num), *num[::-1]); print(len(den), *den[::-1]))");
     const Col wn(want.begin() + 1, want.begin() + 1 + long(want[0]));
     const Col wd(want.begin() + 2 + long(want[0]), want.end());
-    auto a = col(n1), b = col(d1), c = col(n2), d = col(d2);
+    auto a = column(n1), b = column(d1), c = column(n2), d = column(d2);
     tlmx *num = nullptr, *den = nullptr;
     ASSERT_EQ(tlflt_ratfunc_add(a.get(), b.get(), c.get(), d.get(), &num, &den), 1);
     Mx mn(num), md(den);
-    mxcols::expect_columns(mn.get(), {wn}, 1e-14);
-    mxcols::expect_columns(md.get(), {wd}, 1e-14);
+    mxfixture::expect_columns(mn.get(), {wn}, 1e-14);
+    mxfixture::expect_columns(md.get(), {wd}, 1e-14);
 
     // The sparse form gives the same terms, zero coefficients dropped.
     Mx sa(tlflt_std_poly_2_sparse_poly(a.get(), 0)), sb(tlflt_std_poly_2_sparse_poly(b.get(), 0));
@@ -386,15 +382,15 @@ print(len(num), *num[::-1]); print(len(den), *den[::-1]))");
     mn.reset(num);
     md.reset(den);
     Mx dn(tlflt_sparse_poly_2_std_poly(mn.get())), dd(tlflt_sparse_poly_2_std_poly(md.get()));
-    mxcols::expect_columns(dn.get(), {wn}, 1e-14);
-    mxcols::expect_columns(dd.get(), {wd}, 1e-14);
+    mxfixture::expect_columns(dn.get(), {wn}, 1e-14);
+    mxfixture::expect_columns(dd.get(), {wd}, 1e-14);
 
     // A missing denominator counts as 1; both numerators missing is a failure.
     ASSERT_EQ(tlflt_ratfunc_add(a.get(), nullptr, nullptr, d.get(), &num, &den), 1);
     mn.reset(num);
     md.reset(den);
-    mxcols::expect_columns(mn.get(), {{0.5, 3, 4}}, 0);
-    mxcols::expect_columns(md.get(), {{0.5, 2}}, 0);
+    mxfixture::expect_columns(mn.get(), {{0.5, 3, 4}}, 0);
+    mxfixture::expect_columns(md.get(), {{0.5, 2}}, 0);
     num = den = reinterpret_cast<tlmx *>(1);
     EXPECT_EQ(tlflt_ratfunc_add(nullptr, b.get(), nullptr, d.get(), &num, &den), 0);
     EXPECT_EQ(num, nullptr);

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlpda.h"
 
 namespace {
 
-using namespace mxcols;
+using namespace mxfixture;
 
 // numpy's view of the designs: the matrices and targets of the two designs and the response of
 // taps applied to a pulse, written from the definitions.

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlpda.h"
 #include "tltree.h"
 
 namespace {
 
-using namespace mxcols;
+using namespace mxfixture;
 
 // Zeros with the given samples set.
 Col sparse(size_t n, const std::vector<std::pair<size_t, double>> &at, double base = 0.0)

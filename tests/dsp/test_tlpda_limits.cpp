@@ -4,12 +4,12 @@
 #include <cmath>
 #include <string>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "tlpda.h"
 
 namespace {
 
-using namespace mxcols;
+using namespace mxfixture;
 
 TEST(TapLimits, RowsTestedInOrderOnTheRescaledColumn)
 {

@@ -5,32 +5,33 @@
 #include <string>
 #include <vector>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
+#include "tlfltutl.h"
 #include "tls2z.h"
 
 namespace {
 
-using mxcols::cd;
-using mxcols::Col;
-using mxcols::Mx;
+using mxfixture::cd;
+using mxfixture::Col;
+using mxfixture::Mx;
 using Flt = tl::owned<tlflttdsimp>;
 
 Mx roots(const std::vector<cd> &r)
 {
-    return mxcols::cmplx({r});
+    return mxfixture::cmplx({r});
 }
 
 Col num_of(tlflttdsimp *f)
 {
     Mx d(tlflt_sparse_poly_2_std_poly(_tlflttdsimp_num(f)));
-    return mxcols::column(d.get(), 0);
+    return mxfixture::column(d.get(), 0);
 }
 
 Col den_of(tlflttdsimp *f)
 {
     Mx d(tlflt_sparse_poly_2_std_poly(_tlflttdsimp_den(f)));
-    return mxcols::column(d.get(), 0);
+    return mxfixture::column(d.get(), 0);
 }
 
 Col unit_response(tlflttdsimp *f, size_t n)
@@ -67,30 +68,30 @@ TEST(SToZ, WorkedExamples)
     Flt f(tls2z_spz2ztd2(pole.get(), nullptr, t, 0));
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(tlflttdsimp_refdt(f.get()), t);
-    mxcols::expect_near(num_of(f.get()), {1}, 0);
-    mxcols::expect_near(den_of(f.get()), {1, -std::exp(-0.1)}, 1e-16);
+    mxfixture::expect_near(num_of(f.get()), {1}, 0);
+    mxfixture::expect_near(den_of(f.get()), {1, -std::exp(-0.1)}, 1e-16);
 
     f.reset(tls2z_spz2ztd2(pole.get(), zero.get(), t, 0));
-    mxcols::expect_near(num_of(f.get()), {1, -1}, 0);
+    mxfixture::expect_near(num_of(f.get()), {1, -1}, 0);
 
     // A complex pole alone is completed with its conjugate: real coefficients.
     auto cpole = roots({cd(-1e9, 2e9)});
     f.reset(tls2z_spz2ztd2(cpole.get(), nullptr, t, 0));
     const cd a = std::exp(cd(-1e9, 2e9) * t);
-    mxcols::expect_near(den_of(f.get()), {1, -2 * a.real(), std::norm(a)}, 1e-15);
+    mxfixture::expect_near(den_of(f.get()), {1, -2 * a.real(), std::norm(a)}, 1e-15);
 
     // (s + 1e9) / (s + 2e9): response 0.5 at z = 1.
-    auto n = mxcols::real({{1e9, 1}}), d = mxcols::real({{2e9, 1}});
+    auto n = mxfixture::real({{1e9, 1}}), d = mxfixture::real({{2e9, 1}});
     f.reset(tls2z_srat2ztd2(n.get(), d.get(), t, 0));
     ASSERT_NE(f, nullptr);
     EXPECT_NEAR(tlflttdsimp_dcresp(f.get()), 0.5, 1e-15);
 
     // Impulse invariance keeps the residue as it is (not times T).
-    auto pr = mxcols::real({{-1e9}, {3e9}});
+    auto pr = mxfixture::real({{-1e9}, {3e9}});
     f.reset(tls2z_spr2ztd2(pr.get(), t, 0));
     ASSERT_NE(f, nullptr);
-    mxcols::expect_near(num_of(f.get()), {3e9}, 0);
-    mxcols::expect_near(den_of(f.get()), {1, -std::exp(-0.1)}, 1e-16);
+    mxfixture::expect_near(num_of(f.get()), {3e9}, 0);
+    mxfixture::expect_near(den_of(f.get()), {1, -std::exp(-0.1)}, 1e-16);
 
     for (double bad : {0.0, -1e-10, double(INFINITY), double(NAN)}) {
         EXPECT_EQ(tls2z_spz2ztd2(pole.get(), nullptr, bad, 0), nullptr) << bad;
@@ -107,7 +108,7 @@ TEST(SToZ, MatchedZMatchesNumpyPolyAndLfilter)
     const double t = 2e-11, x0 = 0.4;
     const std::vector<cd> p = {cd(-3e9, 8e9), cd(-3e9, -8e9), cd(-5e9), cd(-1.2e10, 2e9)};
     const std::vector<cd> z = {cd(-2e9), cd(-7e9, 1e10)};
-    const Col x = mxcols::ramp(50, 0.4, 0.2);
+    const Col x = mxfixture::ramp(50, 0.4, 0.2);
     const Col want = oracle::run(
         "T=" + num(t) + "\np=" + pylist(p) + "\nz=" + pylist(z) + R"(
 p=np.concatenate([p,[np.conj(p[3])]]); z=np.concatenate([z,[np.conj(z[1])]])
@@ -122,13 +123,13 @@ print(len(b), *b); print(len(a), *a); print(*scipy.signal.lfilter(b,a,x,zi=zi)[0
     auto mp = roots(p), mz = roots(z);
     Flt f(tls2z_spz2ztd2(mp.get(), mz.get(), t, x0));
     ASSERT_NE(f, nullptr);
-    mxcols::expect_near(num_of(f.get()), b, 1e-14);
-    mxcols::expect_near(den_of(f.get()), a, 1e-14);
+    mxfixture::expect_near(num_of(f.get()), b, 1e-14);
+    mxfixture::expect_near(den_of(f.get()), a, 1e-14);
     Col out = x;
     ASSERT_EQ(tlflttdsimp_add(f.get(), out.data(), int64_t(out.size())), 1);
     // Outputs near 10 from a steady state that divides by sum(a), about 1e-4 here: rounding of
     // the coefficients is amplified accordingly.
-    mxcols::expect_near(out, y, 1e-10);
+    mxfixture::expect_near(out, y, 1e-10);
 
     // Roots given as positive numbers: the negated lists.
     std::vector<cd> np_, nz;
@@ -139,7 +140,7 @@ print(len(b), *b); print(len(a), *a); print(*scipy.signal.lfilter(b,a,x,zi=zi)[0
     auto mnp = roots(np_), mnz = roots(nz);
     Flt g(tls2z_spz2ztd2_1(mnp.get(), mnz.get(), t, x0, 123.0));
     ASSERT_NE(g, nullptr);
-    mxcols::expect_near(den_of(g.get()), a, 1e-14);
+    mxfixture::expect_near(den_of(g.get()), a, 1e-14);
 }
 
 TEST(SToZ, ImpulseInvarianceMatchesCont2DiscreteOverT)
@@ -153,7 +154,7 @@ b,a=scipy.signal.invres(r,p,[])
 bd,ad,_=scipy.signal.cont2discrete((np.real(b),np.real(a)),T,method='impulse')
 x=np.zeros(30); x[0]=1
 print(*scipy.signal.lfilter(np.ravel(bd)/T,ad,x)))");
-    auto list = mxcols::cmplx({p, r});
+    auto list = mxfixture::cmplx({p, r});
     Flt f(tls2z_spr2ztd2(list.get(), t, 0));
     ASSERT_NE(f, nullptr);
     const Col h = unit_response(f.get(), 30);
@@ -197,16 +198,16 @@ TEST(SToZ, ConjugateCompletionAndMappedRoots)
         auto in = roots(c.in);
         Mx out(tls2z_findconj(in.get()));
         ASSERT_NE(out, nullptr) << c.name;
-        const auto got = mxcols::ccolumn(out.get(), 0);
+        const auto got = mxfixture::ccolumn(out.get(), 0);
         ASSERT_EQ(got.size(), c.out.size()) << c.name;
         for (size_t i = 0; i < got.size(); ++i)
             EXPECT_EQ(got[i], c.out[i]) << c.name << " " << i;
     }
     // Residues follow their poles, conjugated.
-    auto pr = mxcols::cmplx({{cd(-1, 3)}, {cd(2, 5)}});
+    auto pr = mxfixture::cmplx({{cd(-1, 3)}, {cd(2, 5)}});
     Mx out(tls2z_findconj(pr.get()));
     ASSERT_EQ(tlmx_colsize(out.get()), 2);
-    EXPECT_EQ(mxcols::ccolumn(out.get(), 1), (std::vector<cd>{cd(2, 5), cd(2, -5)}));
+    EXPECT_EQ(mxfixture::ccolumn(out.get(), 1), (std::vector<cd>{cd(2, 5), cd(2, -5)}));
     EXPECT_EQ(tls2z_findconj(nullptr), nullptr);
 
     // factor * prod (u - u_k) = prod (1 - exp(s_k T) u) at a few points u.
@@ -216,7 +217,7 @@ TEST(SToZ, ConjugateCompletionAndMappedRoots)
     tlcmplx factor = {0, 0};
     Mx u(tls2z_sroots2zinvroots(r.get(), &factor, t));
     ASSERT_NE(u, nullptr);
-    const auto uk = mxcols::ccolumn(u.get(), 0);
+    const auto uk = mxfixture::ccolumn(u.get(), 0);
     for (cd at : {cd(0.3, 0.1), cd(-1, 0.5), cd(2, -2)}) {
         cd lhs(factor.re, factor.im), rhs = 1;
         for (size_t k = 0; k < s.size(); ++k) {
@@ -236,17 +237,17 @@ TEST(SToZ, FarRootsAndDcMatchingStayFinite)
     auto far = roots({-1e13}), near = roots({-1e9});
     Flt f(tls2z_spz2ztd2(far.get(), near.get(), t, 1.0));
     ASSERT_NE(f, nullptr);
-    mxcols::expect_near(den_of(f.get()), {1, 0}, 0);
-    mxcols::expect_near(num_of(f.get()), {1, -std::exp(-0.1)}, 1e-16);
+    mxfixture::expect_near(den_of(f.get()), {1, 0}, 0);
+    mxfixture::expect_near(num_of(f.get()), {1, -std::exp(-0.1)}, 1e-16);
     EXPECT_EQ(tls2z_sroots2zinvroots(far.get(), nullptr, t), nullptr);
 
     // s^2 / (s^2 + 2e9 s + 1e18): analog gain 0, matched response 0 at z = 1: left as matched.
-    auto n = mxcols::real({{0, 0, 1}}), d = mxcols::real({{1e18, 2e9, 1}});
+    auto n = mxfixture::real({{0, 0, 1}}), d = mxfixture::real({{1e18, 2e9, 1}});
     f.reset(tls2z_srat2ztd2(n.get(), d.get(), t, 0));
     ASSERT_NE(f, nullptr);
     for (double c : num_of(f.get()))
         EXPECT_TRUE(std::isfinite(c));
-    mxcols::expect_near(num_of(f.get()), {1, -2, 1}, 1e-15);
+    mxfixture::expect_near(num_of(f.get()), {1, -2, 1}, 1e-15);
     EXPECT_EQ(tlflttdsimp_dcresp(f.get()), 0.0);
 
     // A pole at s = 0 from a non-zero level has no steady state: none; from rest it works.
@@ -258,7 +259,7 @@ TEST(SToZ, FarRootsAndDcMatchingStayFinite)
     EXPECT_EQ(tls2z_spz2ztd2(nullptr, nullptr, t, 0), nullptr);
 
     // With x0 the gain-matched filter starts in its own steady state.
-    auto n1 = mxcols::real({{1e9, 1}}), d1 = mxcols::real({{2e9, 1}});
+    auto n1 = mxfixture::real({{1e9, 1}}), d1 = mxfixture::real({{2e9, 1}});
     f.reset(tls2z_srat2ztd2(n1.get(), d1.get(), t, 2.0));
     EXPECT_NEAR(tlfilttdsimp_y(f.get(), 2.0), 1.0, 1e-15);
 }
@@ -272,7 +273,7 @@ TEST(SToZ, FreeAxisFilterMatchesTheSampledOne)
     Flt sampled(tls2z_spz2ztd2(p.get(), z.get(), t, x0));
     ASSERT_NE(free, nullptr);
     ASSERT_NE(sampled, nullptr);
-    const Col x = mxcols::ramp(60, 0.23, 0.9);
+    const Col x = mxfixture::ramp(60, 0.23, 0.9);
     // The free axis reads its histories at i T - k T, within rounding of the sample times: the
     // two agree to about 1e-13 of the output's peak (near 20 here).
     for (size_t i = 0; i < x.size(); ++i)

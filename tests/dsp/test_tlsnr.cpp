@@ -3,18 +3,13 @@
 #include <cmath>
 #include <vector>
 
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlsnr.h"
 
 namespace {
 
-tl::owned<tlmx> col(const std::vector<double> &v)
-{
-    tlmx *m = tlmx_newlpk(static_cast<int64_t>(v.size()), 1, 0, nullptr);
-    for (size_t i = 0; i < v.size(); ++i)
-        tlmx_installr(m, static_cast<int64_t>(i), 0, v[i]);
-    return tl::owned<tlmx>(m);
-}
+using mxfixture::column;
 
 std::vector<double> values(tlmx *m, int64_t c = 0)
 {
@@ -50,7 +45,7 @@ TEST(PulseSnr, HandComputedWindows)
         {"baseline is the first sample", {0.5, 0.8, 0.1, 0.5}, 1, 0.16, 0.09},
     };
     for (const PulseCase &c : cases) {
-        auto y = col(c.y);
+        auto y = column(c.y);
         double main = -1, isi = -1;
         double r = _tlsnr_pul(y.get(), c.spu, &main, &isi);
         EXPECT_NEAR(main, c.main, 1e-15) << c.name;
@@ -66,7 +61,7 @@ TEST(PulseSnr, FreeExponentMatchesDefinition)
     std::vector<double> y;
     for (int i = 0; i < 200; ++i)
         y.push_back(std::sin(0.37 * i) * std::exp(-0.02 * i) + 0.1 * std::cos(1.3 * i));
-    auto m = col(y);
+    auto m = column(y);
     double main = 0, isi = 0;
     double r = _tlsnr_pulm(m.get(), 16, &main, &isi, 1.5);
     std::vector<double> want = oracle::run("y=np.array(" + oracle::list(y) + R"()
@@ -84,7 +79,7 @@ TEST(PulseSnr, ImpulseToPulse)
 {
     std::vector<double> impulse(10, 0.0);
     impulse[3] = 1.0;
-    auto x = col(impulse);
+    auto x = column(impulse);
     tl::owned<tlmx> p(tlsnr_imp2pul(x.get(), 4));
     ASSERT_TRUE(p);
     EXPECT_EQ(values(p.get()), (std::vector<double>{0, 0, 0, 1, 1, 1, 1, 0, 0, 0}));
@@ -141,7 +136,7 @@ TEST(PulseSnr, StepTablesAreDifferentiated)
     tl::owned<tlmx> c(tlsnr_2imp(imp.get()));
     ASSERT_TRUE(c);
     EXPECT_EQ(values(c.get(), 1), (std::vector<double>{0, 1, 0, 0}));
-    auto one = col({1.0, 2.0});
+    auto one = column({1.0, 2.0});
     EXPECT_EQ(tlsnr_2imp(one.get()), nullptr);
 }
 

@@ -17,7 +17,7 @@
 
 namespace lapacktest {
 
-using mxtest::cd;
+using mxfixture::cd;
 
 // Row-major random values in [-1, 1] (imaginary parts 0 unless complex).
 inline std::vector<cd> random_values(int64_t rows, int64_t cols, bool cmplx, unsigned seed)
@@ -37,7 +37,7 @@ inline std::string np_matrix(int64_t rows, int64_t cols, const std::vector<cd> &
 {
     return "(lambda z: (np.array(z[0::2]) + 1j*np.array(z[1::2])).reshape(" +
            std::to_string(rows) + "," + std::to_string(cols) + "))(" +
-           oracle::list(mxtest::interleaved(v)) + ")";
+           oracle::list(mxfixture::interleaved(v)) + ")";
 }
 
 // Python snippet printing matrix expression `expr` as row-major interleaved (re, im) pairs.

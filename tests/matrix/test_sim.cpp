@@ -14,7 +14,7 @@
 
 namespace {
 
-using mxtest::cd;
+using mxfixture::cd;
 
 std::vector<std::string> names(tlTree *t)
 {
@@ -48,7 +48,7 @@ TEST(SimRead, ListingBecomesTable)
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(tlmx_rowsize(m), 2);
     ASSERT_EQ(tlmx_colsize(m), 3);
-    EXPECT_EQ(mxtest::values(m), (std::vector<cd>{0, 1, 2, 1e-9, 0.5, 0.25}));
+    EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{0, 1, 2, 1e-9, 0.5, 0.25}));
     EXPECT_EQ(names(tlmx_hdr(m)), (std::vector<std::string>{"Time", "out", "in"}));
     tlDestroy(m);
 }
@@ -98,25 +98,25 @@ TEST(SimRead, EmptyFieldsShiftAndLaterLongerRunsGrow)
     EXPECT_EQ(m->kind, (uint32_t)TLMX_TABLE);
     EXPECT_EQ(tlmx_colsize(m), 4);
     EXPECT_EQ(tlmx_hdr(m), nullptr);
-    EXPECT_EQ(mxtest::values(m), (std::vector<cd>{0, 5, 6, 0, 1, 7, 8, 9}));
+    EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{0, 5, 6, 0, 1, 7, 8, 9}));
     tlDestroy(m);
 
     m = tlmx_readstr("A!\nS!0!1!!a!\nS!!0!3!b!\n", 0);
     ASSERT_NE(m, nullptr); // line 1: value field "a"; line 2: x 0, value "b"
-    EXPECT_EQ(mxtest::values(m), (std::vector<cd>{0, 0, 0}));
+    EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{0, 0, 0}));
     EXPECT_EQ(names(tlmx_hdr(m)), (std::vector<std::string>{"Time", "a", "b"}));
     tlDestroy(m);
 }
 
 TEST(SimWrite, ByteExactListing)
 {
-    tlmx *m = mxtest::make_real(2, 2, {0, 1, 1e-9, 0.5});
+    tlmx *m = mxfixture::make_real(2, 2, {0, 1, 1e-9, 0.5});
     ASSERT_EQ(tlmx_hdrinstall(m, header({"t", "out"})), 1);
     EXPECT_EQ(take(tlmx_printsim(m)), "A!Time!Node!Potential!NodeName!\nS!0!1!1!out!\n"
                                       "S!1e-09!1!0.5!out!\n");
     tlDestroy(m);
 
-    m = mxtest::make_real(1, 3, {2, 3, 4}); // no header: names are the column numbers
+    m = mxfixture::make_real(1, 3, {2, 3, 4}); // no header: names are the column numbers
     EXPECT_EQ(take(tlmx_printsim(m)), "A!Time!Node!Potential!NodeName!\nS!2!1!3!1!\nS!2!2!4!2!\n");
     EXPECT_EQ(take(getsimfile_S(2, nullptr, "_i", 1.5, -2)), "S!1.5!2_i!-2!2_i!");
     tlDestroy(m);
@@ -125,14 +125,14 @@ TEST(SimWrite, ByteExactListing)
 
 TEST(SimWrite, ComplexListingReadBack)
 {
-    tlmx *m = mxtest::make(1, 2, {{1e-9, 0}, {0.5, -0.25}}, true);
+    tlmx *m = mxfixture::make(1, 2, {{1e-9, 0}, {0.5, -0.25}}, true);
     ASSERT_EQ(tlmx_hdrinstall(m, header({"f", "name"})), 1);
     std::string text = take(tlmx_printsim(m));
     EXPECT_EQ(text, "A!Time!Node!Potential!NodeName!\nS!1e-09!1!0.5!name!\n"
                     "S!1e-09!1_i!-0.25!name_i!\n");
     tlmx *back = tlmx_readstr(text.c_str(), 0);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(mxtest::values(back), (std::vector<cd>{1e-9, 0.5, -0.25}));
+    EXPECT_EQ(mxfixture::values(back), (std::vector<cd>{1e-9, 0.5, -0.25}));
     EXPECT_EQ(names(tlmx_hdr(back)), (std::vector<std::string>{"Time", "name", "name_i"}));
     tlDestroy(back);
     EXPECT_EQ(tlmx_readstr(text.c_str(), 1), nullptr);
@@ -162,7 +162,7 @@ TEST(HspiceRead, BlocksJoinByPosition)
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(tlmx_rowsize(m), 2);
     ASSERT_EQ(tlmx_colsize(m), 3);
-    std::vector<cd> v = mxtest::values(m);
+    std::vector<cd> v = mxfixture::values(m);
     std::vector<cd> want{0, 1, 3, 1e-9, 2.5e-3, 4};
     for (size_t k = 0; k < want.size(); ++k)
         EXPECT_DOUBLE_EQ(v[k].real(), want[k].real()) << k;
@@ -200,7 +200,7 @@ TEST(HspiceRead, NotAListingGoesToTheNumericReader)
     tlmx *m = tlmx_readstr("* listing\nx\n1 2\ny\n", 0);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(names(tlmx_hdr(m)), (std::vector<std::string>{"*", "listing"}));
-    EXPECT_EQ(mxtest::values(m), (std::vector<cd>{1, 2}));
+    EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{1, 2}));
     tlDestroy(m);
 
     for (const char *text : {"* HSPICE\n", "* HSPICE\nx\n", "* HSPICE\nx\ntime\n", "hspice\n"}) {
@@ -236,10 +236,10 @@ TEST(RlgcRead, SquareMatrixPerBlock)
     tlmx *c = mx_of(tlParamFind1(t, "C"));
     tlmx *r = mx_of(tlParamFind1(t, "R"));
     ASSERT_TRUE(l && c && r);
-    EXPECT_EQ(mxtest::values(l), (std::vector<cd>{1e-7, 2e-8, 2e-8, 1e-7}));
-    EXPECT_EQ(mxtest::values(c), (std::vector<cd>{2e-12, -5e-13, -5e-13, 2e-12}));
+    EXPECT_EQ(mxfixture::values(l), (std::vector<cd>{1e-7, 2e-8, 2e-8, 1e-7}));
+    EXPECT_EQ(mxfixture::values(c), (std::vector<cd>{2e-12, -5e-13, -5e-13, 2e-12}));
     EXPECT_EQ(r->kind, (uint32_t)TLMX_SPARSE);
-    EXPECT_EQ(mxtest::values(r), (std::vector<cd>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(mxfixture::values(r), (std::vector<cd>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     tlDestroy(t);
 
     EXPECT_EQ(tlmx_readrlgc(nullptr, 0), nullptr);
@@ -254,7 +254,7 @@ TEST(RlgcRead, RowsThatAreNotListsOrTooLong)
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(tlmx_rowsize(g), 2);
     EXPECT_EQ(tlmx_colsize(g), 3); // row 1 is longer than k = 2
-    EXPECT_EQ(mxtest::values(g), (std::vector<cd>{0, 0, 0, 1, 2, 3}));
+    EXPECT_EQ(mxfixture::values(g), (std::vector<cd>{0, 0, 0, 1, 2, 3}));
     EXPECT_EQ(mx_of(tlParamFind1(t, "E")), nullptr);
     tlDestroy(t);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-using mxtest::cd;
+using mxfixture::cd;
 using MxPtr = tl::owned<tlmx>;
 
 // Random values with about a third exact zeros, complex or with zero imaginary parts.
@@ -27,7 +27,7 @@ std::vector<cd> random_values(size_t n, bool cmplx, unsigned seed)
 
 void expect_values_near(const tlmx *m, const std::vector<double> &want, double tol)
 {
-    std::vector<double> got = mxtest::interleaved(mxtest::values(m));
+    std::vector<double> got = mxfixture::interleaved(mxfixture::values(m));
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_NEAR(got[i], want[i], tol) << "entry " << i / 2;
@@ -39,7 +39,7 @@ std::string numpy_operands(const std::vector<cd> &a, int ar, int ac, const std::
 {
     auto arr = [](const std::vector<cd> &v, int r, int c) {
         return "(lambda f: (f[0::2] + 1j*f[1::2]).reshape(" + std::to_string(r) + "," +
-               std::to_string(c) + "))(np.array(" + oracle::list(mxtest::interleaved(v)) + "))";
+               std::to_string(c) + "))(np.array(" + oracle::list(mxfixture::interleaved(v)) + "))";
     };
     return "a=" + arr(a, ar, ac) + "\nb=" + arr(b, br, bc) +
            "\ndef out(x): print(' '.join(repr(float(v)) for z in np.ravel(x) for v in (z.real, "
@@ -65,8 +65,8 @@ TEST(MatrixArith, ProductsOfMixedOperandsAgainstNumpy)
         std::vector<cd> va = random_values(rows_a * p, k.ca, seed++);
         std::vector<cd> vb = random_values(p * q, k.cb, seed++);
         int owner = 0;
-        MxPtr a(mxtest::make(rows_a, p, va, k.ca, k.ka));
-        MxPtr b(mxtest::make(p, q, vb, k.cb, k.kb));
+        MxPtr a(mxfixture::make(rows_a, p, va, k.ca, k.ka));
+        MxPtr b(mxfixture::make(p, q, vb, k.cb, k.kb));
         tlObjInstallParent(a.get(), &owner);
         MxPtr c(tlmx_mul(a.get(), b.get()));
         ASSERT_NE(c, nullptr);
@@ -86,21 +86,21 @@ TEST(MatrixArith, ProductsOfMixedOperandsAgainstNumpy)
 // An exact zero is skipped, so 0 x inf gives no NaN.
 TEST(MatrixArith, ProductSkipsExactZeros)
 {
-    MxPtr a(mxtest::make_real(1, 2, {0, 1}));
-    MxPtr b(mxtest::make_real(2, 1, {INFINITY, 2}));
+    MxPtr a(mxfixture::make_real(1, 2, {0, 1}));
+    MxPtr b(mxfixture::make_real(2, 1, {INFINITY, 2}));
     MxPtr c(tlmx_mul(a.get(), b.get()));
     EXPECT_EQ(tlmx_val(c.get(), 0, 0), 2.0);
 }
 
 TEST(MatrixArith, ConjugateTransposeAgainstNumpy)
 {
-    MxPtr s(mxtest::make(2, 2, {{1, 2}, {3, 0}, {4, 0}, {5, -1}}, true));
+    MxPtr s(mxfixture::make(2, 2, {{1, 2}, {3, 0}, {4, 0}, {5, -1}}, true));
     MxPtr t(tlmx_transpose(s.get()));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->kind, TLMX_SPARSE);
-    EXPECT_EQ(mxtest::values(t.get()), (std::vector<cd>{{1, -2}, {4, 0}, {3, 0}, {5, 1}}));
+    EXPECT_EQ(mxfixture::values(t.get()), (std::vector<cd>{{1, -2}, {4, 0}, {3, 0}, {5, 1}}));
 
-    MxPtr row(mxtest::make_real(1, 3, {1, 2, 3}));
+    MxPtr row(mxfixture::make_real(1, 3, {1, 2, 3}));
     MxPtr col(tlmx_transpose(row.get()));
     EXPECT_EQ(col->kind, TLMX_LPK);
     EXPECT_EQ(col->rows, 3);
@@ -108,7 +108,7 @@ TEST(MatrixArith, ConjugateTransposeAgainstNumpy)
 
     for (uint32_t kind : {TLMX_LPK, TLMX_TABLE}) {
         std::vector<cd> v = random_values(12, true, 7);
-        MxPtr m(mxtest::make(3, 4, v, true, kind));
+        MxPtr m(mxfixture::make(3, 4, v, true, kind));
         MxPtr h(tlmx_transpose(m.get()));
         ASSERT_NE(h, nullptr);
         EXPECT_EQ(h->rows, 4);
@@ -120,7 +120,7 @@ TEST(MatrixArith, ConjugateTransposeAgainstNumpy)
         expect_values_near(cj.get(), oracle::run(numpy_operands(v, 3, 4, v, 3, 4) + "out(a.conj())"),
                            0);
     }
-    MxPtr r(mxtest::make_real(2, 2, {1, 2, 3, 4}, TLMX_TABLE));
+    MxPtr r(mxfixture::make_real(2, 2, {1, 2, 3, 4}, TLMX_TABLE));
     MxPtr rc(tlmx_conj(r.get()));
     EXPECT_EQ(rc->kind, TLMX_TABLE); // a real matrix is duplicated
     EXPECT_EQ(tlmx_transpose(nullptr), nullptr);
@@ -129,15 +129,16 @@ TEST(MatrixArith, ConjugateTransposeAgainstNumpy)
 
 TEST(MatrixArith, SumsOfMatrices)
 {
-    MxPtr a(mxtest::make_real(2, 3, {1, 2, 3, 4, 5, 6}));
-    MxPtr b(mxtest::make(2, 3, {{1, 1}, {0, 0}, {-3, 0}, {0, -1}, {0, 0}, {1, 1}}, true, TLMX_TABLE));
+    MxPtr a(mxfixture::make_real(2, 3, {1, 2, 3, 4, 5, 6}));
+    MxPtr b(mxfixture::make(2, 3, {{1, 1}, {0, 0}, {-3, 0}, {0, -1}, {0, 0}, {1, 1}}, true,
+                            TLMX_TABLE));
     MxPtr s(tlmx_addmx(a.get(), b.get()));
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->kind, TLMX_LPK);
     EXPECT_EQ(s->cmplx, 1);
-    EXPECT_EQ(mxtest::values(s.get()),
+    EXPECT_EQ(mxfixture::values(s.get()),
               (std::vector<cd>{{2, 1}, {2, 0}, {0, 0}, {4, -1}, {5, 0}, {7, 1}}));
-    MxPtr t(mxtest::make_real(3, 2, {1, 2, 3, 4, 5, 6}));
+    MxPtr t(mxfixture::make_real(3, 2, {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(tlmx_addmx(a.get(), t.get()), nullptr);
     EXPECT_EQ(tlmx_addmx(nullptr, a.get()), nullptr);
 }
@@ -145,23 +146,24 @@ TEST(MatrixArith, SumsOfMatrices)
 TEST(MatrixArith, ScalarProductsInPlace)
 {
     // A real matrix keeps the real part of element x factor.
-    MxPtr r(mxtest::make_real(2, 2, {1, 2, 3, 4}));
+    MxPtr r(mxfixture::make_real(2, 2, {1, 2, 3, 4}));
     tlmx_scalmul(r.get(), {2, 3});
-    EXPECT_EQ(mxtest::values(r.get()), (std::vector<cd>{2, 4, 6, 8}));
-    MxPtr c(mxtest::make(1, 2, {{1, 2}, {3, -1}}, true));
+    EXPECT_EQ(mxfixture::values(r.get()), (std::vector<cd>{2, 4, 6, 8}));
+    MxPtr c(mxfixture::make(1, 2, {{1, 2}, {3, -1}}, true));
     tlmx_scalmul(c.get(), {2, 3});
-    EXPECT_EQ(mxtest::values(c.get()), (std::vector<cd>{cd(1, 2) * cd(2, 3), cd(3, -1) * cd(2, 3)}));
+    EXPECT_EQ(mxfixture::values(c.get()),
+              (std::vector<cd>{cd(1, 2) * cd(2, 3), cd(3, -1) * cd(2, 3)}));
     // The axis column of a table stays.
-    MxPtr t(mxtest::make_real(2, 2, {1, 10, 2, 20}));
+    MxPtr t(mxfixture::make_real(2, 2, {1, 10, 2, 20}));
     tlmx_scalmulr1(t.get(), 0.5);
-    EXPECT_EQ(mxtest::values(t.get()), (std::vector<cd>{1, 5, 2, 10}));
+    EXPECT_EQ(mxfixture::values(t.get()), (std::vector<cd>{1, 5, 2, 10}));
     tlmx_scalmul1(t.get(), {2, 0});
     tlmx_scalmulr(t.get(), -1);
-    EXPECT_EQ(mxtest::values(t.get()), (std::vector<cd>{-1, -10, -2, -20}));
+    EXPECT_EQ(mxfixture::values(t.get()), (std::vector<cd>{-1, -10, -2, -20}));
     _tlmx_scalmul(t.get(), 1, {3, 0});
-    EXPECT_EQ(mxtest::values(t.get()), (std::vector<cd>{-3, -10, -6, -20}));
+    EXPECT_EQ(mxfixture::values(t.get()), (std::vector<cd>{-3, -10, -6, -20}));
     tlmx_addall(c.get(), {1, 1});
-    EXPECT_EQ(mxtest::values(c.get()),
+    EXPECT_EQ(mxfixture::values(c.get()),
               (std::vector<cd>{cd(1, 2) * cd(2, 3) + cd(1, 1), cd(3, -1) * cd(2, 3) + cd(1, 1)}));
     tlmx_scalmul(nullptr, {1, 0});
     tlmx_addall(nullptr, {1, 0});
@@ -172,15 +174,15 @@ TEST(MatrixArith, UnitMatricesAndDiagonal)
     MxPtr u(tlmx_unitmx3(2, 3, {5, 7}));
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(u->cmplx, 0);
-    EXPECT_EQ(mxtest::values(u.get()), (std::vector<cd>{5, 0, 0, 0, 5, 0}));
+    EXPECT_EQ(mxfixture::values(u.get()), (std::vector<cd>{5, 0, 0, 0, 5, 0}));
     MxPtr i(tlmx_unitmx(3));
-    EXPECT_EQ(mxtest::values(i.get()), (std::vector<cd>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(mxfixture::values(i.get()), (std::vector<cd>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
     MxPtr i2(tlmx_unitmx2(3, 1));
-    EXPECT_EQ(mxtest::values(i2.get()), (std::vector<cd>{1, 0, 0}));
+    EXPECT_EQ(mxfixture::values(i2.get()), (std::vector<cd>{1, 0, 0}));
     EXPECT_EQ(tlmx_unitmx(0), nullptr);
     EXPECT_EQ(tlmx_unitmx3(2, -1, {1, 0}), nullptr);
 
-    MxPtr m(mxtest::make(2, 2, {{1, 1}, {2, 0}, {3, 0}, {4, -4}}, true, TLMX_SPARSE));
+    MxPtr m(mxfixture::make(2, 2, {{1, 1}, {2, 0}, {3, 0}, {4, -4}}, true, TLMX_SPARSE));
     tlcmplx *d = tlmx_diag(m.get());
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d[0].re, 1);
@@ -195,7 +197,7 @@ TEST(MatrixArith, UnitMatricesAndDiagonal)
 
 TEST(MatrixArith, DeleteColumns)
 {
-    MxPtr m(mxtest::make(2, 4, {{0, 1}, 1, 2, 3, 10, 11, 12, {13, -1}}, true));
+    MxPtr m(mxfixture::make(2, 4, {{0, 1}, 1, 2, 3, 10, 11, 12, {13, -1}}, true));
     struct Case {
         std::vector<double> idx;
         std::vector<cd> want; // empty: no result
@@ -211,7 +213,7 @@ TEST(MatrixArith, DeleteColumns)
         {{0, 1, 2, 3}, {}},                    // as many indexes as columns
     };
     for (const Case &k : cases) {
-        MxPtr d(mxtest::make_real(static_cast<int64_t>(k.idx.size()), 1, k.idx));
+        MxPtr d(mxfixture::make_real(static_cast<int64_t>(k.idx.size()), 1, k.idx));
         MxPtr r(tlmx_delcols(m.get(), d.get()));
         if (k.want.empty()) {
             EXPECT_EQ(r, nullptr);
@@ -221,7 +223,7 @@ TEST(MatrixArith, DeleteColumns)
         EXPECT_EQ(r->kind, TLMX_LPK);
         EXPECT_EQ(r->rows, 2);
         EXPECT_EQ(r->cols, static_cast<int64_t>(k.want.size()) / 2);
-        EXPECT_EQ(mxtest::values(r.get()), k.want);
+        EXPECT_EQ(mxfixture::values(r.get()), k.want);
     }
     EXPECT_EQ(tlmx_delcols(nullptr, m.get()), nullptr);
     EXPECT_EQ(tlmx_delcols(m.get(), nullptr), nullptr);

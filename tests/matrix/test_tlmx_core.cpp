@@ -8,7 +8,7 @@
 
 namespace {
 
-using mxtest::cd;
+using mxfixture::cd;
 using MxPtr = tl::owned<tlmx>;
 
 TEST(MatrixCore, StorageKindOfEachConstructor)
@@ -72,12 +72,12 @@ TEST(MatrixCore, FilledConstructors)
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->kind, TLMX_LPK);
     EXPECT_EQ(c->cmplx, 1);
-    for (const cd &z : mxtest::values(c.get()))
+    for (const cd &z : mxfixture::values(c.get()))
         EXPECT_EQ(z, cd(1.5, -2));
     MxPtr r(tlmx_new_valr(3, 1, 4.25));
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->cmplx, 0);
-    for (const cd &z : mxtest::values(r.get()))
+    for (const cd &z : mxfixture::values(r.get()))
         EXPECT_EQ(z, cd(4.25, 0));
     EXPECT_EQ(tlmx_new_val(0, 1, {1, 1}), nullptr);
 }
@@ -88,7 +88,7 @@ TEST(MatrixCore, GrowthKeepsAddressAndValuesDropsAttributes)
 {
     int cache_gone = 0, ext_gone = 0;
     for (uint32_t kind : {TLMX_LPK, TLMX_SPARSE}) {
-        tlmx *m = mxtest::make_real(2, 2, {1, 0, NAN, 4}, kind);
+        tlmx *m = mxfixture::make_real(2, 2, {1, 0, NAN, 4}, kind);
         void *owner = &ext_gone;
         tlObjInstallParent(m, owner);
         m->header = tlTreeAppendStr(tlTreeAppendStr(nullptr, "x"), "y");
@@ -180,29 +180,29 @@ TEST(MatrixCore, DupCopiesTriangleOfTypedMatrix)
     const std::vector<double> lower = {1, 0, 0, 4, 5, 0, 7, 8, 9};
     const std::vector<double> upper = {1, 2, 3, 0, 5, 6, 0, 0, 9};
     for (uint32_t kind : {TLMX_LPK, TLMX_SPARSE, TLMX_TABLE}) {
-        MxPtr m(mxtest::make_real(3, 3, v, kind));
+        MxPtr m(mxfixture::make_real(3, 3, v, kind));
         _tlmx_settype(m.get(), TLMX_TYPE_LOWER);
         MxPtr d(tlmx_dup(m.get()));
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->kind, kind);
         EXPECT_EQ(d->type, TLMX_TYPE_LOWER);
-        EXPECT_EQ(mxtest::values(d.get()), std::vector<cd>(lower.begin(), lower.end()));
+        EXPECT_EQ(mxfixture::values(d.get()), std::vector<cd>(lower.begin(), lower.end()));
         _tlmx_settype(m.get(), TLMX_TYPE_UPPER);
         d.reset(tlmx_dup(m.get()));
-        EXPECT_EQ(mxtest::values(d.get()), std::vector<cd>(upper.begin(), upper.end()));
+        EXPECT_EQ(mxfixture::values(d.get()), std::vector<cd>(upper.begin(), upper.end()));
     }
 }
 
 TEST(MatrixCore, DupIsDeepAndSkipsZeros)
 {
     int cache_gone = 0;
-    MxPtr m(mxtest::make(2, 2, {{1, 2}, {0, 0}, {0, -1}, {NAN, 0}}, true, TLMX_TABLE));
+    MxPtr m(mxfixture::make(2, 2, {{1, 2}, {0, 0}, {0, -1}, {NAN, 0}}, true, TLMX_TABLE));
     m->interpol = TLMX_INTERPOL_OFF;
     m->fftdir = -1;
     m->twosided = 1;
     m->factored = 1;
     m->svdcache = mxtest::probe(&cache_gone);
-    m->minmax = mxtest::make_real(4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
+    m->minmax = mxfixture::make_real(4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
     m->header = tlTreeAppendStr(tlTreeAppendStr(nullptr, "freq"), "s11");
     m->userparams = tlTreeAppendStr(nullptr, "note");
     MxPtr d(tlmx_dup(m.get()));
@@ -246,7 +246,7 @@ TEST(MatrixCore, ConvertBetweenKinds)
 
     int cache_gone = 0;
     const std::vector<cd> v = {{1, 1}, {0, 2}, {3, 0}, {4, -4}};
-    tlmx *s = mxtest::make(2, 2, v, true, TLMX_LPK);
+    tlmx *s = mxfixture::make(2, 2, v, true, TLMX_LPK);
     s->eigcache = mxtest::probe(&cache_gone);
     s->factored = 1;
     tlmx *same = s;
@@ -256,7 +256,7 @@ TEST(MatrixCore, ConvertBetweenKinds)
         EXPECT_EQ(s->kind, kind);
         EXPECT_EQ(s->cmplx, 1);
         EXPECT_EQ(s->factored, 0);
-        EXPECT_EQ(mxtest::values(s), v);
+        EXPECT_EQ(mxfixture::values(s), v);
     }
     EXPECT_EQ(cache_gone, 1);
     tlDestroy(s);

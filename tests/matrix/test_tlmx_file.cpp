@@ -20,7 +20,7 @@
 
 namespace {
 
-using mxtest::cd;
+using mxfixture::cd;
 
 std::vector<std::string> names(tlTree *t)
 {
@@ -80,7 +80,7 @@ TEST(TlmxRead, DescriptorHeaderAndDataRows)
     EXPECT_EQ(tlmx_IsCmplx(m), 0);
     ASSERT_EQ(tlmx_rowsize(m), 2);
     ASSERT_EQ(tlmx_colsize(m), 3);
-    EXPECT_EQ(mxtest::values(m), (std::vector<cd>{1e9, 0.5, -0.1, 2e9, 0.4, -0.2}));
+    EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{1e9, 0.5, -0.1, 2e9, 0.4, -0.2}));
     EXPECT_EQ(names(tlmx_hdr(m)), (std::vector<std::string>{"freq", "s11re", "s11im"}));
     tlTree *dd = tlmx_datadescriptors(m);
     ASSERT_NE(dd, nullptr);
@@ -100,13 +100,13 @@ TEST(TlmxRead, ComplexSwitchPairsValues)
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(tlmx_IsCmplx(m), 1);
     ASSERT_EQ(tlmx_colsize(m), 2);
-    EXPECT_EQ(mxtest::values(m), (std::vector<cd>{{0, 0}, {1, 0.5}, {1, 0}, {2, -0.5}}));
+    EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{{0, 0}, {1, 0.5}, {1, 0}, {2, -0.5}}));
     tlDestroy(m);
 
     // A longer later row with an odd count: its last imaginary part reads 0.
     m = tlmx_readstr("1 2\n3 4 5\n", 1);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(mxtest::values(m), (std::vector<cd>{{1, 2}, {0, 0}, {3, 4}, {5, 0}}));
+    EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{{1, 2}, {0, 0}, {3, 4}, {5, 0}}));
     tlDestroy(m);
 }
 
@@ -115,13 +115,13 @@ TEST(TlmxRead, TapsTextAndEngineeringValues)
     tlmx *m = tlmx_readstr("-0.44 1 -0.56", 0);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(tlmx_rowsize(m), 1);
-    EXPECT_EQ(mxtest::values(m), (std::vector<cd>{-0.44, 1, -0.56}));
+    EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{-0.44, 1, -0.56}));
     EXPECT_EQ(tlmx_hdr(m), nullptr);
     tlDestroy(m);
 
     m = tlmx_readstr("\t 10n   2G\t1k 3meg 10MHz\n", 0);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(mxtest::values(m), (std::vector<cd>{10e-9, 2e9, 1e3, 3e6, 0.01}));
+    EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{10e-9, 2e9, 1e3, 3e6, 0.01}));
     tlDestroy(m);
 }
 
@@ -157,13 +157,13 @@ TEST(TlmxRead, LongerRowGrowsAndDropsHeader)
     EXPECT_EQ(m->kind, (uint32_t)TLMX_TABLE);
     ASSERT_EQ(tlmx_rowsize(m), 3);
     ASSERT_EQ(tlmx_colsize(m), 4);
-    EXPECT_EQ(mxtest::values(m), (std::vector<cd>{1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 10}));
+    EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 10}));
     EXPECT_EQ(tlmx_hdr(m), nullptr);
     tlDestroy(m);
 
     m = tlmx_readstr("1 2 3\n4\n", 0); // shorter rows keep zeros
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(mxtest::values(m), (std::vector<cd>{1, 2, 3, 4, 0, 0}));
+    EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{1, 2, 3, 4, 0, 0}));
     tlDestroy(m);
 }
 
@@ -172,7 +172,7 @@ TEST(TlmxRead, LineEndsAndNothingToRead)
     for (const char *text : {"h1 h2\r\n1 2\r\n3 4\r\n", "h1 h2\r1 2\r3 4", "h1 h2\n1 2\n\n\n3 4"}) {
         tlmx *m = tlmx_readstr(text, 0);
         ASSERT_NE(m, nullptr) << text;
-        EXPECT_EQ(mxtest::values(m), (std::vector<cd>{1, 2, 3, 4}));
+        EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{1, 2, 3, 4}));
         EXPECT_EQ(names(tlmx_hdr(m)), (std::vector<std::string>{"h1", "h2"}));
         tlDestroy(m);
     }
@@ -224,7 +224,7 @@ TEST(TlmxHeader, DescriptorsOfTheOtherForm)
 
 TEST(TlmxWrite, ByteExactText)
 {
-    tlmx *m = mxtest::make_real(2, 3, {1e9, 0.5, -30, 2e9, 0.25, -60});
+    tlmx *m = mxfixture::make_real(2, 3, {1e9, 0.5, -30, 2e9, 0.25, -60});
     tlTree *h = tlParamMake("freq");
     tlParamAppendStr(h, "mag");
     tlParamAppendStr(h, "phase");
@@ -233,7 +233,7 @@ TEST(TlmxWrite, ByteExactText)
     EXPECT_EQ(take(tlmx_print(m)), "1e+09\t0.5\t-30\t\n2e+09\t0.25\t-60\t\n");
     tlDestroy(m);
 
-    m = mxtest::make(1, 2, {{1, 2}, {3, 4}}, true);
+    m = mxfixture::make(1, 2, {{1, 2}, {3, 4}}, true);
     h = tlParamMake("a");
     tlParamAppendStr(h, "b");
     ASSERT_EQ(tlmx_hdrinstall(m, h), 1);
@@ -252,7 +252,7 @@ TEST(TlmxWrite, DecimalPointWhateverTheLocale)
     std::string text = take(tlmx_print(m));
     std::setlocale(LC_NUMERIC, "C");
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(mxtest::values(m), (std::vector<cd>{0.5, 1.25e-3, 2}));
+    EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{0.5, 1.25e-3, 2}));
     EXPECT_EQ(text, "0.5\t0.00125\t2\t\n");
     tlDestroy(m);
 }
@@ -262,7 +262,7 @@ using TlmxFile = TmpDir;
 TEST_F(TlmxFile, PrintfnWritesWholeFileAndReadsBack)
 {
     for (int cmplx = 0; cmplx < 2; ++cmplx) {
-        tlmx *m = mxtest::make(3, 2, {{0, 1}, {1.5e-9, -2}, {1e-9, 0.125}, {2, 3},
+        tlmx *m = mxfixture::make(3, 2, {{0, 1}, {1.5e-9, -2}, {1e-9, 0.125}, {2, 3},
                                       {123456.789, 0}, {-7, 8}},
                                cmplx);
         tlTree *h = tlParamMake("time");
@@ -278,7 +278,7 @@ TEST_F(TlmxFile, PrintfnWritesWholeFileAndReadsBack)
         ASSERT_EQ(tlmx_rowsize(back), 3);
         ASSERT_EQ(tlmx_colsize(back), 2);
         EXPECT_EQ(names(tlmx_hdr(back)), (std::vector<std::string>{"time", "v"}));
-        std::vector<cd> a = mxtest::values(m), b = mxtest::values(back);
+        std::vector<cd> a = mxfixture::values(m), b = mxfixture::values(back);
         for (size_t k = 0; k < a.size(); ++k) {
             cd want = cmplx ? a[k] : cd(a[k].real(), 0);
             EXPECT_NEAR(b[k].real(), want.real(), 5e-6 * std::abs(want.real()));
@@ -298,14 +298,14 @@ TEST_F(TlmxFile, ReadsCrlfFile)
     }
     tlmx *m = tlmx_readfile(p.c_str(), 0);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(mxtest::values(m), (std::vector<cd>{0, 1, 1e-9, 0.5}));
+    EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{0, 1, 1e-9, 0.5}));
     EXPECT_EQ(names(tlmx_hdr(m)), (std::vector<std::string>{"t", "v"}));
     tlDestroy(m);
 }
 
 TEST_F(TlmxFile, FailedWritesAreFailures)
 {
-    tlmx *m = mxtest::make_real(1, 2, {1, 2});
+    tlmx *m = mxfixture::make_real(1, 2, {1, 2});
     EXPECT_EQ(tlmx_printfn(m, (dir_ + "/missing/dir/out.txt").c_str(), "w"), 0);
     EXPECT_EQ(tlmx_printfn(m, dir_.c_str(), "w"), 0); // a directory
     if (access("/dev/full", W_OK) == 0) {

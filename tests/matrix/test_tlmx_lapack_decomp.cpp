@@ -15,8 +15,8 @@ using lapacktest::cd;
 using lapacktest::expect_close;
 using lapacktest::np_matrix;
 using lapacktest::random_values;
-using mxtest::make;
-using mxtest::values;
+using mxfixture::make;
+using mxfixture::values;
 using Owned = tl::owned<tlmx>;
 
 // Shapes of U, S and VT for tall, wide and square, real and complex sources; U S VT rebuilds the
@@ -76,7 +76,7 @@ TEST(Svd, ReconstructsSourceAndMatchesSingularValues)
 // the source is written.
 TEST(Decomposition, CachesLiveUntilTheSourceChanges)
 {
-    Owned a(mxtest::make_real(2, 2, {2, 1, 1, 3}));
+    Owned a(mxfixture::make_real(2, 2, {2, 1, 1, 3}));
     tlmx *s1 = tlmx_svds(a.get());
     tlmx *d1 = tlmx_eigval(a.get());
     ASSERT_TRUE(s1 && d1);
@@ -94,12 +94,12 @@ TEST(Decomposition, CachesLiveUntilTheSourceChanges)
 
 TEST(Eigen, ShapesAndRefusals)
 {
-    Owned r(mxtest::make_real(2, 3, {1, 2, 3, 4, 5, 6}));
+    Owned r(mxfixture::make_real(2, 3, {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(tlmx_eigval(r.get()), nullptr);
     EXPECT_EQ(tlmx_exp(r.get()), nullptr);
     EXPECT_EQ(tlmx_eigval(nullptr), nullptr);
 
-    Owned d(mxtest::make_real(2, 2, {2, 0, 0, 3}));
+    Owned d(mxfixture::make_real(2, 2, {2, 0, 0, 3}));
     tlmx *e = tlmx_eigval(d.get());
     ASSERT_TRUE(e);
     EXPECT_EQ(e->cmplx, 1);
@@ -108,7 +108,7 @@ TEST(Eigen, ShapesAndRefusals)
     EXPECT_EQ(tlmx_val(e, 0, 1), 0);
 
     // Non-finite sources are refused without LAPACK printing anything.
-    Owned n(mxtest::make_real(2, 2, {1, INFINITY, 0, 1}));
+    Owned n(mxfixture::make_real(2, 2, {1, INFINITY, 0, 1}));
     testing::internal::CaptureStdout();
     EXPECT_EQ(tlmx_eigval(n.get()), nullptr);
     EXPECT_EQ(tlmx_svds(n.get()), nullptr);
@@ -120,7 +120,7 @@ TEST(Eigen, ShapesAndRefusals)
 // eigenvalues rounding has split keeps a usable basis and agrees with scipy.
 TEST(Eigen, DefectiveMatrix)
 {
-    Owned j(mxtest::make_real(3, 3, {2, 1, 0, 0, 2, 1, 0, 0, 2}));
+    Owned j(mxfixture::make_real(3, 3, {2, 1, 0, 0, 2, 1, 0, 0, 2}));
     tlmx *d = tlmx_eigval(j.get());
     ASSERT_TRUE(d);
     for (int64_t i = 0; i < 3; i++)
@@ -200,15 +200,15 @@ TEST(MatrixFunctions, AgreeWithScipy)
 // The worked values: exp of zero is I, functions of diagonal matrices act on the diagonal.
 TEST(MatrixFunctions, DiagonalValues)
 {
-    Owned z(mxtest::make_real(2, 2, {0, 0, 0, 0}));
+    Owned z(mxfixture::make_real(2, 2, {0, 0, 0, 0}));
     Owned e(tlmx_exp(z.get()));
     ASSERT_TRUE(e);
     expect_close(values(e.get()), {1, 0, 0, 0, 0, 0, 1, 0}, 1e-15);
-    Owned d(mxtest::make_real(2, 2, {4, 0, 0, 9}));
+    Owned d(mxfixture::make_real(2, 2, {4, 0, 0, 9}));
     Owned r(tlmx_pow(d.get(), 0.5));
     ASSERT_TRUE(r);
     expect_close(values(r.get()), {2, 0, 0, 0, 0, 0, 3, 0}, 1e-15);
-    Owned l(mxtest::make_real(2, 2, {std::exp(1.0), 0, 0, 1}));
+    Owned l(mxfixture::make_real(2, 2, {std::exp(1.0), 0, 0, 1}));
     Owned lg(tlmx_log(l.get()));
     ASSERT_TRUE(lg);
     expect_close(values(lg.get()), {1, 0, 0, 0, 0, 0, 0, 0}, 1e-15);

@@ -13,9 +13,9 @@ using lapacktest::cd;
 using lapacktest::expect_close;
 using lapacktest::np_matrix;
 using lapacktest::random_values;
-using mxtest::make;
-using mxtest::make_real;
-using mxtest::values;
+using mxfixture::make;
+using mxfixture::make_real;
+using mxfixture::values;
 using Owned = tl::owned<tlmx>;
 
 // The factors are made once and reused: values written after the factorisation do not reach

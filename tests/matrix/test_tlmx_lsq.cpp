@@ -18,8 +18,8 @@ using lapacktest::expect_close;
 using lapacktest::np_matrix;
 using lapacktest::print_matrix;
 using lapacktest::random_values;
-using mxtest::make;
-using mxtest::values;
+using mxfixture::make;
+using mxfixture::values;
 using Owned = tl::owned<tlmx>;
 
 struct Shape {
@@ -78,7 +78,7 @@ TEST(LeastSquares, ConsistentSystemIsSolvedExactly)
         bv.push_back(2 - 3.0 * t + 0.5 * t * t);
     }
     for (uint32_t kind : {TLMX_LPK, TLMX_TABLE}) {
-        Owned a(mxtest::make_real(6, 3, av, kind)), b(mxtest::make_real(6, 1, bv, kind));
+        Owned a(mxfixture::make_real(6, 3, av, kind)), b(mxfixture::make_real(6, 1, bv, kind));
         Owned x(tlmx_lsqgetsol(a.get(), b.get(), nullptr, 1));
         ASSERT_TRUE(x);
         EXPECT_NEAR(tlmx_val(x.get(), 0, 0), 2, 1e-13);
@@ -115,17 +115,18 @@ TEST(LeastSquares, MixedRealAndComplexOperands)
 // No solution is reported for a rank-deficient or non-finite system; B keeps its values.
 TEST(LeastSquares, FailuresAreNotSolutions)
 {
-    Owned a(mxtest::make_real(3, 2, {1, 0, 2, 0, 3, 0})), b(mxtest::make_real(3, 1, {1, 2, 3}));
+    Owned a(mxfixture::make_real(3, 2, {1, 0, 2, 0, 3, 0}));
+    Owned b(mxfixture::make_real(3, 1, {1, 2, 3}));
     EXPECT_EQ(tlmx_lsqgetsol(a.get(), b.get(), nullptr, 0), nullptr);
     EXPECT_EQ(_tlmx_lsq(a.get(), b.get(), nullptr), 0);
     EXPECT_EQ(values(b.get()), (std::vector<cd>{1, 2, 3}));
 
-    Owned n(mxtest::make_real(2, 2, {1, NAN, 0, 1})), nb(mxtest::make_real(2, 1, {1, 1}));
+    Owned n(mxfixture::make_real(2, 2, {1, NAN, 0, 1})), nb(mxfixture::make_real(2, 1, {1, 1}));
     testing::internal::CaptureStdout();
     EXPECT_EQ(tlmx_lsqgetsol(n.get(), nb.get(), nullptr, 0), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
-    Owned s(mxtest::make_real(2, 2, {1, 0, 0, 1})), wrong(mxtest::make_real(3, 1, {1, 1, 1}));
+    Owned s(mxfixture::make_real(2, 2, {1, 0, 0, 1})), wrong(mxfixture::make_real(3, 1, {1, 1, 1}));
     EXPECT_EQ(_tlmx_lsq(s.get(), wrong.get(), nullptr), 0);
     EXPECT_EQ(_tlmx_lsq(s.get(), nb.get(), "X"), 0);
     EXPECT_EQ(_tlmx_lsq(nullptr, nb.get(), nullptr), 0);
@@ -135,13 +136,13 @@ TEST(LeastSquares, FailuresAreNotSolutions)
 // b of cols(A) rows.
 TEST(LeastSquares, InPlaceShapes)
 {
-    Owned a(mxtest::make_real(2, 3, {1, 0, 0, 0, 2, 0})), b(mxtest::make_real(2, 1, {3, 4}));
+    Owned a(mxfixture::make_real(2, 3, {1, 0, 0, 0, 2, 0})), b(mxfixture::make_real(2, 1, {3, 4}));
     ASSERT_EQ(_tlmx_lsq(a.get(), b.get(), nullptr), 1);
     EXPECT_EQ(b->rows, 3);
     EXPECT_EQ(b->kind, TLMX_LPK);
     expect_close(values(b.get()), {3, 0, 2, 0, 0, 0}, 1e-15);
 
-    Owned t(mxtest::make_real(3, 2, {1, 0, 0, 2, 0, 0})), tb(mxtest::make_real(2, 1, {3, 4}));
+    Owned t(mxfixture::make_real(3, 2, {1, 0, 0, 2, 0, 0})), tb(mxfixture::make_real(2, 1, {3, 4}));
     ASSERT_EQ(_tlmx_lsq(t.get(), tb.get(), "T"), 1);
     expect_close(values(tb.get()), {3, 0, 2, 0, 0, 0}, 1e-15);
 }
@@ -154,7 +155,7 @@ TEST(LeastSquares, ResidualRating)
     // (row 4, a zero row of A); column 1 fits exactly.
     const std::vector<double> av = {1, 0, 0, 1, 1, 1, 1, -1, 0, 0};
     const std::vector<double> bv = {1, 1, 2, 0.5, 3, 1.5, 0, 0.5, 0, 0};
-    Owned a(mxtest::make_real(5, 2, av)), b(mxtest::make_real(5, 2, bv));
+    Owned a(mxfixture::make_real(5, 2, av)), b(mxfixture::make_real(5, 2, bv));
     tlmx *r = nullptr;
     Owned x(tlmx_lsqgetsol(a.get(), b.get(), &r, 1));
     Owned rr(r);
@@ -208,12 +209,12 @@ TEST(Inverse, SingularMatrixIsLeftAsItWas)
 {
     const std::vector<double> v = {1, 2, 3, 2, 4, 6, 1, 0, 1};
     for (uint32_t kind : {TLMX_LPK, TLMX_TABLE, TLMX_SPARSE}) {
-        Owned m(mxtest::make_real(3, 3, v, kind));
+        Owned m(mxfixture::make_real(3, 3, v, kind));
         EXPECT_EQ(tlmx_inv(m.get()), 0);
         EXPECT_EQ(values(m.get()), std::vector<cd>(v.begin(), v.end())) << "kind " << kind;
         EXPECT_EQ(tlmx_IsFactored(m.get()), 0);
     }
-    Owned r(mxtest::make_real(2, 3, {1, 2, 3, 4, 5, 6}));
+    Owned r(mxfixture::make_real(2, 3, {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(tlmx_inv(r.get()), 0);
     EXPECT_EQ(_tlmx_lufacinv(r.get()), 0);
     EXPECT_EQ(tlmx_IsFactored(r.get()), 0);
@@ -267,7 +268,7 @@ TEST(LuSolve, LusolveAgreesWithNumpy)
     const std::vector<cd> got = values(y.get());
     expect_close({got.begin(), got.begin() + 2}, want[1], 1e-12);
 
-    Owned s(mxtest::make_real(2, 2, {1, 1, 1, 1})), sb(mxtest::make_real(2, 1, {1, 2}));
+    Owned s(mxfixture::make_real(2, 2, {1, 1, 1, 1})), sb(mxfixture::make_real(2, 1, {1, 2}));
     EXPECT_EQ(_tlmx_lusolve(s.get(), sb.get()), 0);
 }
 
@@ -275,7 +276,7 @@ TEST(LuSolve, LusolveAgreesWithNumpy)
 // error registry, the one way such a failure is recorded beyond the result.
 TEST(LuFactor, AllocationFailureIsRegistered)
 {
-    Owned a(mxtest::make_real(2, 2, {2, 1, 1, 3}));
+    Owned a(mxfixture::make_real(2, 2, {2, 1, 1, 3}));
     tlerr_clear(nullptr);
     tlmem_failafter(1);
     const int64_t rc = _tlmx_lufac(a.get());
@@ -290,11 +291,11 @@ TEST(LuFactor, AllocationFailureIsRegistered)
 
 TEST(Svd, ConditionNumber)
 {
-    Owned d(mxtest::make_real(3, 3, {4, 0, 0, 0, 2, 0, 0, 0, 1}));
+    Owned d(mxfixture::make_real(3, 3, {4, 0, 0, 0, 2, 0, 0, 0, 1}));
     EXPECT_DOUBLE_EQ(_tlmx_cond(d.get()), 4);
-    Owned z(mxtest::make_real(2, 2, {1, 0, 0, 0}));
+    Owned z(mxfixture::make_real(2, 2, {1, 0, 0, 0}));
     EXPECT_TRUE(std::isinf(_tlmx_cond(z.get())));
-    Owned zero(mxtest::make_real(2, 2, {0, 0, 0, 0}));
+    Owned zero(mxfixture::make_real(2, 2, {0, 0, 0, 0}));
     EXPECT_EQ(_tlmx_cond(zero.get()), HUGE_VAL);
     EXPECT_EQ(_tlmx_cond(nullptr), -1.0);
 }
@@ -341,7 +342,8 @@ TEST(Svd, SvdSolveSolvesEveryColumn)
 
     // A rank-one system: the minimum-norm solution v / |v|^2 of (u v^T) x = u, u = (1, 2, 3),
     // v = (1, 2), not entries blown up by inverting rounding noise.
-    Owned r(mxtest::make_real(3, 2, {1, 2, 2, 4, 3, 6})), rb(mxtest::make_real(3, 1, {1, 2, 3}));
+    Owned r(mxfixture::make_real(3, 2, {1, 2, 2, 4, 3, 6}));
+    Owned rb(mxfixture::make_real(3, 1, {1, 2, 3}));
     ASSERT_EQ(_tlmx_svdsolve(r.get(), rb.get()), 1);
     EXPECT_NEAR(tlmx_val(rb.get(), 0, 0), 0.2, 1e-14);
     EXPECT_NEAR(tlmx_val(rb.get(), 1, 0), 0.4, 1e-14);

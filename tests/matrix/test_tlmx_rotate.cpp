@@ -10,10 +10,10 @@
 
 namespace {
 
-using mxtest::cd;
-using mxtest::make;
-using mxtest::make_real;
-using mxtest::values;
+using mxfixture::cd;
+using mxfixture::make;
+using mxfixture::make_real;
+using mxfixture::values;
 using Mx = tl::owned<tlmx>;
 
 std::vector<double> reals(const tlmx *m)

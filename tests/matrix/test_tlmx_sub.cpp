@@ -4,7 +4,7 @@
 
 namespace {
 
-using mxtest::cd;
+using mxfixture::cd;
 using MxPtr = tl::owned<tlmx>;
 
 // 3 x 4 matrix with element (r, c) = 10 r + c (+ i (r - c) when complex).
@@ -14,7 +14,7 @@ tlmx *grid(bool cmplx, uint32_t kind)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
             v.emplace_back(10 * r + c, cmplx ? r - c : 0);
-    return mxtest::make(3, 4, v, cmplx, kind);
+    return mxfixture::make(3, 4, v, cmplx, kind);
 }
 
 TEST(MatrixSub, SubmxBlocksAndBounds)

@@ -8,7 +8,7 @@
 
 namespace {
 
-using mxtest::cd;
+using mxfixture::cd;
 using MxPtr = tl::owned<tlmx>;
 
 const double kPi = 3.14159265358979323846;
@@ -21,7 +21,7 @@ tlmx *table(const std::vector<double> &x, const std::vector<double> &y, uint32_t
         v.push_back(x[i]);
         v.push_back(y[i]);
     }
-    return mxtest::make_real(static_cast<int64_t>(x.size()), 2, v, kind);
+    return mxfixture::make_real(static_cast<int64_t>(x.size()), 2, v, kind);
 }
 
 struct Lookup {
@@ -137,13 +137,13 @@ print(' '.join(repr(float(v)) for v in out))
 TEST(MatrixTable, ComplexTablesByMagnitudeAndPhase)
 {
     const double a = 170 * kPi / 180;
-    MxPtr t(mxtest::make(2, 2, {0, std::polar(1.0, a), 1, std::polar(1.0, -a)}, true));
+    MxPtr t(mxfixture::make(2, 2, {0, std::polar(1.0, a), 1, std::polar(1.0, -a)}, true));
     tlcmplx mid = _tlmxtbl_predict01(t.get(), {0.5, 0}, 0);
     EXPECT_NEAR(std::abs(cd(mid.re, mid.im)), 1, 1e-15);
     EXPECT_NEAR(std::fabs(std::arg(cd(mid.re, mid.im))), kPi, 1e-14);
 
     // Closed form between and beyond the rows: magnitude and unwrapped phase on straight lines.
-    MxPtr g(mxtest::make(3, 2, {1, std::polar(2.0, 3.0), 2, std::polar(4.0, -3.0), 4,
+    MxPtr g(mxfixture::make(3, 2, {1, std::polar(2.0, 3.0), 2, std::polar(4.0, -3.0), 4,
                                 std::polar(1.0, -2.0)},
                          true));
     struct Case {
@@ -165,7 +165,7 @@ TEST(MatrixTable, ComplexTablesByMagnitudeAndPhase)
     }
     // Positions are the magnitudes of the axis values: at 0.5 between -1 and 2 the magnitude
     // follows the line through (1, 1) and (2, 4).
-    MxPtr s(mxtest::make(2, 2, {-1, 1, 2, 4}, true));
+    MxPtr s(mxfixture::make(2, 2, {-1, 1, 2, 4}, true));
     tlcmplx z = _tlmxtbl_predict01(s.get(), {0.5, 0}, 0);
     EXPECT_NEAR(z.re, -0.5, 1e-15);
     EXPECT_NEAR(z.im, 0, 1e-15);
@@ -179,7 +179,7 @@ TEST(MatrixTable, ComplexTablesByMagnitudeAndPhase)
 
 TEST(MatrixTable, InterpolatedRows)
 {
-    MxPtr t(mxtest::make_real(3, 3, {0, 10, -1, 1, 20, -2, 3, 40, -6}));
+    MxPtr t(mxfixture::make_real(3, 3, {0, 10, -1, 1, 20, -2, 3, 40, -6}));
     tlmx_set_interpol_off(t.get()); // the row form is always linear
     struct Case {
         double x;
@@ -196,7 +196,7 @@ TEST(MatrixTable, InterpolatedRows)
         ASSERT_NE(r, nullptr) << k.x;
         EXPECT_EQ(r->rows, 1);
         EXPECT_EQ(r->kind, TLMX_LPK);
-        EXPECT_EQ(mxtest::values(r.get()), k.want) << k.x;
+        EXPECT_EQ(mxfixture::values(r.get()), k.want) << k.x;
         EXPECT_EQ(lo, k.lo);
         EXPECT_EQ(hi, k.hi);
     }
@@ -207,7 +207,7 @@ TEST(MatrixTable, InterpolatedRows)
 TEST(MatrixTable, DerivativeAndIntegral)
 {
     // y = 3x + 1 and y = x^2 on a falling-free rising axis from 0 to 2.
-    MxPtr t(mxtest::make_real(3, 3, {0, 1, 0, 1, 4, 1, 2, 7, 4}));
+    MxPtr t(mxfixture::make_real(3, 3, {0, 1, 0, 1, 4, 1, 2, 7, 4}));
     MxPtr d(_tlmxtbl_diff(t.get(), 0, 10));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->rows, 200);
@@ -241,14 +241,14 @@ TEST(MatrixTable, DerivativeAndIntegral)
 
 TEST(MatrixTable, ColumnSearches)
 {
-    MxPtr m(mxtest::make_real(4, 1, {0, 1, 2, 3}));
+    MxPtr m(mxfixture::make_real(4, 1, {0, 1, 2, 3}));
     const std::pair<double, int64_t> cases[] = {{-1, 0}, {0, 0}, {1.5, 1}, {1, 1},
                                                 {2.5, 2}, {3, 3}, {5, 2}};
     for (auto [x, want] : cases)
         EXPECT_EQ(tlmx_findidx(m.get(), 0, x), want) << x;
     EXPECT_EQ(tlmx_findidx(nullptr, 0, 1), -1);
 
-    MxPtr f(mxtest::make_real(3, 1, {1, 2, 3}));
+    MxPtr f(mxfixture::make_real(3, 1, {1, 2, 3}));
     EXPECT_EQ(_tlmx_find(f.get(), 2, 0), 2);
     EXPECT_EQ(_tlmx_find(f.get(), 0, 0), 0);
     EXPECT_EQ(_tlmx_find(f.get(), 3, 0), -1);

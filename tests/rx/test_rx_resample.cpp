@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "ZORBIK_Rx.h"
+#include "mxfixture.h"
 #include "tlfilt.h"
 
 namespace {
+
+using mxfixture::column;
 
 tl::owned<tlmx> table(double t0, double step, const std::vector<double> &v)
 {
@@ -16,14 +19,6 @@ tl::owned<tlmx> table(double t0, double step, const std::vector<double> &v)
         tlmx_installr(m, static_cast<int64_t>(i), 1, v[i]);
     }
     return tl::owned<tlmx>(m);
-}
-
-std::vector<double> column(tlmx *m, int64_t c)
-{
-    std::vector<double> v;
-    for (int64_t i = 0; i < tlmx_rowsize(m); ++i)
-        v.push_back(tlmx_val(m, i, c));
-    return v;
 }
 
 double sum(const std::vector<double> &v)

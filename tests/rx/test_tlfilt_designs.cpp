@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlfilt.h"
 #include "tlfltutl.h"
@@ -13,15 +13,10 @@
 namespace {
 
 using Mx = tl::owned<tlmx>;
-using mxcols::column;
+using mxfixture::column;
 using Flt = tl::owned<tlflttdsimp>;
 using cd = std::complex<double>;
 const double kW = 2 * 22.0 / 7.0; // angular frequency per Hz in the designs
-
-Mx col(const std::vector<double> &v)
-{
-    return mxcols::real({v});
-}
 
 std::string num(double v)
 {
@@ -95,8 +90,8 @@ P=np.polynomial.Polynomial; s=P([1,-1])/T
 n=s+w/np.sqrt(G); d=s+w*np.sqrt(G)
 print(*(n.coef/d.coef[0]), *(d.coef/d.coef[0])))");
     ASSERT_EQ(want.size(), 4u);
-    mxcols::expect_near(column(mfw.get(), 0), {want[0], want[1]}, 1e-15);
-    mxcols::expect_near(column(mfb.get(), 0), {want[2], want[3]}, 1e-15);
+    mxfixture::expect_near(column(mfw.get(), 0), {want[0], want[1]}, 1e-15);
+    mxfixture::expect_near(column(mfb.get(), 0), {want[2], want[3]}, 1e-15);
 
     fw = fb = reinterpret_cast<tlmx *>(1);
     EXPECT_EQ(tlflt_getpasseq_td_coeff(a, f, -t, &fw, &fb), 0);
@@ -113,12 +108,12 @@ TEST(PassiveEqualizer, MatchedZFilters)
     Flt ind(tlflt_passeq_tdflt(a, f, fhalf));
     ASSERT_NE(ind, nullptr);
     EXPECT_DOUBLE_EQ(tlflttdsimp_refdt(ind.get()), t);
-    mxcols::expect_near(coefficients(ind.get(), false), {1, -std::exp(-wz * t)}, 1e-15);
-    mxcols::expect_near(coefficients(ind.get(), true), {1, -std::exp(-wp * t)}, 1e-15);
+    mxfixture::expect_near(coefficients(ind.get(), false), {1, -std::exp(-wz * t)}, 1e-15);
+    mxfixture::expect_near(coefficients(ind.get(), true), {1, -std::exp(-wp * t)}, 1e-15);
     Flt cap(tlflt_passcapeq_tdflt(a, f, fhalf));
     ASSERT_NE(cap, nullptr);
     const double cz = w / (big_g - 1);
-    mxcols::expect_near(coefficients(cap.get(), false), {1, -std::exp(-cz * t)}, 1e-15);
+    mxfixture::expect_near(coefficients(cap.get(), false), {1, -std::exp(-cz * t)}, 1e-15);
 
     // A = 0: (1 - z^-1) / (1 - z^-1), whose start is 0/0, is the plain gain 1.
     Flt flat(getpasseq_ztdflt(0, f, fhalf, 0));
@@ -181,7 +176,7 @@ TEST(PllJitterTransfer, MatchesFreqsAndSamplesFinitely)
     // Sampled: the analog gain at DC is 0 and so is the matched response: no 0/0 scaling.
     Flt s(tlflt_2ndorderplljitxfr_tdflt(wn, zeta, fmax));
     ASSERT_NE(s, nullptr);
-    mxcols::expect_near(coefficients(s.get(), false), {1, -2, 1}, 1e-15);
+    mxfixture::expect_near(coefficients(s.get(), false), {1, -2, 1}, 1e-15);
     EXPECT_EQ(tlflttdsimp_dcresp(s.get()), 0.0);
     for (double h : unit_response(s.get(), 50))
         EXPECT_TRUE(std::isfinite(h));
@@ -254,12 +249,12 @@ TEST(RollDownRollUp, SampledFilters)
     const double wp = kW * f0, wz = wp * l;
     Flt pz(tlflt_rdnrup_polezero_tdflt(a, f0, fhalf));
     ASSERT_NE(pz, nullptr);
-    mxcols::expect_near(coefficients(pz.get(), false), {1, -std::exp(-wz * t)}, 1e-15);
-    mxcols::expect_near(coefficients(pz.get(), true), {1, -std::exp(-wp * t)}, 1e-15);
+    mxfixture::expect_near(coefficients(pz.get(), false), {1, -std::exp(-wz * t)}, 1e-15);
+    mxfixture::expect_near(coefficients(pz.get(), true), {1, -std::exp(-wp * t)}, 1e-15);
     // The pole form keeps its zero at s = 0 and its gain L: L s / (s + wp).
     Flt pole(tlflt_rdnrup_pole_tdflt(a, f0, fhalf));
     ASSERT_NE(pole, nullptr);
-    mxcols::expect_near(coefficients(pole.get(), false), {l, -l}, 1e-15);
+    mxfixture::expect_near(coefficients(pole.get(), false), {l, -l}, 1e-15);
     EXPECT_NEAR(tlflttdsimp_dcresp(pole.get()), 0.0, 1e-15);
 
     // f0 = 0: the plain gain 1 (L in the pole form).
@@ -274,16 +269,16 @@ TEST(RationalDesign, SampledForms)
 {
     const double fhalf = 10e9, t = 1 / (2 * fhalf);
     // (s + 1e9) / (s^2 + 3e9 s + 2e18): response at z = 1 is the analog gain 1e9 / 2e18.
-    auto n = col({1e9, 1}), d = col({2e18, 3e9, 1});
+    auto n = column({1e9, 1}), d = column({2e18, 3e9, 1});
     Flt f(tlflt_rat_tdflt(n.get(), d.get(), fhalf, "coef"));
     ASSERT_NE(f, nullptr);
     EXPECT_NEAR(tlflttdsimp_dcresp(f.get()), 0.5e-9, 1e-24);
     EXPECT_DOUBLE_EQ(tlflttdsimp_refdt(f.get()), t);
     // "PZ": zero list a, pole list b, matched without gain matching.
-    auto z = col({-1e9}), p = col({-1e9, -2e9});
+    auto z = column({-1e9}), p = column({-1e9, -2e9});
     Flt pzf(tlflt_rat_tdflt(z.get(), p.get(), fhalf, "PZ"));
     ASSERT_NE(pzf, nullptr);
-    mxcols::expect_near(coefficients(pzf.get(), false), {1, -std::exp(-1e9 * t)}, 1e-15);
+    mxfixture::expect_near(coefficients(pzf.get(), false), {1, -std::exp(-1e9 * t)}, 1e-15);
     EXPECT_EQ(tlflt_rat_tdflt(nullptr, d.get(), fhalf, "pz"), nullptr);
     EXPECT_EQ(tlflt_rat_tdflt(n.get(), d.get(), 0, nullptr), nullptr);
 }
@@ -345,7 +340,7 @@ TEST(PassiveEqualizer, BilinearImpulseTablesMatchScipy)
             "b,a=scipy.signal.bilinear([1," + num(c.wz) + "],[1," + num(c.wp) + "],fs=" +
             num(1 / t) + ")\nx=np.zeros(120); x[0]=1\nprint(*(scipy.signal.lfilter(b,a,x)/" +
             num(t) + "))");
-        mxcols::expect_near(column(table.get(), 1), want, 1e-12 / t);
+        mxfixture::expect_near(column(table.get(), 1), want, 1e-12 / t);
     }
     // No boost: the unit sample.
     Mx flat(tlflt_passeqtd(0, f, fhalf, 0));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlflt_2_pk.h"
 #include "tlfilt.h"
@@ -13,7 +13,7 @@
 namespace {
 
 using Mx = tl::owned<tlmx>;
-using mxcols::column;
+using mxfixture::column;
 using cd = std::complex<double>;
 const double kPi = 3.14159265358979323846;
 
