@@ -64,6 +64,9 @@ std::vector<std::string> Tables::files() const
 
 std::string Tables::write(const std::string &dir) const
 {
+    // Every value with the 17 significant digits that read back unchanged: the tables of two
+    // builds compare to the last bit.
+    tlsetLG12(17, nullptr);
     for (const Table &t : tables_) {
         std::vector<std::string> names;
         std::vector<const std::vector<double> *> columns;

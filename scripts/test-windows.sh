@@ -5,9 +5,11 @@
 #
 # 1. Each DLL exports AMI_Init, AMI_GetWave and AMI_Close only, and the DLLs and the host import
 #    only Windows system libraries.
-# 2. Our host, cross-built as a Windows program, loads each DLL in a fresh Wine prefix, runs the
-#    demo channel in both modes and reports exactly what the Linux host reports with the Linux
-#    model on the same input.
+# 2. The bad host calls (zorbik_contract, cross-built) each fail cleanly in every DLL.
+# 3. Our host, cross-built as a Windows program, runs the demo channel in both modes under Wine in
+#    a fresh prefix through the receiver, the transmitter and the whole link: it reports exactly
+#    what the Linux host reports with the Linux models on the same input, and the tables it
+#    writes (-o) equal the Linux host's to 1e-12 of each column's peak.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 arch=${1:?arch}
@@ -63,29 +65,62 @@ fi
 to_file() {
   local out=$1
   shift
-  "$@" >"$out" 2>&1
+  "$@" >"$out" 2>&1 || { tail -n 20 "$out" | sed 's/^/  | /'; return 1; }
 }
 
-# The host's report without the lines that name the files it loaded.
-report() { grep -v '^model ' "$1"; }
+# The host's report without the lines that name the files it loaded or wrote.
+report() { grep -v '^model \|^wrote ' "$1"; }
 
 host_exe="$build/host/zorbik_host.exe"
+contract_exe="$build/host/zorbik_contract.exe"
 linux_host="$linux_build/host/zorbik_host"
 check "host imports system libraries only" imports_system_only "$host_exe"
+check "contract program imports system libraries only" imports_system_only "$contract_exe"
 
 for model in ZORBIK_Rx ZORBIK_Tx; do
   dll="$build/$model.dll"
   [ -f "$dll" ] || continue
+  kind=$([ "$model" = ZORBIK_Rx ] && echo rx || echo tx)
   check "$model exports the entry points only" exports_only_entry_points "$dll"
   check "$model imports system libraries only" imports_system_only "$dll"
-  check "$model runs the demo under Wine" to_file "$tmp/win-$model.log" "$wine" "$host_exe" "$dll"
-  so="$linux_build/$model.so"
-  if [ -x "$linux_host" ] && [ -f "$so" ]; then
-    "$linux_host" "$so" >"$tmp/linux-$model.log" 2>&1 || true
-    check "$model reports what the Linux build reports" \
-      diff <(report "$tmp/linux-$model.log" | tr -d '\r') <(report "$tmp/win-$model.log" | tr -d '\r')
+  check "$model fails every bad host call cleanly" to_file "$tmp/contract-$model.log" \
+    "$wine" "$contract_exe" "$kind" "$dll"
+done
+
+# The host's arguments for a run through the models of a build: host_args RUN DIR SUFFIX.
+host_args() {
+  case $1 in
+    receiver) echo "$2/ZORBIK_Rx$3" ;;
+    transmitter) echo "-t $2/ZORBIK_Tx$3" ;;
+    link) echo "$2/ZORBIK_Rx$3 -t $2/ZORBIK_Tx$3" ;;
+  esac
+}
+needs() { # the models a run loads
+  case $1 in
+    receiver) echo ZORBIK_Rx ;;
+    transmitter) echo ZORBIK_Tx ;;
+    link) echo "ZORBIK_Rx ZORBIK_Tx" ;;
+  esac
+}
+
+for run in receiver transmitter link; do
+  present=1
+  for model in $(needs $run); do
+    [ -f "$build/$model.dll" ] || present=0
+  done
+  [ $present = 1 ] || continue
+  # shellcheck disable=SC2046 # the paths hold no blanks
+  win_out="$tmp/win-$run" linux_out="$tmp/linux-$run"
+  check "$run runs the demo under Wine" to_file "$tmp/win-$run.log" \
+    "$wine" "$host_exe" $(host_args $run "$build" .dll) -o "Z:${win_out//\//\\}"
+  if [ -x "$linux_host" ]; then
+    "$linux_host" $(host_args $run "$linux_build" .so) -o "$linux_out" >"$tmp/linux-$run.log" 2>&1 || true
+    check "$run reports what the Linux build reports" \
+      diff <(report "$tmp/linux-$run.log" | tr -d '\r') <(report "$tmp/win-$run.log" | tr -d '\r')
+    check "$run writes the Linux build's tables to 1e-12 of each column's peak" \
+      python3 "$root/scripts/compare-tables.py" "$linux_out" "$win_out" 1e-12
   else
-    echo "FAIL $arch $model: no Linux build in $linux_build to compare with"
+    echo "FAIL $arch $run: no Linux build in $linux_build to compare with"
     fail=1
   fi
 done

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -16,11 +17,18 @@
 
 namespace hostcall {
 
-// Standard output of a call, captured through a temporary file.
+// Standard output of a call, captured through a temporary file. Standard output is one for the
+// process: captures in several threads take turns, or one would restore another's file.
 struct StdoutCapture {
     int saved = -1;
     FILE *file = nullptr;
-    StdoutCapture()
+    std::unique_lock<std::mutex> turn;
+    static std::mutex &turns()
+    {
+        static std::mutex m;
+        return m;
+    }
+    StdoutCapture() : turn(turns())
     {
         std::fflush(stdout);
         file = std::tmpfile();
@@ -39,6 +47,7 @@ struct StdoutCapture {
         while ((n = std::fread(buf, 1, sizeof buf, file)) > 0)
             text.append(buf, n);
         std::fclose(file);
+        turn.unlock();
         return text;
     }
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "amihost.h"
+#include "badinput.h"
 #include "channel.h"
 #include "hostcall.h"
 #include "pyoracle.h"
@@ -261,61 +262,16 @@ TEST(RxHost, ConstantWaveStartsInSteadyState)
 // (0, a message, no instance, the impulse matrix as it was).
 TEST(RxHost, BadHostInputFailsCleanly)
 {
-    struct Case {
-        const char *name;
-        long rows;
-        double dt, bit_time;
-        const char *params;
-        bool handle = true;
-    };
-    const double bt = kLink.bit_time;
-    const Case cases[] = {
-        {"row_size 0", 0, kDt, bt, "(rx)"},
-        {"row_size negative", -5, kDt, bt, "(rx)"},
-        {"sample_interval 0", 64, 0.0, bt, "(rx)"},
-        {"sample_interval negative", 64, -kDt, bt, "(rx)"},
-        {"sample_interval NaN", 64, NAN, bt, "(rx)"},
-        {"bit_time 0", 64, kDt, 0.0, "(rx)"},
-        {"alf negative", 64, kDt, bt, "(rx (alf -1))"},
-        {"alf NaN", 64, kDt, bt, "(rx (alf nan))"},
-        {"n huge", 64, kDt, bt, "(rx (n 1T))"},
-        {"n one above its bound", 64, kDt, bt, "(rx (n 524289))"},
-        {"n NaN", 64, kDt, bt, "(rx (n nan))"},
-        {"fmax infinite", 64, kDt, bt, "(rx (fmax inf))"},
-        // Finite values whose arithmetic overflows: the equalizer or the output would not be finite.
-        {"fmax overflowing |w|^2", 64, kDt, bt, "(ZORBIK_Rx (fmax 3e153))"},
-        {"f0 overflowing w", 64, kDt, bt, "(ZORBIK_Rx (f0 1e308))"},
-        {"sample_interval of 1e-300", 64, 1e-300, bt, "(ZORBIK_Rx)"},
-        {"gain overflowing the output", 64, kDt, bt, "(ZORBIK_Rx (gain 1e305))"},
-        // A given string that is not a parameter tree is not taken for the defaults.
-        {"no outer parentheses", 64, kDt, bt, "ZORBIK_Rx (alf 6) (usegetwave 1)"},
-        {"closing parenthesis first", 64, kDt, bt, ")(ZORBIK_Rx (alf 6))"},
-        {"groups without a name", 64, kDt, bt, "(((("},
-        {"empty group", 64, kDt, bt, "()"},
-        {"comment only", 64, kDt, bt, "; (rx (usegetwave 1))"},
-        {"bytes", 64, kDt, bt, "\xff\xfe"},
-        {"usegetwave without a handle", 64, kDt, bt, "(rx (usegetwave 1))", false},
-        {"unwritable impout", 64, kDt, bt, "(rx (impout /nonexistent/dir/x.txt))"},
-        {"unwritable magphout", 64, kDt, bt, "(rx (magphout /nonexistent/m.txt))"},
-    };
-    for (const Case &c : cases) {
-        std::vector<double> in = channel(64);
-        InitResult r = init(in, c.rows, 0, c.params, true, c.handle, c.dt, c.bit_time);
-        EXPECT_EQ(r.rc, 0) << c.name;
-        EXPECT_EQ(r.impulse, in) << c.name;
-        EXPECT_EQ(r.memory, nullptr) << c.name;
-        EXPECT_TRUE(r.msg_set) << c.name;
+    for (const amihost::BadInput &c : amihost::bad_inputs("rx", kLink)) {
+        StdoutCapture cap;
+        std::string msg;
+        EXPECT_EQ(amihost::check_bad_input(rx(), c, kLink, &msg), "") << c.name;
         // What goes to msg is also printed.
-        EXPECT_NE(r.out.find(r.msg), std::string::npos) << c.name << ": " << r.msg;
+        EXPECT_NE(cap.finish().find(msg), std::string::npos) << c.name << ": " << msg;
     }
     // The illegal alf notice names the root parameter.
     InitResult a = init(channel(64), 64, 0, "(myrx (alf -1))");
     EXPECT_EQ(a.msg, "\n tesmunk: ABORT: equalizer filt config: illegal value for 'dbl' in 'myrx'\n");
-
-    // A NULL impulse matrix.
-    InitResult z = init({}, 64, 0, "(rx)");
-    EXPECT_EQ(z.rc, 0);
-    EXPECT_TRUE(z.msg_set);
 
     // Empty, blank or missing parameter strings take the defaults, as do readable ones with an
     // unterminated quote or group.
@@ -337,10 +293,9 @@ TEST(RxHost, BadHostInputFailsCleanly)
     std::vector<double> w(16, 1.0);
     EXPECT_EQ(rx().getwave(w.data(), 0, nullptr, nullptr, on.memory), 1);
     EXPECT_EQ(rx().getwave(nullptr, 16, nullptr, nullptr, on.memory), 0);
-    EXPECT_EQ(rx().getwave(w.data(), 16, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(w, std::vector<double>(16, 1.0));
     EXPECT_EQ(rx().close(on.memory), 1);
-    EXPECT_EQ(rx().close(nullptr), 1);
+    EXPECT_EQ(amihost::check_calls_without_instance(rx()), "");
 }
 
 // A gain near what a double can carry: a block whose output overflows is a failure, never 1 with

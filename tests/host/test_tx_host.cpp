@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "amihost.h"
+#include "badinput.h"
 #include "channel.h"
 #include "hostcall.h"
 #include "pyffenl.h"
@@ -514,70 +515,14 @@ TEST(TxHost, ReadsTapsFiles)
 // impulse matrix as it was and hands back no instance.
 TEST(TxHost, BadHostInputFailsCleanly)
 {
-    struct Case {
-        const char *name;
-        long rows;
-        double dt, bit_time;
-        std::string params;
-        bool handle = true;
-    };
-    const char *taps = "(t0 -0.2) (t1 0.6) (t2 -0.2)";
-    auto with = [&](const char *extra) { return std::string("(tx ") + taps + " " + extra + ")"; };
-    const double bt = kLink.bit_time;
-    const Case cases[] = {
-        {"row_size 0", 0, kDt, bt, with("")},
-        {"row_size negative", -5, kDt, bt, with("")},
-        {"sample_interval 0", 256, 0.0, bt, with("")},
-        {"sample_interval negative", 256, -kDt, bt, with("")},
-        {"sample_interval NaN", 256, NAN, bt, with("")},
-        {"bit_time 0", 256, kDt, 0.0, with("")},
-        {"bit_time below sample_interval", 256, kDt, 0.5 * kDt, with("")},
-        {"bit_time of too many samples", 256, 1e-15, 1.0, with("")},
-        {"unreadable parameters", 256, kDt, bt, "tx (t0 1)"},
-        {"unreadable parameters 2", 256, kDt, bt, ")(tx (t0 1))"},
-        {"t0 NaN", 256, kDt, bt, "(tx (t0 nan) (t1 0.6))"},
-        {"t1 infinite", 256, kDt, bt, "(tx (t0 0.1) (t1 inf))"},
-        {"offsetf NaN", 256, kDt, bt, with("(offsetf nan)")},
-        {"center_wt NaN", 256, kDt, bt, with("(center_wt nan)")},
-        {"scalef infinite", 256, kDt, bt, with("(scalef inf)")},
-        {"scalef overflowing the column", 256, kDt, bt, with("(scalef 1e308)")},
-        {"rc NaN", 256, kDt, bt, with("(rc nan)")},
-        {"rc huge", 256, kDt, bt, with("(rc 1)")},
-        {"max_boost NaN", 256, kDt, bt, with("(max_boost nan) (UseGetWave 1)")},
-        {"boost_states huge", 256, kDt, bt, with("(max_boost 0.1) (boost_states 1e12) (UseGetWave 1)")},
-        {"boost_states NaN", 256, kDt, bt, with("(boost_states nan)")},
-        {"min_conseq_states infinite", 256, kDt, bt, with("(min_conseq_states -inf)")},
-        {"refine_coeff exponent NaN", 256, kDt, bt, with("(refine_coeff 1 nan)")},
-        {"pre huge", 256, kDt, bt, "(tx (pre 99999999999))"},
-        {"ndfe huge", 256, kDt, bt, "(tx (ndfe 2000000000))"},
-        {"offsetf huge", 256, kDt, bt, "(tx (offsetf 1e300))"},
-        {"min_conseq_states huge", 256, kDt, bt, with("(min_conseq_states 1e300)")},
-        {"taps too small to normalise", 256, kDt, bt, "(tx (t0 1e-320))"},
-        {"taps too small to normalise, time-domain", 256, kDt, bt, "(tx (t0 1e-320) (UseGetWave 1))"},
-        {"UseGetWave without a handle", 256, kDt, bt, with("(UseGetWave 1)"), false},
-        {"unwritable qcoeffout", 256, kDt, bt, with("(qcoeffout /nonexistent/dir/q.txt)")},
-        {"unwritable pulseout", 256, kDt, bt, with("(pulseout /nonexistent/dir/p.txt)")},
-        {"unwritable pulsein", 256, kDt, bt, with("(pulsein /nonexistent/dir/p.txt)")},
-    };
-    for (const Case &c : cases) {
-        const std::vector<double> in = channel(256);
-        hostcall::Args a = args();
-        a.rows = c.rows;
-        a.dt = c.dt;
-        a.bit_time = c.bit_time;
-        a.with_handle = c.handle;
-        hostcall::Init r = init(in, c.params, a);
-        EXPECT_EQ(r.rc, 0) << c.name;
-        EXPECT_EQ(r.impulse, in) << c.name;
-        EXPECT_EQ(r.memory, nullptr) << c.name;
-        EXPECT_TRUE(r.msg_set) << c.name;
-        // Without msg: the same result, nothing to leave it in.
-        a.with_msg = false;
-        EXPECT_EQ(init(in, c.params, a).rc, 0) << c.name;
+    for (const amihost::BadInput &c : amihost::bad_inputs("tx", kLink)) {
+        hostcall::StdoutCapture cap;
+        EXPECT_EQ(amihost::check_bad_input(tx(), c, kLink), "") << c.name;
+        cap.finish();
     }
-    hostcall::Init z = init({}, with(""), args());
-    EXPECT_EQ(z.rc, 0);
-    EXPECT_TRUE(z.msg_set);
+    auto with = [](const char *extra) {
+        return std::string("(tx (t0 -0.2) (t1 0.6) (t2 -0.2) ") + extra + ")";
+    };
     // No taps can be designed on a response that is all zero.
     const std::vector<double> flat(64, 0.0);
     for (const char *p : {"(tx)", "(tx (UseGetWave 1))", "(tx (NormPulse 1))"}) {
@@ -630,10 +575,9 @@ TEST(TxHost, BadHostInputFailsCleanly)
     std::vector<double> w(16, 1.0);
     EXPECT_EQ(tx().getwave(w.data(), 0, nullptr, nullptr, on.memory), 1);
     EXPECT_EQ(tx().getwave(nullptr, 16, nullptr, nullptr, on.memory), 0);
-    EXPECT_EQ(tx().getwave(w.data(), 16, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(w, std::vector<double>(16, 1.0));
     EXPECT_EQ(tx().close(on.memory), 1);
-    EXPECT_EQ(tx().close(nullptr), 1);
+    EXPECT_EQ(amihost::check_calls_without_instance(tx()), "");
 }
 
 TEST(TxHost, WritesRequestedFiles)
