@@ -157,44 +157,37 @@ TEST(NetworkParameters, ConversionsMatchSkrf)
     expect_near(values(ys2.get()), from_pairs(want, 24, 4), 1e-12, "y2s");
 }
 
+// A^H Y A of 2 x 2 matrices by hand.
+CVec ahya(const cd (&a)[2][2], const cd (&y)[2][2])
+{
+    CVec out;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            cd acc = 0;
+            for (int k = 0; k < 2; ++k)
+                for (int l = 0; l < 2; ++l)
+                    acc += std::conj(a[k][i]) * y[k][l] * a[l][j];
+            out.push_back(acc);
+        }
+    return out;
+}
+
 TEST(NetworkParameters, PortTransformProduct)
 {
+    const cd Y[2][2] = {{cd(1, 1), 2}, {3, cd(4, -1)}};
+    Mx y = square(2, {Y[0][0], Y[0][1], Y[1][0], Y[1][1]});
     Mx a = square(2, {1.0, 2.0, 3.0, 4.0}, false);
-    Mx y = square(2, {cd(1, 1), 2, 3, cd(4, -1)});
     Mx r(tlmx_newlpk(2, 3, 0, nullptr));
     EXPECT_EQ(tlmx_atya(a.get(), y.get(), r.get()), nullptr);        // R of the wrong size
     EXPECT_EQ(tlmx_atya(a.get(), r.get(), nullptr), nullptr);        // Y not square
-    Mx p(tlmx_atya(a.get(), y.get(), nullptr));
-    ASSERT_TRUE(p);
-    // A^T Y A by hand (A real).
-    const cd Y[2][2] = {{cd(1, 1), 2}, {3, cd(4, -1)}};
-    const double A[2][2] = {{1, 2}, {3, 4}};
-    CVec full;
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) {
-            cd acc = 0;
-            for (int k = 0; k < 2; ++k)
-                for (int l = 0; l < 2; ++l)
-                    acc += A[k][i] * Y[k][l] * A[l][j];
-            full.push_back(acc);
-        }
-    expect_near(values(p.get()), full, 1e-15, "A^H Y A");
-
-    // A complex A: R defaults to its conjugate transpose.
+    // R defaults to the conjugate transpose of A, real or complex.
+    const cd A[2][2] = {{1, 2}, {3, 4}};
     const cd C[2][2] = {{cd(1, 2), cd(0, -1)}, {cd(3, 0.5), cd(-2, 1)}};
     Mx ac = square(2, {C[0][0], C[0][1], C[1][0], C[1][1]});
-    Mx pc(tlmx_atya(ac.get(), y.get(), nullptr));
-    ASSERT_TRUE(pc);
-    CVec hyh;
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) {
-            cd acc = 0;
-            for (int k = 0; k < 2; ++k)
-                for (int l = 0; l < 2; ++l)
-                    acc += std::conj(C[k][i]) * Y[k][l] * C[l][j];
-            hyh.push_back(acc);
-        }
-    expect_near(values(pc.get()), hyh, 1e-15, "A^H Y A, complex A");
+    Mx p(tlmx_atya(a.get(), y.get(), nullptr)), pc(tlmx_atya(ac.get(), y.get(), nullptr));
+    ASSERT_TRUE(p && pc);
+    expect_near(values(p.get()), ahya(A, Y), 1e-15, "A^H Y A");
+    expect_near(values(pc.get()), ahya(C, Y), 1e-15, "A^H Y A, complex A");
 }
 
 // A real fmx table in ri layout from frequencies and row-major matrices per frequency.
