@@ -228,9 +228,9 @@ TEST(HostTables, FlatEyesAreSampledInTheMiddleOfTheBit)
     }
 }
 
-// Without -o nothing is written; a directory that cannot be made is an error, before any model
-// runs.
-TEST(HostTables, WritesNothingWithoutADirectoryAndFailsOnOneItCannotMake)
+// Without -o nothing is written; a directory that cannot be made is an error before any model
+// runs, and a table that cannot be written one after the run.
+TEST(HostTables, WritesNothingWithoutADirectoryAndFailsWhereItCannotWrite)
 {
     TempDir tmp;
     const Exit plain = run(host_args({}), tmp.path);
@@ -245,6 +245,12 @@ TEST(HostTables, WritesNothingWithoutADirectoryAndFailsOnOneItCannotMake)
         EXPECT_NE(r.out.find("zorbik_host: "), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("AMI_Init"), std::string::npos) << r.out;
     }
+    // A table that cannot be written once the run is done (its name is taken by a directory).
+    fs::create_directories(tmp.path / "taken" / "summary.txt");
+    const Exit r = run(host_args({"-o", (tmp.path / "taken").string()}), tmp.path);
+    EXPECT_NE(r.status, 0);
+    const std::string taken = (tmp.path / "taken" / "summary.txt").string();
+    EXPECT_NE(r.out.find("zorbik_host: cannot write " + taken), std::string::npos) << r.out;
 }
 
 } // namespace

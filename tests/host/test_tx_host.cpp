@@ -542,12 +542,21 @@ TEST(TxHost, BadHostInputFailsCleanly)
         {"(tx (rc -1))", "(tx)"},
         {"(tx (max_boost -1) (boost_states 3))", "(tx)"},
         {"(tx (boost_states -3) (min_conseq_states -5))", "(tx)"},
+        {"", "(tx)"}, // empty or blank: the defaults
+        {" \t\r\n", "(tx)"},
+        {"(tx (t0 -0.2) (t1 0.6) (t2 -0.2)", "(tx (t0 -0.2) (t1 0.6) (t2 -0.2))"}, // unclosed
+        {"(tx (t0 -0.2) (t1 0.6) (t2 \"-0.2", "(tx (t0 -0.2) (t1 0.6) (t2 -0.2))"},
     };
     for (const Same &c : same) {
         hostcall::Init r = init(channel(256), c.params);
         EXPECT_EQ(r.rc, 1) << c.params << r.msg;
         EXPECT_EQ(r.impulse, init(channel(256), c.as).impulse) << c.params;
     }
+    std::vector<double> none = channel(256); // no parameter string at all: the defaults
+    EXPECT_EQ(tx().init(none.data(), 256, 0, kDt, kLink.bit_time, nullptr, nullptr, nullptr,
+                        nullptr),
+              1);
+    EXPECT_EQ(none, init(channel(256), "(tx)").impulse);
     hostcall::Init wide = init(channel(256), "(tx (center_wt 1e300))");
     EXPECT_EQ(wide.rc, 1) << wide.msg;
     for (double v : wide.impulse)

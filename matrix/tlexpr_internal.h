@@ -1,0 +1,81 @@
+/* Private helpers shared by the expression evaluators (tlexpr_*.cpp): the failure state,
+   nesting guard, built-in functions, double operators, operator items and iteration after a
+   callback. Not part of the library's interface. */
+#ifndef TLEXPR_INTERNAL_H
+#define TLEXPR_INTERNAL_H
+
+#include "tlexpr.h"
+#include "tltree.h"
+
+namespace tlexpr {
+
+/* Failure state of one evaluation: the message being built (handed to the caller or freed at
+   the end), and whether a failure occurred (also when no message could be made). */
+struct Status {
+    char *msg = nullptr;
+    bool failed = false;
+    int64_t depth = 0;
+
+    bool failed_now() const { return failed || msg; }
+    /* Records a failure; the first message stays, a later one is freed. */
+    void fail(char *text);
+    /* Appends the formatted text to the message (arg fills its one %s). */
+    void append(const char *format, const char *arg);
+    /* Gives the message to the caller's address, or frees it without one. */
+    void hand_over(char **msgp);
+};
+
+/* Counts one level of nesting for its lifetime; ok() is false, with a message, past
+   TLEXPR_MAXDEPTH. */
+class Nesting {
+public:
+    explicit Nesting(Status &st);
+    ~Nesting() { --st_.depth; }
+    Nesting(const Nesting &) = delete;
+    Nesting &operator=(const Nesting &) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    Status &st_;
+    bool ok_;
+};
+
+/* The built-in function of one real argument called name (any case), or NULL. */
+using RealFn = double (*)(double);
+RealFn builtin(const char *name);
+
+/* a op b for the double operators, by the operator's first character (see tlexpr.h). */
+double apply(double a, const char *op, double b);
+/* v truncated toward zero when it fits a 32-bit integer, else not a number. */
+double trunc_i32(double v);
+
+/* An operator item as the real evaluator classifies it: an operator string that is not a sign
+   followed by more characters. */
+bool is_operator(tlTreeItem *item);
+/* First character of the item's text, 0 without text. */
+int64_t opchar(tlTreeItem *item);
+/* The item after the operand at `it` (and after its argument sub-tree when a name is followed
+   by one): where the next operator stands. */
+tlTreeItem *after_operand(tlTreeItem *it);
+
+/* The last item a callback on `item` consumed, leaving the iterator at `iter`: iter when it is
+   item or follows it in the level, the level's last item when iter is NULL (it ran past the
+   end), item itself when iter lies anywhere else. */
+tlTreeItem *last_consumed(tlTreeItem *item, tlTreeItem *iter);
+
+/* New expression tree re-parsed from the item's print (see tlexpr.h), or NULL. */
+tlTree *reparse(void *item);
+
+/* Message texts. */
+extern const char kMsgCannotParse[];
+extern const char kMsgUnresolvedObj[];
+extern const char kMsgCannotResolve[];
+extern const char kMsgConditional[];
+extern const char kMsgElse[];
+
+/* 1 when the item's text is "if" in any case (kw "if"), likewise for "elseif" and "else". */
+bool is_keyword(tlTreeItem *item, const char *kw);
+
+} // namespace tlexpr
+
+#endif
