@@ -68,8 +68,10 @@ to_file() {
   "$@" >"$out" 2>&1 || { tail -n 20 "$out" | sed 's/^/  | /'; return 1; }
 }
 
-# The host's report without the lines that name the files it loaded or wrote.
-report() { grep -v '^model \|^wrote ' "$1"; }
+# The host's report without the lines that name the files it loaded or wrote, and without the
+# messages of qemu's user-mode emulator where it runs Wine's x86 side (the host's own failures
+# show in its exit status and its tables).
+report() { grep -v '^model \|^wrote \|^qemu: ' "$1"; }
 
 host_exe="$build/host/zorbik_host.exe"
 contract_exe="$build/host/zorbik_contract.exe"
