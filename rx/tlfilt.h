@@ -133,7 +133,7 @@ TLAPI tlflt_pass *tlflt_initpass(double a, double f);
    network or for fmax <= 0. */
 TLAPI tlmx *tlflt_passresp(tlflt_pass *network, double fmax, int64_t n);
 
-/* ---- Magnitude specifications and the PLL jitter transfer (tlfilt_designs.cpp) ------------ */
+/* ---- Magnitude targets and the PLL jitter transfer (tlfilt_designs.cpp) ------------------- */
 
 /* Sloped high-pass: level g = 10^(-A/20) up to f1 (f1 <= 0 means 0.1), then g (f / f1)^slope,
    held at cap (cap <= 0 means 1) once reached; n rows (n <= 99 means 1024) from 0 to fmax. The

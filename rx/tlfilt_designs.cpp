@@ -1,4 +1,4 @@
-/* Magnitude specifications made minimum phase (sloped high-pass, CTLE) and the second-order PLL
+/* Magnitude targets made minimum phase (sloped high-pass, CTLE) and the second-order PLL
    jitter transfer. */
 #include "tlfilt_internal.h"
 
