@@ -335,8 +335,8 @@ TEST(Polynomials, SparseFormsAndBounds)
     mxfixture::expect_columns(dense.get(), {{0, 0, 2}}, 0);
 
     auto c = column({1, 0, 3});
-    Mx sparse(tlflt_polyspec_2_sparse_poly(c.get(), 2, 3));
-    mxfixture::expect_columns(sparse.get(), {{1, 0, 3}, {2, 5, 8}}, 0);
+    Mx packed(tlflt_polyspec_2_sparse_poly(c.get(), 2, 3));
+    mxfixture::expect_columns(packed.get(), {{1, 0, 3}, {2, 5, 8}}, 0);
 
     // Powers that would index outside or allocate without bound are refused.
     const double big = double(TLFLT_MAX_POWER) + 1;
