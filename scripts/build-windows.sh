@@ -45,47 +45,48 @@ fetch_source() {
 triple_of() { [ "$1" = x64 ] && echo x86_64-w64-mingw32 || echo i686-w64-mingw32; }
 cpu_of() { [ "$1" = x64 ] && echo x86_64 || echo i686; }
 
-# FFTW, double precision only, static, no threads and no Fortran wrappers.
-build_fftw() {
-  local arch=$1 prefix=$2 src work
-  [ -f "$prefix/.fftw-$fftw_ver" ] && return 0
-  src=$(fetch_source fftw3 "$fftw_ver")
-  work="$cache/work/$arch/fftw3-$fftw_ver"
+# Builds a third-party library NAME once per architecture and version: Debian's source of PKG at
+# VER goes to BUILDER (source dir, work dir, install prefix, architecture) in a fresh work dir; a
+# marker in the prefix says it is installed.
+build_dep() {
+  local name=$1 pkg=$2 ver=$3 builder=$4 arch=$5 prefix=$6 src work
+  [ -f "$prefix/.$name-$ver" ] && return 0
+  src=$(fetch_source "$pkg" "$ver")
+  work="$cache/work/$arch/$pkg-$ver"
   rm -rf "$work" && mkdir -p "$work"
-  echo "building FFTW $fftw_ver for $arch"
+  echo "building $name $ver for $arch"
+  "$builder" "$src" "$work" "$prefix" "$arch"
+  rm -rf "$work"
+  touch "$prefix/.$name-$ver"
+}
+
+# FFTW, double precision only, static, no threads and no Fortran wrappers.
+fftw_builder() {
+  local src=$1 work=$2 prefix=$3 arch=$4
   (cd "$work" &&
     "$src/configure" --host="$(triple_of "$arch")" --prefix="$prefix" --enable-static \
       --disable-shared --disable-fortran --disable-threads --disable-doc CFLAGS=-O2 >configure.log &&
     make -j"$jobs" >make.log && make install >install.log)
-  rm -rf "$work"
-  touch "$prefix/.fftw-$fftw_ver"
 }
 
 # Reference LAPACK and BLAS, double and complex double only.
-build_lapack() {
-  local arch=$1 prefix=$2 src work
-  [ -f "$prefix/.lapack-$lapack_ver" ] && return 0
-  src=$(fetch_source lapack "$lapack_ver")
-  work="$cache/work/$arch/lapack-$lapack_ver"
-  rm -rf "$work" && mkdir -p "$work"
-  echo "building LAPACK $lapack_ver for $arch"
+lapack_builder() {
+  local src=$1 work=$2 prefix=$3 arch=$4
   cmake -S "$src" -B "$work" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$(cpu_of "$arch").cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
     -DBUILD_SHARED_LIBS=OFF -DBUILD_SINGLE=OFF -DBUILD_COMPLEX=OFF \
     -DBUILD_DOUBLE=ON -DBUILD_COMPLEX16=ON -DBUILD_TESTING=OFF -DCBLAS=OFF -DLAPACKE=OFF \
-    -DUSE_OPTIMIZED_BLAS=OFF -DTEST_FORTRAN_COMPILER=OFF >"$work.configure.log"
-  cmake --build "$work" -j "$jobs" >"$work.build.log"
+    -DUSE_OPTIMIZED_BLAS=OFF -DTEST_FORTRAN_COMPILER=OFF >"$work/configure.log"
+  cmake --build "$work" -j "$jobs" >"$work/build.log"
   cmake --install "$work" >/dev/null
-  rm -rf "$work" "$work.configure.log" "$work.build.log"
-  touch "$prefix/.lapack-$lapack_ver"
 }
 
 for arch in "${arches[@]}"; do
   prefix="$cache/$arch/fftw3-$fftw_ver-lapack-$lapack_ver"
   mkdir -p "$prefix"
-  build_fftw "$arch" "$prefix"
-  build_lapack "$arch" "$prefix"
+  build_dep fftw fftw3 "$fftw_ver" fftw_builder "$arch" "$prefix"
+  build_dep lapack lapack "$lapack_ver" lapack_builder "$arch" "$prefix"
 
   build="$root/build-win-$arch"
   cmake -S "$root" -B "$build" -G Ninja \

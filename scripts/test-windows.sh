@@ -61,17 +61,17 @@ else
 fi
 "$wine" wineboot -i >/dev/null 2>&1 || true
 
-# Runs a command with its output into a file: to_file FILE COMMAND...
+# Runs a command with its standard output into FILE and its standard error into FILE.err:
+# to_file FILE COMMAND... Wine's own processes share the standard error (and where qemu runs
+# Wine's x86 side, so do the emulator's messages), so only the standard output is compared.
 to_file() {
   local out=$1
   shift
-  "$@" >"$out" 2>&1 || { tail -n 20 "$out" | sed 's/^/  | /'; return 1; }
+  "$@" >"$out" 2>"$out.err" || { tail -n 20 "$out" "$out.err" | sed 's/^/  | /'; return 1; }
 }
 
-# The host's report without the lines that name the files it loaded or wrote, and without the
-# messages of qemu's user-mode emulator where it runs Wine's x86 side (the host's own failures
-# show in its exit status and its tables).
-report() { grep -v '^model \|^wrote \|^qemu: ' "$1"; }
+# The host's report without the lines that name the files it loaded or wrote.
+report() { grep -v '^model \|^wrote ' "$1"; }
 
 host_exe="$build/host/zorbik_host.exe"
 contract_exe="$build/host/zorbik_contract.exe"
@@ -116,7 +116,7 @@ for run in receiver transmitter link; do
   check "$run runs the demo under Wine" to_file "$tmp/win-$run.log" \
     "$wine" "$host_exe" $(host_args $run "$build" .dll) -o "Z:${win_out//\//\\}"
   if [ -x "$linux_host" ]; then
-    "$linux_host" $(host_args $run "$linux_build" .so) -o "$linux_out" >"$tmp/linux-$run.log" 2>&1 || true
+    "$linux_host" $(host_args $run "$linux_build" .so) -o "$linux_out" >"$tmp/linux-$run.log" 2>/dev/null || true
     check "$run reports what the Linux build reports" \
       diff <(report "$tmp/linux-$run.log" | tr -d '\r') <(report "$tmp/win-$run.log" | tr -d '\r')
     check "$run writes the Linux build's tables to 1e-12 of each column's peak" \
