@@ -68,9 +68,7 @@ TEST(OverlapAdd, StreamMatchesNumpyConvolution)
                                   "    print(*np.convolve(x, h))\n");
     const size_t full = n + 36;
     ASSERT_EQ(want.size(), 2 * full);
-    double peak = 0.0;
-    for (double v : want)
-        peak = std::max(peak, std::fabs(v));
+    const double peak = oracle::peak(want);
 
     const struct Case {
         const char *name;
