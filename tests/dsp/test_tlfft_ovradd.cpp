@@ -4,13 +4,13 @@
 #include <random>
 #include <string>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlfft.h"
 
 namespace {
 
-using namespace mxcols;
+using namespace mxfixture;
 using Filter = tl::owned<fftovradd>;
 
 Col random_col(size_t n, unsigned seed)

@@ -5,13 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlfft.h"
 
 namespace {
 
-using namespace mxcols;
+using namespace mxfixture;
 
 // Python list of columns.
 std::string py_columns(const std::vector<Col> &cols)

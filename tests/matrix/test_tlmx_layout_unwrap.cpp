@@ -5,16 +5,12 @@
 #include <cmath>
 #include <random>
 
-#include "mxtest.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 
 namespace {
 
-using mxfixture::cd;
-using mxfixture::make;
-using mxfixture::make_real;
-using mxfixture::values;
-using Mx = tl::owned<tlmx>;
+using namespace mxfixture;
 
 const double kPi = std::acos(-1.0);
 
@@ -25,14 +21,6 @@ tlmx *phases(const std::vector<double> &p)
     for (double x : p)
         v.emplace_back(1.0, x);
     return make(static_cast<int64_t>(p.size()), 1, v, true);
-}
-
-std::vector<double> phase_column(const tlmx *m, int64_t c)
-{
-    std::vector<double> out;
-    for (int64_t r = 0; r < m->rows; ++r)
-        out.push_back(_tlmx_peek(m, r, c).im);
-    return out;
 }
 
 TEST(MatrixUnwrap, WorkedCases)
@@ -49,7 +37,7 @@ TEST(MatrixUnwrap, WorkedCases)
     for (const Case &c : cases) {
         Mx m(phases(c.in));
         ASSERT_EQ(tlmx_unwrap(m.get(), 0), 1);
-        const std::vector<double> got = phase_column(m.get(), 0);
+        const std::vector<double> got = stored_column(m.get(), 0, true);
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_NEAR(got[i], c.want[i], 1e-15) << i;
             EXPECT_EQ(_tlmx_peek(m.get(), static_cast<int64_t>(i), 0).re, 1.0);
