@@ -15,6 +15,7 @@
 #include "channel.h"
 #include "hostcall.h"
 #include "pyoracle.h"
+#include "tmpdir.h"
 
 namespace {
 
@@ -244,9 +245,9 @@ TEST(RxHost, GetWaveFailsWhenItsOutputOverflows)
 
 TEST(RxHost, WritesRequestedFiles)
 {
-    char dir[] = "/tmp/zorbik_rx_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string d = dir;
+    tmpdir::TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string d = dir.path.string();
     std::string params = "(rx (alf 6) (f0 2g) (impin " + d + "/in.txt) (impout " + d +
                          "/out.txt) (magphout " + d + "/mp.txt))";
     hostcall::Init r = init(channel(128), params);
@@ -265,7 +266,6 @@ TEST(RxHost, WritesRequestedFiles)
     // "nil" in any case means no file.
     hostcall::Init n = init(channel(128), "(rx (impin NIL) (impout nil))");
     EXPECT_EQ(n.rc, 1);
-    rmdir(dir);
 }
 
 // The model carries its own FFT, LAPACK and C++ runtime.

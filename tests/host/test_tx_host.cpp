@@ -19,6 +19,7 @@
 #include "pyffenl.h"
 #include "pyoracle.h"
 #include "pyxtea.h"
+#include "tmpdir.h"
 
 namespace {
 
@@ -58,17 +59,7 @@ hostcall::Init init(const std::vector<double> &impulse, const std::string &param
 
 std::vector<double> channel(long rows = 1024) { return amihost::lossy_channel(kLink, rows); }
 
-// A temporary directory, removed with what it holds.
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char d[] = "/tmp/zorbik_tx_XXXXXX";
-        path = mkdtemp(d) ? d : "";
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string operator/(const char *name) const { return path + "/" + name; }
-};
+using tmpdir::TempDir;
 
 // The numbers of a numeric table file, row by row.
 std::vector<double> numbers(const std::string &path)

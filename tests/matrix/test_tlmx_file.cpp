@@ -18,6 +18,7 @@
 #include "tlparam.h"
 #include "tltext.h"
 #include "tltree.h"
+#include "tmpdir.h"
 
 namespace {
 
@@ -37,25 +38,10 @@ std::string slurp(const std::string &path)
 // A fresh path in a private temporary directory.
 class TmpDir : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/tlmx_file_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override
-    {
-        for (const std::string &p : made_)
-            std::remove(p.c_str());
-        rmdir(dir_.c_str());
-    }
-    std::string path(const char *name)
-    {
-        made_.push_back(dir_ + "/" + name);
-        return made_.back();
-    }
-    std::string dir_;
-    std::vector<std::string> made_;
+    void SetUp() override { ASSERT_FALSE(tmp_.path.empty()); }
+    std::string path(const char *name) const { return tmp_ / name; }
+    tmpdir::TempDir tmp_{"tlmx_file"};
+    const std::string dir_ = tmp_.path.string();
 };
 
 const char *kTouchstone = "## GHz S RI R 50\nfreq s11re s11im\n1e9 0.5 -0.1\n2G 0.4 -0.2\n";

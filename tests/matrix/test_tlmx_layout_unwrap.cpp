@@ -103,10 +103,7 @@ xi=np.linspace(0,2,5)
 m=np.interp(xi,x,abs(z)); p=np.interp(xi,x,np.unwrap(np.angle(z)))
 for a,b,c in zip(xi,m*np.cos(p),m*np.sin(p)): print(repr(a),repr(b),repr(c))
 )");
-    const std::vector<cd> got = values(r.get());
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_NEAR(got[i].real(), want[i], 1e-14) << i;
+    expect_near(reals(r.get()), want, 1e-14);
 
     // A negative axis is resampled as the value it is.
     Mx neg(make_real(2, 3, {-2, 1, 0, 2, 1, 0}));
@@ -148,10 +145,7 @@ m=interp1d(x,abs(z),fill_value="extrapolate")(xi)
 p=interp1d(x,np.unwrap(np.angle(z)),fill_value="extrapolate")(xi)
 for a,b,c in zip(xi,m*np.cos(p),m*np.sin(p)): print(repr(a),repr(b),repr(c))
 )");
-    const std::vector<cd> got = values(r.get());
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_NEAR(got[i].real(), want[i], 1e-14) << i;
+    expect_near(reals(r.get()), want, 1e-14);
 
     // n = 4, x = 1 samples at 0, 0.25, 0.5, 0.75.
     Mx r1(tlmx_unwrap_xtrapol_ri(t.get(), 4, 1.0));
