@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "amihost.h"
+#include "badinput.h"
 #include "channel.h"
 #include "pyoracle.h"
 
@@ -150,6 +151,19 @@ inline std::vector<std::vector<long>> schedules(long n, std::initializer_list<lo
         s.push_back(blocks);
     }
     return s;
+}
+
+// AMI_GetWave and AMI_Close with nothing to work on, on a time-domain instance (closed here): an
+// empty block is a success, a missing wave a failure that changes nothing; then the calls
+// without any instance.
+inline void expect_calls_with_nothing_to_work_on(const amihost::Model &m, void *memory)
+{
+    std::vector<double> w(16, 1.0);
+    EXPECT_EQ(m.getwave(w.data(), 0, nullptr, nullptr, memory), 1);
+    EXPECT_EQ(m.getwave(nullptr, 16, nullptr, nullptr, memory), 0);
+    EXPECT_EQ(w, std::vector<double>(16, 1.0));
+    EXPECT_EQ(m.close(memory), 1);
+    EXPECT_EQ(amihost::check_calls_without_instance(m), "");
 }
 
 // Two time-domain instances, made by make(0) and make(1) with different settings, give exactly

@@ -209,12 +209,7 @@ TEST(RxHost, BadHostInputFailsCleanly)
     EXPECT_NE(on.memory, nullptr);
 
     // AMI_GetWave and AMI_Close with nothing to work on.
-    std::vector<double> w(16, 1.0);
-    EXPECT_EQ(rx().getwave(w.data(), 0, nullptr, nullptr, on.memory), 1);
-    EXPECT_EQ(rx().getwave(nullptr, 16, nullptr, nullptr, on.memory), 0);
-    EXPECT_EQ(w, std::vector<double>(16, 1.0));
-    EXPECT_EQ(rx().close(on.memory), 1);
-    EXPECT_EQ(amihost::check_calls_without_instance(rx()), "");
+    hostcall::expect_calls_with_nothing_to_work_on(rx(), on.memory);
 }
 
 // A gain near what a double can carry: a block whose output overflows is a failure, never 1 with

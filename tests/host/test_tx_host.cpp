@@ -511,12 +511,7 @@ TEST(TxHost, BadHostInputFailsCleanly)
 
     // AMI_GetWave and AMI_Close with nothing to work on.
     hostcall::Init on = init(channel(64), with("(UseGetWave 1)"));
-    std::vector<double> w(16, 1.0);
-    EXPECT_EQ(tx().getwave(w.data(), 0, nullptr, nullptr, on.memory), 1);
-    EXPECT_EQ(tx().getwave(nullptr, 16, nullptr, nullptr, on.memory), 0);
-    EXPECT_EQ(w, std::vector<double>(16, 1.0));
-    EXPECT_EQ(tx().close(on.memory), 1);
-    EXPECT_EQ(amihost::check_calls_without_instance(tx()), "");
+    hostcall::expect_calls_with_nothing_to_work_on(tx(), on.memory);
 }
 
 TEST(TxHost, WritesRequestedFiles)
