@@ -132,10 +132,10 @@ tlmx *kept_copy(tlmx *m, double divisor)
 {
     const bool dense = tlmx_colsize(m) < 2;
     const int64_t rows = tlmx_rowsize(m);
-    tl::owned<tlmx> out(tlmx_newlpk(rows, 2, 0, nullptr));
+    double *c = nullptr, *p = nullptr;
+    tl::owned<tlmx> out(tl::new_column_pair(rows, &c, &p));
     if (!out)
         return nullptr;
-    double *c = _tlmx_colvec(out.get(), 0), *p = _tlmx_colvec(out.get(), 1);
     for (int64_t i = 0; i < rows; ++i) {
         int64_t k = i;
         if (!dense && !tlfltutl::power(tlmx_val(m, i, 1), &k))
@@ -431,12 +431,10 @@ tlmx *tlflttdsimp_zresp(tlflttdsimp *f, int64_t n)
         return nullptr;
     if (n < 1)
         n = 512;
-    tlmx *t = tlmx_newlpk(n, 2, 0, nullptr);
-    double *re = _tlmx_colvec(t, 0), *im = _tlmx_colvec(t, 1);
-    if (!re || !im) {
-        tlDestroy(t);
+    double *re = nullptr, *im = nullptr;
+    tlmx *t = tl::new_column_pair(n, &re, &im);
+    if (!t)
         return nullptr;
-    }
     for (int64_t i = 0; i < n; ++i) {
         const double w = double(i) * (22.0 / 7.0) / double(n);
         const cplx v = value(f, std::polar(1.0, -w));

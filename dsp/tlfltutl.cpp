@@ -328,24 +328,14 @@ tlmx *tlflt_polyadd(tlmx *p, tlmx *q)
     return tl::guarded(nullptr, [&] { return dense_op(p, q, tlfltutl::add); });
 }
 
-int64_t tlflt_ratfunc_add(tlmx *n1, tlmx *d1, tlmx *n2, tlmx *d2, tlmx **num, tlmx **den)
-{
-    clear(num);
-    clear(den);
-    if (!n1 && !n2)
-        return 0;
-    return tl::guarded(int64_t{0}, [&]() -> int64_t {
-        Poly rn, rd;
-        ratsum(tlfltutl::column(n1), tlfltutl::column(d1), tlfltutl::column(n2),
-               tlfltutl::column(d2), rn, rd);
-        const bool cmplx = any_cmplx({n1, d1, n2, d2});
-        give(num, tlfltutl::new_column(rn, cmplx));
-        give(den, tlfltutl::new_column(rd, cmplx));
-        return 1;
-    });
-}
+namespace {
 
-int64_t tlflt_sparse_ratfunc_add(tlmx *n1, tlmx *d1, tlmx *n2, tlmx *d2, tlmx **num, tlmx **den)
+/* N1/D1 + N2/D2 into num and den: each given polynomial read by `read` (false refuses it), a
+   missing one empty; the results made by `make`. 0 when both numerators are missing, a
+   polynomial is refused or memory runs out. */
+template <class Read, class Make>
+int64_t ratfunc_sum(tlmx *n1, tlmx *d1, tlmx *n2, tlmx *d2, tlmx **num, tlmx **den, Read read,
+                    Make make)
 {
     clear(num);
     clear(den);
@@ -355,14 +345,34 @@ int64_t tlflt_sparse_ratfunc_add(tlmx *n1, tlmx *d1, tlmx *n2, tlmx *d2, tlmx **
         Poly p[4];
         tlmx *in[4] = {n1, d1, n2, d2};
         for (int i = 0; i < 4; ++i)
-            if (in[i] && !tlfltutl::dense(in[i], p[i]))
+            if (in[i] && !read(in[i], p[i]))
                 return 0;
         Poly rn, rd;
         ratsum(p[0], p[1], p[2], p[3], rn, rd);
         const bool cmplx = any_cmplx({n1, d1, n2, d2});
-        give(num, tlfltutl::new_sparse(rn, kSparseThreshold, cmplx));
-        give(den, tlfltutl::new_sparse(rd, kSparseThreshold, cmplx));
+        give(num, make(rn, cmplx));
+        give(den, make(rd, cmplx));
         return 1;
+    });
+}
+
+} // namespace
+
+int64_t tlflt_ratfunc_add(tlmx *n1, tlmx *d1, tlmx *n2, tlmx *d2, tlmx **num, tlmx **den)
+{
+    return ratfunc_sum(
+        n1, d1, n2, d2, num, den,
+        [](tlmx *m, Poly &p) {
+            p = tlfltutl::column(m);
+            return true;
+        },
+        tlfltutl::new_column);
+}
+
+int64_t tlflt_sparse_ratfunc_add(tlmx *n1, tlmx *d1, tlmx *n2, tlmx *d2, tlmx **num, tlmx **den)
+{
+    return ratfunc_sum(n1, d1, n2, d2, num, den, tlfltutl::dense, [](const Poly &p, bool cmplx) {
+        return tlfltutl::new_sparse(p, kSparseThreshold, cmplx);
     });
 }
 

@@ -22,6 +22,20 @@ tlParam *append_sub(tlParam *p, tlParam *sub)
     return sub;
 }
 
+/* p's direct sub-parameter `name`, appended as made by `make` when p has none yet; p itself for
+   a name that is no name, NULL for a p that is no parameter or when the new one is refused. */
+template <class Make>
+tlParam *sub_of_name(tlParam *p, const char *name, Make make)
+{
+    if (!tlParamId(p))
+        return nullptr;
+    if (!is_name(name))
+        return p;
+    if (tlParam *found = tlParamFind1(p, name))
+        return found;
+    return append_sub(p, make());
+}
+
 /* The first string item after the id. */
 tlTreeItem *first_str_item(tlParam *p)
 {
@@ -43,13 +57,7 @@ bool replace_item(tlParam *p, tlTreeItem *old, tlTreeItem *rep)
 
 tlParam *tlParamAddSubParamType(tlParam *p, const char *name)
 {
-    if (!tlParamId(p))
-        return nullptr;
-    if (!is_name(name))
-        return p;
-    if (tlParam *found = tlParamFind1(p, name))
-        return found;
-    return append_sub(p, tlParamMake(name));
+    return sub_of_name(p, name, [&] { return tlParamMake(name); });
 }
 
 tlParam *tlParamAddSubParamTypeComparable(tlParam *p, const char *name, tlCompareFn params,
@@ -57,14 +65,10 @@ tlParam *tlParamAddSubParamTypeComparable(tlParam *p, const char *name, tlCompar
                                           tlCompareFn doubles, tlCompareFn complexes,
                                           tlCompareFn matrices)
 {
-    if (!tlParamId(p))
-        return nullptr;
-    if (!is_name(name))
-        return p;
-    if (tlParam *found = tlParamFind1(p, name))
-        return found;
-    return append_sub(p, tlParamMakeComparable(name, params, strings, objects, doubles,
-                                               complexes, matrices));
+    return sub_of_name(p, name, [&] {
+        return tlParamMakeComparable(name, params, strings, objects, doubles, complexes,
+                                     matrices);
+    });
 }
 
 tlParam *tlParamAddSubParamTypev(tlParam *p, const char *name1, ...)

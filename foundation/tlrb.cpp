@@ -128,27 +128,28 @@ void chain_unlink(tlRBNode *m)
         owner->last = m->left;
 }
 
-void rotate_left(tlRBNode **root, tlRBNode *x)
-{
-    tlRBNode *y = x->right;
-    x->right = y->left;
-    if (y->left)
-        y->left->parent = x;
-    y->parent = x->parent;
-    replace_child(root, x->parent, x, y);
-    y->left = x;
-    x->parent = y;
-}
+/* A side of a node: `same` the child link on that side, `opposite` the other. The balancing
+   steps below are written once for the left side and run mirrored for the right. */
+using Link = tlRBNode *tlRBNode::*;
+struct Side {
+    Link same;
+    Link opposite;
+};
+constexpr Side kLeft{&tlRBNode::left, &tlRBNode::right};
+constexpr Side kRight{&tlRBNode::right, &tlRBNode::left};
 
-void rotate_right(tlRBNode **root, tlRBNode *x)
+Side mirror(Side s) { return {s.opposite, s.same}; }
+
+/* Rotates x down to side s: x's opposite child takes x's place and holds x on side s. */
+void rotate(tlRBNode **root, tlRBNode *x, Side s)
 {
-    tlRBNode *y = x->left;
-    x->left = y->right;
-    if (y->right)
-        y->right->parent = x;
+    tlRBNode *y = x->*s.opposite;
+    x->*s.opposite = y->*s.same;
+    if (y->*s.same)
+        (y->*s.same)->parent = x;
     y->parent = x->parent;
     replace_child(root, x->parent, x, y);
-    y->right = x;
+    y->*s.same = x;
     x->parent = y;
 }
 
@@ -157,39 +158,22 @@ void insert_fixup(tlRBNode **root, tlRBNode *z)
     while (is_red(z->parent)) {
         tlRBNode *p = z->parent;
         tlRBNode *g = p->parent; /* exists: a red node is never the root */
-        if (p == g->left) {
-            tlRBNode *u = g->right;
-            if (is_red(u)) {
-                p->colour = u->colour = BLACK;
-                g->colour = RED;
-                z = g;
-                continue;
-            }
-            if (z == p->right) {
-                z = p;
-                rotate_left(root, z);
-                p = z->parent;
-            }
-            p->colour = BLACK;
+        const Side s = p == g->left ? kLeft : kRight;
+        tlRBNode *u = g->*s.opposite;
+        if (is_red(u)) {
+            p->colour = u->colour = BLACK;
             g->colour = RED;
-            rotate_right(root, g);
-        } else {
-            tlRBNode *u = g->left;
-            if (is_red(u)) {
-                p->colour = u->colour = BLACK;
-                g->colour = RED;
-                z = g;
-                continue;
-            }
-            if (z == p->left) {
-                z = p;
-                rotate_right(root, z);
-                p = z->parent;
-            }
-            p->colour = BLACK;
-            g->colour = RED;
-            rotate_left(root, g);
+            z = g;
+            continue;
         }
+        if (z == p->*s.opposite) {
+            z = p;
+            rotate(root, z, s);
+            p = z->parent;
+        }
+        p->colour = BLACK;
+        g->colour = RED;
+        rotate(root, g, mirror(s));
     }
     (*root)->colour = BLACK;
 }
@@ -198,55 +182,30 @@ void insert_fixup(tlRBNode **root, tlRBNode *z)
 void delete_fixup(tlRBNode **root, tlRBNode *x, tlRBNode *xparent)
 {
     while (x != *root && !is_red(x)) {
-        if (x == xparent->left) {
-            tlRBNode *w = xparent->right;
-            if (is_red(w)) {
-                w->colour = BLACK;
-                xparent->colour = RED;
-                rotate_left(root, xparent);
-                w = xparent->right;
-            }
-            if (!is_red(w->left) && !is_red(w->right)) {
-                w->colour = RED;
-                x = xparent;
-                xparent = x->parent;
-                continue;
-            }
-            if (!is_red(w->right)) {
-                w->left->colour = BLACK;
-                w->colour = RED;
-                rotate_right(root, w);
-                w = xparent->right;
-            }
-            w->colour = xparent->colour;
-            xparent->colour = BLACK;
-            w->right->colour = BLACK;
-            rotate_left(root, xparent);
-        } else {
-            tlRBNode *w = xparent->left;
-            if (is_red(w)) {
-                w->colour = BLACK;
-                xparent->colour = RED;
-                rotate_right(root, xparent);
-                w = xparent->left;
-            }
-            if (!is_red(w->left) && !is_red(w->right)) {
-                w->colour = RED;
-                x = xparent;
-                xparent = x->parent;
-                continue;
-            }
-            if (!is_red(w->left)) {
-                w->right->colour = BLACK;
-                w->colour = RED;
-                rotate_left(root, w);
-                w = xparent->left;
-            }
-            w->colour = xparent->colour;
-            xparent->colour = BLACK;
-            w->left->colour = BLACK;
-            rotate_right(root, xparent);
+        const Side s = x == xparent->left ? kLeft : kRight;
+        tlRBNode *w = xparent->*s.opposite;
+        if (is_red(w)) {
+            w->colour = BLACK;
+            xparent->colour = RED;
+            rotate(root, xparent, s);
+            w = xparent->*s.opposite;
         }
+        if (!is_red(w->left) && !is_red(w->right)) {
+            w->colour = RED;
+            x = xparent;
+            xparent = x->parent;
+            continue;
+        }
+        if (!is_red(w->*s.opposite)) {
+            (w->*s.same)->colour = BLACK;
+            w->colour = RED;
+            rotate(root, w, mirror(s));
+            w = xparent->*s.opposite;
+        }
+        w->colour = xparent->colour;
+        xparent->colour = BLACK;
+        (w->*s.opposite)->colour = BLACK;
+        rotate(root, xparent, s);
         x = *root;
     }
     if (x)

@@ -12,15 +12,24 @@ std::string tx_with(const char *extra)
     return std::string("(tx (t0 -0.2) (t1 0.6) (t2 -0.2) ") + extra + ")";
 }
 
-std::vector<BadInput> receiver_inputs(double dt, double bt)
+// The calls with a row_size, sample_interval or bit_time no model can work with; otherwise `rows`
+// rows and the given parameters.
+std::vector<BadInput> argument_inputs(long rows, double dt, double bt, const std::string &params)
 {
     return {
-        {"row_size 0", 0, dt, bt, "(rx)"},
-        {"row_size negative", -5, dt, bt, "(rx)"},
-        {"sample_interval 0", 64, 0.0, bt, "(rx)"},
-        {"sample_interval negative", 64, -dt, bt, "(rx)"},
-        {"sample_interval NaN", 64, NAN, bt, "(rx)"},
-        {"bit_time 0", 64, dt, 0.0, "(rx)"},
+        {"row_size 0", 0, dt, bt, params},
+        {"row_size negative", -5, dt, bt, params},
+        {"sample_interval 0", rows, 0.0, bt, params},
+        {"sample_interval negative", rows, -dt, bt, params},
+        {"sample_interval NaN", rows, NAN, bt, params},
+        {"bit_time 0", rows, dt, 0.0, params},
+    };
+}
+
+std::vector<BadInput> receiver_inputs(double dt, double bt)
+{
+    std::vector<BadInput> cases = argument_inputs(64, dt, bt, "(rx)");
+    cases.insert(cases.end(), {
         {"no impulse matrix", 64, dt, bt, "(rx)", true, false},
         {"alf negative", 64, dt, bt, "(rx (alf -1))"},
         {"alf NaN", 64, dt, bt, "(rx (alf nan))"},
@@ -43,18 +52,14 @@ std::vector<BadInput> receiver_inputs(double dt, double bt)
         {"usegetwave without a handle", 64, dt, bt, "(rx (usegetwave 1))", false},
         {"unwritable impout", 64, dt, bt, "(rx (impout /nonexistent/dir/x.txt))"},
         {"unwritable magphout", 64, dt, bt, "(rx (magphout /nonexistent/m.txt))"},
-    };
+    });
+    return cases;
 }
 
 std::vector<BadInput> transmitter_inputs(double dt, double bt)
 {
-    std::vector<BadInput> cases = {
-        {"row_size 0", 0, dt, bt, tx_with("")},
-        {"row_size negative", -5, dt, bt, tx_with("")},
-        {"sample_interval 0", 256, 0.0, bt, tx_with("")},
-        {"sample_interval negative", 256, -dt, bt, tx_with("")},
-        {"sample_interval NaN", 256, NAN, bt, tx_with("")},
-        {"bit_time 0", 256, dt, 0.0, tx_with("")},
+    std::vector<BadInput> cases = argument_inputs(256, dt, bt, tx_with(""));
+    cases.insert(cases.end(), {
         {"bit_time below sample_interval", 256, dt, 0.5 * dt, tx_with("")},
         {"bit_time of too many samples", 256, 1e-15, 1.0, tx_with("")},
         {"no impulse matrix", 256, dt, bt, tx_with(""), true, false},
@@ -85,7 +90,7 @@ std::vector<BadInput> transmitter_inputs(double dt, double bt)
         {"unwritable qcoeffout", 256, dt, bt, tx_with("(qcoeffout /nonexistent/dir/q.txt)")},
         {"unwritable pulseout", 256, dt, bt, tx_with("(pulseout /nonexistent/dir/p.txt)")},
         {"unwritable pulsein", 256, dt, bt, tx_with("(pulsein /nonexistent/dir/p.txt)")},
-    };
+    });
     // Tap designs need a few unit intervals of response.
     for (BadInput &c : cases)
         c.length = 256;

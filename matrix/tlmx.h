@@ -872,6 +872,9 @@ namespace tl {
 /* The complex form of m: m itself when it is complex (or NULL), else its (re, im) column pairs
    (tlmx_2c) made into `held`, which keeps them; NULL when they cannot be made. */
 tlmx *complex_view(tlmx *m, owned<tlmx> &held);
+/* New real lpk matrix of `rows` rows and two columns, with *first and *second at the values of
+   its columns 0 and 1; NULL (the pointers untouched) when it cannot be made. */
+tlmx *new_column_pair(int64_t rows, double **first, double **second) noexcept;
 } // namespace tl
 
 /* Columns as plain values, for computations that run over whole columns (not exported). */

@@ -122,17 +122,11 @@ tlmx *getlismx(tlstrm *s)
 {
     if (!s)
         return nullptr;
-    tlmx *m = nullptr;
-    if (!tl::guarded([&] {
-            tlstrm_rewind(s);
-            if (is_hspice_start(s)) {
-                std::vector<Row> rows;
-                tl::owned<tlTree> hdr;
-                if (read_blocks(s, rows, hdr))
-                    m = make_matrix(rows, hdr);
-            }
-        }))
-        m = nullptr;
-    tlstrm_rewind(s);
-    return m;
+    return tlmxfile::from_start<tlmx>(s, [&]() -> tlmx * {
+        if (!is_hspice_start(s))
+            return nullptr;
+        std::vector<Row> rows;
+        tl::owned<tlTree> hdr;
+        return read_blocks(s, rows, hdr) ? make_matrix(rows, hdr) : nullptr;
+    });
 }

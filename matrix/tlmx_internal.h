@@ -47,6 +47,9 @@ TL_END_DECLS
 #include <string_view>
 #include <vector>
 
+#include "tlguard.h"
+#include "tlstrm.h"
+
 /* C++ helpers of the table files and listings. */
 namespace tlmxfile {
 /* Next line of the stream (ends at LF or CR, empty lines skipped) into `line`; false at the end. */
@@ -55,6 +58,16 @@ bool next_line(struct tlstrm *s, std::string &line);
 void append_double(std::string &out, double x, const char *format);
 /* New memory stream / tlcalloc text holding `text`; NULL when memory is short. */
 struct tlstrm *to_stream(std::string_view text);
+/* What `read` (returning a new T or NULL) makes of the stream from its start; the stream is
+   rewound again afterwards. NULL when read throws. */
+template <class T, class Read>
+T *from_start(struct tlstrm *s, Read &&read)
+{
+    tlstrm_rewind(s);
+    T *result = tl::guarded(static_cast<T *>(nullptr), read);
+    tlstrm_rewind(s);
+    return result;
+}
 } // namespace tlmxfile
 
 /* C++ helpers of the network-parameter tables. */

@@ -109,6 +109,20 @@ tlmx *unwrapped_caph(tlmx *t, int64_t n, tlmx **first_out, tlmx **second_out)
     return c;
 }
 
+/* The last step of both: the new rows `samples` (axis, then magnitude and phase) as a ri table;
+   the unwrapped table and the samples then go to the outs that are given. NULL (the outs left
+   clear) when memory is short. */
+tlmx *ri_of_samples(tl::owned<tlmx> &caph, tl::owned<tlmx> &samples, tlmx **caph_out,
+                    tlmx **samples_out)
+{
+    tlmx *out = tlmx_convert_caph2ri(samples.get(), 1);
+    if (!out)
+        return nullptr;
+    give(caph_out, caph);
+    give(samples_out, samples);
+    return out;
+}
+
 } // namespace
 
 tlmx *_tlmx_unwrap_resample_ri(tlmx *t, int64_t n, tlmx **caph, tlmx **resampled)
@@ -128,12 +142,7 @@ tlmx *_tlmx_unwrap_resample_ri(tlmx *t, int64_t n, tlmx **caph, tlmx **resampled
         const tlcmplx a = _tlmx_colpredict(t, r, 0, p - static_cast<double>(r));
         _tlmx_store(s.get(), j, 0, {tlcmplx_mag(a), tlcmplx_ph(a)});
     }
-    tlmx *out = tlmx_convert_caph2ri(s.get(), 1);
-    if (!out)
-        return nullptr;
-    give(caph, c);
-    give(resampled, s);
-    return out;
+    return ri_of_samples(c, s, caph, resampled);
 }
 
 tlmx *tlmx_unwrap_resample_ri(tlmx *t, int64_t n)
@@ -165,12 +174,7 @@ tlmx *_tlmx_unwrap_xtrpol_ri(tlmx *t, int64_t n, double x, tlmx **caph, tlmx **s
                 return nullptr;
         }
     }
-    tlmx *out = tlmx_convert_caph2ri(q.get(), 1);
-    if (!out)
-        return nullptr;
-    give(caph, c);
-    give(samples, q);
-    return out;
+    return ri_of_samples(c, q, caph, samples);
 }
 
 tlmx *tlmx_unwrap_xtrapol_ri(tlmx *t, int64_t n, double x)

@@ -43,19 +43,34 @@ void dot_blanks(tlTree *t)
                 *p = '.';
 }
 
+enum class ValueLine { end, malformed, read };
+
+/* The next value line into `line`: its fields (`f`, viewing `line`) and its x. Malformed when it
+   has no x field. */
+ValueLine next_value_line(tlstrm *s, std::string &line, std::vector<std::string_view> &f,
+                          double &x)
+{
+    while (tlmxfile::next_line(s, line)) {
+        if (!is_value_line(line))
+            continue;
+        f = tl::split_tokens(line, "!", nullptr);
+        if (f.size() < 2)
+            return ValueLine::malformed;
+        x = tlspcatof(std::string(f[1]).c_str());
+        return ValueLine::read;
+    }
+    return ValueLine::end;
+}
+
 /* The header scan of getsimhdr, the stream positioned after the first line. */
 tlTree *scan_header(tlstrm *s)
 {
     tl::owned<tlTree> hdr;
     std::string line;
-    double x0 = 0.0;
-    while (tlmxfile::next_line(s, line)) {
-        if (!is_value_line(line))
-            continue;
-        std::vector<std::string_view> f = tl::split_tokens(line, "!", nullptr);
-        if (f.size() < 2)
-            return nullptr;
-        const double x = tlspcatof(std::string(f[1]).c_str());
+    std::vector<std::string_view> f;
+    double x = 0.0, x0 = 0.0;
+    ValueLine got;
+    while ((got = next_value_line(s, line, f, x)) == ValueLine::read) {
         if (!hdr) {
             x0 = x;
             hdr.reset(tlParamMake("Time"));
@@ -66,6 +81,8 @@ tlTree *scan_header(tlstrm *s)
         }
         tlParamAppendStr(hdr.get(), std::string(f.back()).c_str());
     }
+    if (got == ValueLine::malformed)
+        return nullptr;
     if (hdr)
         dot_blanks(hdr.get());
     return hdr.release();
@@ -82,15 +99,11 @@ bool convert(tlstrm *s, tlTree *hdr, std::string &out)
     }
     out += '\n';
     std::string line;
+    std::vector<std::string_view> f;
     bool first = true;
-    double xprev = 0.0;
-    while (tlmxfile::next_line(s, line)) {
-        if (!is_value_line(line))
-            continue;
-        std::vector<std::string_view> f = tl::split_tokens(line, "!", nullptr);
-        if (f.size() < 2)
-            return false;
-        const double x = tlspcatof(std::string(f[1]).c_str());
+    double x = 0.0, xprev = 0.0;
+    ValueLine got;
+    while ((got = next_value_line(s, line, f, x)) == ValueLine::read) {
         if (first || x != xprev) {
             out += '\n';
             tlmxfile::append_double(out, x, kExactFormat);
@@ -101,7 +114,7 @@ bool convert(tlstrm *s, tlTree *hdr, std::string &out)
         out += '\t';
         tlmxfile::append_double(out, v, kExactFormat);
     }
-    return true;
+    return got == ValueLine::end;
 }
 
 } // namespace
@@ -153,15 +166,8 @@ tlTree *getsimhdr(tlstrm *s)
 {
     if (!s)
         return nullptr;
-    tlTree *hdr = nullptr;
-    if (!tl::guarded([&] {
-            tlstrm_rewind(s);
-            if (has_sim_start(s))
-                hdr = scan_header(s);
-        }))
-        hdr = nullptr;
-    tlstrm_rewind(s);
-    return hdr;
+    return tlmxfile::from_start<tlTree>(
+        s, [&]() -> tlTree * { return has_sim_start(s) ? scan_header(s) : nullptr; });
 }
 
 tlstrm *getsimstrm(tlstrm *s)
@@ -169,13 +175,8 @@ tlstrm *getsimstrm(tlstrm *s)
     tl::owned<tlTree> hdr(getsimhdr(s));
     if (!hdr)
         return nullptr;
-    tlstrm *out = nullptr;
-    if (!tl::guarded([&] {
-            std::string text;
-            if (convert(s, hdr.get(), text))
-                out = tlmxfile::to_stream(text);
-        }))
-        out = nullptr;
-    tlstrm_rewind(s);
-    return out;
+    return tlmxfile::from_start<tlstrm>(s, [&]() -> tlstrm * {
+        std::string text;
+        return convert(s, hdr.get(), text) ? tlmxfile::to_stream(text) : nullptr;
+    });
 }

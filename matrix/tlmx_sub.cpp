@@ -33,6 +33,16 @@ double *_tlmx_colvec(tlmx *m, int64_t c)
     return static_cast<double *>(m->data) + c * m->rows * (m->cmplx ? 2 : 1);
 }
 
+tlmx *tl::new_column_pair(int64_t rows, double **first, double **second) noexcept
+{
+    tlmx *m = tlmx_newlpk(rows, 2, 0, nullptr);
+    if (!m)
+        return nullptr;
+    *first = _tlmx_colvec(m, 0);
+    *second = _tlmx_colvec(m, 1);
+    return m;
+}
+
 double *_tlmx_lpka(tlmx *m)
 {
     if (!_tlmx_convert(m, TLMX_LPK))

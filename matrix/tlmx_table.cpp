@@ -165,36 +165,35 @@ void store(Bracket b, int64_t *lo, int64_t *hi)
 
 /* ---- complex orders ---- */
 
-int64_t comparec(tlcmplx a, tlcmplx b)
+namespace {
+
+/* The orders' sign: 1 when b is the larger, -1 when a is, 0 otherwise (equal, or a NaN). */
+int64_t order(double a, double b)
 {
-    if (b.re > a.re)
+    if (b > a)
         return 1;
-    if (a.re > b.re)
-        return -1;
-    if (b.im > a.im)
-        return 1;
-    if (a.im > b.im)
+    if (a > b)
         return -1;
     return 0;
+}
+
+} // namespace
+
+int64_t comparec(tlcmplx a, tlcmplx b)
+{
+    if (const int64_t by_real = order(a.re, b.re))
+        return by_real;
+    return order(a.im, b.im);
 }
 
 int64_t comparecreal(tlcmplx a, tlcmplx b)
 {
-    if (b.re > a.re)
-        return 1;
-    if (a.re > b.re)
-        return -1;
-    return 0;
+    return order(a.re, b.re);
 }
 
 int64_t comparecmag(tlcmplx a, tlcmplx b)
 {
-    const double ma = tlcmplx_mag(a), mb = tlcmplx_mag(b);
-    if (mb > ma)
-        return 1;
-    if (ma > mb)
-        return -1;
-    return 0;
+    return order(tlcmplx_mag(a), tlcmplx_mag(b));
 }
 
 /* ---- lookups ---- */

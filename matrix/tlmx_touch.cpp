@@ -397,9 +397,7 @@ tlmx *tlmx_readristrm(tlstrm *s, int64_t dc)
 {
     if (!s)
         return nullptr;
-    tlmx *m = tl::guarded(nullptr, [&]() -> tlmx * { return read_network(s, dc); });
-    tlstrm_rewind(s);
-    return m;
+    return tlmxfile::from_start<tlmx>(s, [&] { return read_network(s, dc); });
 }
 
 /* ---- Shared with the conversions ---- */

@@ -234,28 +234,34 @@ void _tlxycdelete(tlxyc *curve, tlxycpair *p)
     tlRBDeleteHandle(curve->points, p->handle);
 }
 
-void _tlxyctrim(tlxyc *curve, tlcmplx limit)
+namespace {
+
+/* Deletes the points met from one end of the curve (`end`, then `inward` point by point) for as
+   long as their x lies `beyond` the limit. */
+void trim_end(tlxyc *curve, tlcmplx limit, tlxycpair *(*end)(tlxyc *, tlRBNode **),
+              tlxycpair *(*inward)(tlRBNode **), bool (*beyond)(tlcmplx, tlcmplx))
 {
     tlRBNode *h = nullptr;
-    tlxycpair *p = _tlxycfirst(curve, &h);
-    while (p && before(p->x, limit)) {
-        tlxycpair *next = _tlxycnext(&h);
+    tlxycpair *p = end(curve, &h);
+    while (p && beyond(p->x, limit)) {
+        tlxycpair *following = inward(&h);
         _tlxycdelete(curve, p);
-        p = next;
+        p = following;
     }
+}
+
+} // namespace
+
+void _tlxyctrim(tlxyc *curve, tlcmplx limit)
+{
+    trim_end(curve, limit, _tlxycfirst, _tlxycnext, before);
 }
 
 void _tlxyctrimr(tlxyc *curve, double limit) { _tlxyctrim(curve, {limit, 0.0}); }
 
 void _tlxyctrimtail(tlxyc *curve, tlcmplx limit)
 {
-    tlRBNode *h = nullptr;
-    tlxycpair *p = _tlxyclast(curve, &h);
-    while (p && after(p->x, limit)) {
-        tlxycpair *prev = _tlxycprev(&h);
-        _tlxycdelete(curve, p);
-        p = prev;
-    }
+    trim_end(curve, limit, _tlxyclast, _tlxycprev, after);
 }
 
 void _tlxyctrimrtail(tlxyc *curve, double limit) { _tlxyctrimtail(curve, {limit, 0.0}); }

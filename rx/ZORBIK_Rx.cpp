@@ -157,10 +157,10 @@ void stdmsg(double snrgain, char **msg)
 /* Table K: row i holds (i * sample_interval, sample i of the host's column). */
 tlmx *impulse_table(const double *column, int64_t rows, double sample_interval)
 {
-    tlmx *k = tlmx_newlpk(rows, 2, 0, nullptr);
+    double *t = nullptr, *v = nullptr;
+    tlmx *k = tl::new_column_pair(rows, &t, &v);
     if (!k)
         return nullptr;
-    double *t = _tlmx_colvec(k, 0), *v = _tlmx_colvec(k, 1);
     for (int64_t i = 0; i < rows; ++i) {
         t[i] = static_cast<double>(i) * sample_interval;
         v[i] = column[i];

@@ -1,25 +1,14 @@
 /* ZORBIK_Rx: the receiver model, a first-order pole/zero linear equalizer driven by a channel
-   simulator through AMI_Init, AMI_GetWave and AMI_Close. Besides the entry points this header
-   declares the model's own pieces, for its tests. */
+   simulator through AMI_Init, AMI_GetWave and AMI_Close. Besides the entry points (ami.h) this
+   header declares the model's own pieces, for its tests. */
 #ifndef ZORBIK_RX_H
 #define ZORBIK_RX_H
 
 #include <stdint.h>
+#include "ami.h"
 #include "tlblkflt.h"
-#include "tlexport.h"
 #include "tlmx.h"
 #include "tlparam.h"
-
-TL_BEGIN_DECLS
-
-TLAPI long AMI_Init(double *impulse_matrix, long row_size, long aggressors, double sample_interval,
-                    double bit_time, char *AMI_parameters_in, char **AMI_parameters_out,
-                    void **AMI_memory_handle, char **msg);
-TLAPI long AMI_GetWave(double *wave, long wave_size, double *clock_times,
-                       char **AMI_parameters_out, void *AMI_memory);
-TLAPI long AMI_Close(void *AMI_memory);
-
-TL_END_DECLS
 
 /* The receiver instance handed to the host in time-domain mode. */
 typedef struct amirx_mem {

@@ -161,10 +161,10 @@ tlmx *amirx_filter(tlmx *input, tlmx *eq, double step)
     if (!tlblkflt_add(f.get(), xv, xrows))
         return nullptr;
     const int64_t rows = tlmx_rowsize(input);
-    tlmx *out = tlmx_newlpk(rows, 2, 0, nullptr);
+    double *t = nullptr, *y = nullptr;
+    tlmx *out = tl::new_column_pair(rows, &t, &y);
     if (!out)
         return nullptr;
-    double *t = _tlmx_colvec(out, 0), *y = _tlmx_colvec(out, 1);
     for (int64_t i = 0; i < rows; ++i) {
         t[i] = tlmx_val(input, i, 0);
         y[i] = i < xrows ? xv[i] : 0.0;

@@ -273,10 +273,10 @@ tlmx *tlflt_getratzresp(tlmx *matrix, int64_t n)
 {
     if (n < 1)
         n = 512;
-    tlmx *t = tlmx_newlpk(n, 2, 0, nullptr);
+    double *re = nullptr, *im = nullptr;
+    tlmx *t = tl::new_column_pair(n, &re, &im);
     if (!t)
         return nullptr;
-    double *re = _tlmx_colvec(t, 0), *im = _tlmx_colvec(t, 1);
     for (int64_t i = 0; i < n; ++i) {
         double w = static_cast<double>(i) * TLFLT_PI / static_cast<double>(n);
         tlcmplx h = ratpolyval(matrix, tlcmplx_exp({0.0, -w}));

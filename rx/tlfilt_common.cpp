@@ -8,12 +8,10 @@ tlmx *finite_rational(const double *num, const double *den, int64_t rows)
     for (int64_t k = 0; k < rows; ++k)
         if (!isfinite(num[k]) || !isfinite(den[k]))
             return nullptr;
-    tlmx *m = tlmx_newlpk(rows, 2, 0, nullptr);
-    double *n = _tlmx_colvec(m, 0), *d = _tlmx_colvec(m, 1);
-    if (!n || !d) {
-        tlDestroy(m);
+    double *n = nullptr, *d = nullptr;
+    tlmx *m = tl::new_column_pair(rows, &n, &d);
+    if (!m)
         return nullptr;
-    }
     for (int64_t k = 0; k < rows; ++k) {
         n[k] = num[k];
         d[k] = den[k];

@@ -12,12 +12,10 @@ namespace {
 template <class Magnitude>
 tlmx *magnitude_table(int64_t n, double top, Magnitude &&mag)
 {
-    tlmx *t = tlmx_newlpk(n, 2, 0, nullptr);
-    double *f = _tlmx_colvec(t, 0), *m = _tlmx_colvec(t, 1);
-    if (!f || !m) {
-        tlDestroy(t);
+    double *f = nullptr, *m = nullptr;
+    tlmx *t = tl::new_column_pair(n, &f, &m);
+    if (!t)
         return nullptr;
-    }
     const double df = top / static_cast<double>(n - 1);
     for (int64_t i = 0; i < n; ++i) {
         f[i] = static_cast<double>(i) * df;

@@ -42,12 +42,10 @@ tlmx *gettdimp(tlfilttd *filter, double dt, double tmax)
         !tldbl2i64(tmax / dt + 1e-9, 0, TLFLT_MAX_POINTS - 1, &last))
         return nullptr;
     const int64_t n = last + 1;
-    tlmx *table = tlmx_newlpk(n, 2, 0, nullptr);
-    double *t = _tlmx_colvec(table, 0), *h = _tlmx_colvec(table, 1);
-    if (!t || !h) {
-        tlDestroy(table);
+    double *t = nullptr, *h = nullptr;
+    tlmx *table = tl::new_column_pair(n, &t, &h);
+    if (!table)
         return nullptr;
-    }
     for (int64_t i = 0; i < n; ++i) {
         t[i] = static_cast<double>(i) * dt;
         h[i] = tlfilttd_y(filter, t[i], i == 0 ? 1.0 : 0.0);

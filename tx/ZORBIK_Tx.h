@@ -1,14 +1,14 @@
 /* ZORBIK_Tx: the transmitter model, a three-tap FFE with tap limits and quantisation, an RC
    roll-off and a pattern-dependent boost, driven by a channel simulator through AMI_Init,
-   AMI_GetWave and AMI_Close. Besides the entry points this header declares the model's own
-   pieces, one section per source file:
-     the entry points ................................ ZORBIK_Tx.cpp
+   AMI_GetWave and AMI_Close. Besides the entry points (ami.h, defined in ZORBIK_Tx.cpp) this
+   header declares the model's own pieces, one section per source file:
      the instance and the pattern-dependent boost ... ZORBIK_Tx_inst.cpp
      tap limits, normalisation and quantisation ..... ZORBIK_Tx_taps.cpp */
 #ifndef ZORBIK_TX_H
 #define ZORBIK_TX_H
 
 #include <stdint.h>
+#include "ami.h"
 #include "tlblkflt.h"
 #include "tlexport.h"
 #include "tlmx.h"
@@ -17,14 +17,6 @@
 #include "tlrrlst.h"
 
 TL_BEGIN_DECLS
-
-/* The entry points (ZORBIK_Tx.cpp): IBIS-AMI signatures, 1 for success and 0 for failure. */
-TLAPI long AMI_Init(double *impulse_matrix, long row_size, long aggressors, double sample_interval,
-                    double bit_time, char *AMI_parameters_in, char **AMI_parameters_out,
-                    void **AMI_memory_handle, char **msg);
-TLAPI long AMI_GetWave(double *wave, long wave_size, double *clock_times,
-                       char **AMI_parameters_out, void *AMI_memory);
-TLAPI long AMI_Close(void *AMI_memory);
 
 /* ------------------------------------------------------------------------------------------ */
 /* The instance and the pattern-dependent boost (ZORBIK_Tx_inst.cpp)                          */
