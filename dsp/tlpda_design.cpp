@@ -230,11 +230,10 @@ tlmx *modimp(tlmx *x, tlmx *w, int64_t nffe, int64_t k, int64_t c)
     return y.release();
 }
 
-} // namespace
-
-tlmx *_tlpda_ffedfelmscoeff4(tlmx *p, int64_t spu, int64_t offset, int64_t nffe, int64_t ndfe,
-                             tlmx **eq, double cw, int64_t npre, int64_t normalise,
-                             double *snrgain, int64_t impwin)
+/* The entry of a design: NULL for no pulse or spu < 1, else the outs cleared and run_design()
+   run; NULL when it throws. */
+template <class Design>
+tlmx *design_entry(tlmx *p, int64_t spu, tlmx **eq, double *snrgain, Design &&run_design)
 {
     if (!p || spu < 1)
         return nullptr;
@@ -242,7 +241,16 @@ tlmx *_tlpda_ffedfelmscoeff4(tlmx *p, int64_t spu, int64_t offset, int64_t nffe,
         *eq = nullptr;
     if (snrgain)
         *snrgain = 0.0;
-    return tl::guarded(static_cast<tlmx *>(nullptr), [&] {
+    return tl::guarded(static_cast<tlmx *>(nullptr), run_design);
+}
+
+} // namespace
+
+tlmx *_tlpda_ffedfelmscoeff4(tlmx *p, int64_t spu, int64_t offset, int64_t nffe, int64_t ndfe,
+                             tlmx **eq, double cw, int64_t npre, int64_t normalise,
+                             double *snrgain, int64_t impwin)
+{
+    return design_entry(p, spu, eq, snrgain, [&] {
         return design4(p, spu, offset, nffe, ndfe, eq, cw, npre, normalise, snrgain, impwin);
     });
 }
@@ -264,13 +272,7 @@ tlmx *_tlpda_ffedfelmscoeff2(tlmx *p, int64_t spu, int64_t offset, int64_t nffe,
 tlmx *_tlpda_ffedfelmscoeff(tlmx *p, int64_t spu, int64_t offset, int64_t nffe, int64_t ndfe,
                             tlmx **eq, int64_t npre, int64_t normalise, double *snrgain)
 {
-    if (!p || spu < 1)
-        return nullptr;
-    if (eq)
-        *eq = nullptr;
-    if (snrgain)
-        *snrgain = 0.0;
-    return tl::guarded(static_cast<tlmx *>(nullptr), [&] {
+    return design_entry(p, spu, eq, snrgain, [&] {
         return design(p, spu, offset, nffe, ndfe, eq, npre, normalise, snrgain);
     });
 }
