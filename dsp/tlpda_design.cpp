@@ -74,10 +74,7 @@ void byproducts(tlmx *p, tlmx *response, int64_t spu, tlmx **eq, double *snrgain
         const double g = tlsnr_pul(response, spu) / tlsnr_pul(p, spu);
         *snrgain = isfinite(g) ? g : 0.0;
     }
-    if (eq)
-        *eq = response;
-    else
-        tlDestroy(response);
+    tl::give(eq, response);
 }
 
 /* The design matrix of _tlpda_ffedfelmscoeff4: FFE column j holds p delayed by j unit
