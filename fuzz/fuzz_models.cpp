@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "channel.h"
+#include "modelparams.h"
 
 // Weak: a model being built may not have every entry point yet.
 extern "C" {
@@ -36,15 +37,7 @@ __attribute__((weak)) long AMI_Close(void *AMI_memory);
 
 namespace {
 
-const char *const kNames[] = {
-    // transmitter
-    "fwd", "nffe", "pre", "offsetf", "pulsein", "pulseout", "TapsToFile", "TapsFromFile",
-    "qcoeffout", "noautoscale", "UseGetWave", "UseNormCoeffOff", "OptimizePulse", "qffe_dec",
-    "lffe_abs", "scalef", "ami_xtalk_mode", "t0", "t1", "t2", "ndfe", "center_wt", "NormPulse",
-    "refine_coeff", "ndfeout", "rc", "max_boost", "boost_states", "min_conseq_states",
-    // receiver
-    "alf", "f0", "fmax", "n", "profile", "full_ifft", "magphout", "impin", "impout", "gain",
-    "usegetwave"};
+using fuzzparams::kNames;
 
 // Only the nonexistent directory's path holds a '/': nothing is written outside the working
 // directory.

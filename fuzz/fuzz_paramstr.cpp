@@ -6,19 +6,12 @@
 
 #include <string>
 
+#include "modelparams.h"
 #include "tlparam.h"
 
 namespace {
 
-const char *const kNames[] = {
-    // transmitter
-    "fwd", "nffe", "pre", "offsetf", "pulsein", "pulseout", "TapsToFile", "TapsFromFile",
-    "qcoeffout", "noautoscale", "UseGetWave", "UseNormCoeffOff", "OptimizePulse", "qffe_dec",
-    "lffe_abs", "scalef", "ami_xtalk_mode", "t0", "t1", "t2", "ndfe", "center_wt", "NormPulse",
-    "refine_coeff", "ndfeout", "rc", "max_boost", "boost_states", "min_conseq_states",
-    // receiver
-    "alf", "f0", "fmax", "n", "profile", "full_ifft", "magphout", "impin", "impout", "gain",
-    "usegetwave"};
+using fuzzparams::kNames;
 
 size_t walk_values(tlParam *p)
 {

@@ -1,5 +1,5 @@
 // Matrices for the tests, built from columns or from row-major values, and read back the same
-// ways.
+// ways; and a library object that counts its destruction.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -93,6 +93,26 @@ inline std::vector<cd> values(const tlmx *m)
     return v;
 }
 
+// Real parts of the row-major values, read without making elements.
+inline std::vector<double> reals(const tlmx *m)
+{
+    std::vector<double> out;
+    for (const cd &z : values(m))
+        out.push_back(z.real());
+    return out;
+}
+
+// Column c as stored (its imaginary parts with imag), read without making elements.
+inline Col stored_column(const tlmx *m, int64_t c, bool imag = false)
+{
+    Col out;
+    for (int64_t r = 0; r < m->rows; ++r) {
+        const tlcmplx z = _tlmx_peek(m, r, c);
+        out.push_back(imag ? z.im : z.re);
+    }
+    return out;
+}
+
 // Interleaved (re, im) pairs of row-major values: the oracle's input.
 inline std::vector<double> interleaved(const std::vector<cd> &v)
 {
@@ -137,6 +157,24 @@ inline Col ramp(size_t n, double a, double b)
     for (size_t i = 0; i < n; ++i)
         v[i] = std::sin(a * double(i) + b) + 0.25 * std::cos(b * double(i * i));
     return v;
+}
+
+// A library object that counts its destruction: stands in for caches, trees and companions.
+struct Probe {
+    tlObj hdr;
+    int *destroyed;
+};
+inline void probe_destroy(void *obj)
+{
+    Probe *p = static_cast<Probe *>(obj);
+    ++*p->destroyed;
+    tl::free_record(p);
+}
+inline Probe *probe(int *counter)
+{
+    Probe *p = tl::new_obj<Probe>(probe_destroy);
+    p->destroyed = counter;
+    return p;
 }
 
 } // namespace mxfixture

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -72,6 +74,23 @@ std::string list(const std::vector<double> &v)
         s += buf;
     }
     return s + "]";
+}
+
+std::vector<double> Numbers::take(size_t n)
+{
+    std::vector<double> part;
+    if (at_ <= all_.size() && n <= all_.size() - at_)
+        part.assign(all_.begin() + static_cast<long>(at_), all_.begin() + static_cast<long>(at_ + n));
+    at_ += n;
+    return part;
+}
+
+double peak(const std::vector<double> &v)
+{
+    double p = 0.0;
+    for (double x : v)
+        p = std::max(p, std::fabs(x));
+    return p;
 }
 
 } // namespace oracle

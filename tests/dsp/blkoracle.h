@@ -64,13 +64,7 @@ inline std::vector<Stream> make(const std::vector<Case> &cases)
     return out;
 }
 
-inline double peak(const std::vector<double> &v)
-{
-    double p = 0;
-    for (double a : v)
-        p = std::max(p, std::fabs(a));
-    return p;
-}
+using oracle::peak;
 
 // Largest difference of got[0..n) from want[from..from+n), relative to want's peak.
 inline double rel_error(const double *got, const std::vector<double> &want, size_t from, size_t n)

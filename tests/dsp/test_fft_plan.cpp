@@ -35,18 +35,10 @@ struct Buffer {
     }
 };
 
-double max_abs(const std::vector<double> &v)
-{
-    double m = 0;
-    for (double x : v)
-        m = std::max(m, std::fabs(x));
-    return m;
-}
-
 /* Rounding of an n-point FFT grows like log2(n) times the largest magnitude involved. */
 void expect_close(const double *got, const std::vector<double> &want, int64_t n, const char *what)
 {
-    const double tol = 2 * 2.2e-16 * std::log2(2.0 * n) * std::max(1.0, max_abs(want));
+    const double tol = 2 * 2.2e-16 * std::log2(2.0 * n) * std::max(1.0, oracle::peak(want));
     double worst = 0;
     for (size_t i = 0; i < want.size(); ++i)
         worst = std::max(worst, std::fabs(got[i] - want[i]));
@@ -75,16 +67,9 @@ std::vector<OracleCase> oracle_cases()
           "    z = rng.standard_normal(n) + 1j * rng.standard_normal(n)\n"
           "    out(x); out(scipy.fftpack.rfft(x)); out(scipy.fftpack.irfft(x) * n)\n"
           "    out(inter(z)); out(inter(np.fft.fft(z))); out(inter(np.fft.ifft(z) * n))\n";
-    std::vector<double> v = oracle::run(py.str());
+    oracle::Numbers v(oracle::run(py.str()));
     std::vector<OracleCase> cases;
-    size_t at = 0;
-    auto take = [&](int64_t count) {
-        std::vector<double> part;
-        if (at + count <= v.size())
-            part.assign(v.begin() + at, v.begin() + at + count);
-        at += count;
-        return part;
-    };
+    auto take = [&](int64_t count) { return v.take(static_cast<size_t>(count)); };
     for (int64_t n : sizes) {
         OracleCase c{n, {}, {}, {}, {}, {}, {}};
         c.x = take(n);
@@ -95,7 +80,7 @@ std::vector<OracleCase> oracle_cases()
         c.ifft = take(2 * n);
         cases.push_back(std::move(c));
     }
-    EXPECT_EQ(at, v.size());
+    EXPECT_EQ(v.left(), 0);
     return cases;
 }
 

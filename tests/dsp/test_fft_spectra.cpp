@@ -140,15 +140,8 @@ TEST(FftArray, MatchesNumpy)
           "    out(x); out(inter(z))\n"
           "    for X in (np.fft.fft(x), np.fft.ifft(x), np.fft.fft(z), np.fft.ifft(z)):\n"
           "        out(inter(X)); out(power(X))\n";
-    std::vector<double> v = oracle::run(py.str());
-    size_t at = 0;
-    auto next = [&](size_t count) {
-        std::vector<double> part;
-        if (at + count <= v.size())
-            part.assign(v.begin() + at, v.begin() + at + count);
-        at += count;
-        return part;
-    };
+    oracle::Numbers v(oracle::run(py.str()));
+    auto next = [&](int64_t count) { return v.take(static_cast<size_t>(count)); };
     for (int64_t n : sizes) {
         const std::vector<double> x = next(n), z = next(2 * n);
         const std::vector<double> *input[] = {&x, &x, &z, &z};
@@ -165,7 +158,7 @@ TEST(FftArray, MatchesNumpy)
             tlfree(power);
         }
     }
-    EXPECT_EQ(at, v.size());
+    EXPECT_EQ(v.left(), 0);
 }
 
 /* Columns of real, complex and sparse matrices against numpy, with the flags the result gets. */

@@ -4,13 +4,13 @@
 #include <random>
 #include <string>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlfft.h"
 
 namespace {
 
-using namespace mxcols;
+using namespace mxfixture;
 using Filter = tl::owned<fftovradd>;
 
 Col random_col(size_t n, unsigned seed)
@@ -68,9 +68,7 @@ TEST(OverlapAdd, StreamMatchesNumpyConvolution)
                                   "    print(*np.convolve(x, h))\n");
     const size_t full = n + 36;
     ASSERT_EQ(want.size(), 2 * full);
-    double peak = 0.0;
-    for (double v : want)
-        peak = std::max(peak, std::fabs(v));
+    const double peak = oracle::peak(want);
 
     const struct Case {
         const char *name;

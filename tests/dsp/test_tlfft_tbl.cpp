@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlfft.h"
 #include "tlfft_internal.h"
 
 namespace {
 
-using namespace mxcols;
+using namespace mxfixture;
 
 TEST(TableFft, ForwardPaddingContinuesTheAxisWithZeros)
 {

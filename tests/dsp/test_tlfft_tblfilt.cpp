@@ -5,13 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlfft.h"
 
 namespace {
 
-using namespace mxcols;
+using namespace mxfixture;
 
 // Python list of columns.
 std::string py_columns(const std::vector<Col> &cols)
@@ -100,9 +100,7 @@ TEST(TableFilter, MatchesNumpyOnTheCommonStep)
             const auto first = want.begin() + long(at + 1);
             at += 1 + b * size_t(c.datacols + 1);
             ASSERT_LE(at, want.size());
-            double peak = 0.0;
-            for (auto v = first + long(b); v != want.begin() + long(at); ++v)
-                peak = std::max(peak, std::fabs(*v));
+            const double peak = oracle::peak(Col(first + long(b), want.begin() + long(at)));
             for (int k = 0; k <= c.datacols; ++k)
                 expect_near(column(y.get(), k),
                             Col(first + long(size_t(k) * b), first + long(size_t(k + 1) * b)),

@@ -7,18 +7,13 @@
 #include <vector>
 
 #include "tlparam.h"
+#include "tltext.h"
 
 namespace {
 
 using Param = tl::owned<tlParam>;
 
-std::string nopp(void *item)
-{
-    char *text = tlTreePrint_nopp(item);
-    std::string s = text ? text : "<null>";
-    tlfree(text);
-    return s;
-}
+using tltext::nopp;
 
 Param read(const char *text) { return Param(tlParamReadStr(text)); }
 

@@ -12,15 +12,11 @@
 #include "tlmem.h"
 #include "tlobj.h"
 #include "tlspctof.h"
+#include "tltext.h"
 
 namespace {
 
-std::string take(char *p)
-{
-    std::string s = p ? p : "<null>";
-    tlfree(p);
-    return s;
-}
+using tltext::take;
 
 TEST(EngNumbers, ScaleLetterAnywhereInTheText)
 {

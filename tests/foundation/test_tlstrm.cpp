@@ -10,6 +10,7 @@
 
 #include "tlmem.h"
 #include "tlstrm.h"
+#include "tltext.h"
 
 namespace {
 
@@ -35,12 +36,7 @@ std::string drain(tlstrm *s)
     return out;
 }
 
-std::string take(char *p)
-{
-    std::string s = p ? p : "<null>";
-    tlfree(p);
-    return s;
-}
+using tltext::take;
 
 std::string temp_path(const char *name)
 {

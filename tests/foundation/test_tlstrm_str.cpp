@@ -7,17 +7,13 @@
 
 #include "tlmem.h"
 #include "tlstrm.h"
+#include "tltext.h"
 
 namespace {
 
 const char *kNull = "<null>";
 
-std::string take(char *p)
-{
-    std::string s = p ? p : kNull;
-    tlfree(p);
-    return s;
-}
+using tltext::take;
 
 int sign(int64_t v) { return (v > 0) - (v < 0); }
 

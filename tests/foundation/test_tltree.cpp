@@ -6,27 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "tltext.h"
 #include "tltree.h"
 
 namespace {
 
 using Tree = tl::owned<tlTree>;
 
-std::string nopp(void *item)
-{
-    char *text = tlTreePrint_nopp(item);
-    std::string s = text ? text : "<null>";
-    tlfree(text);
-    return s;
-}
+using tltext::nopp;
 
 Tree read(const char *text) { return Tree(tlTreeReadStr(text)); }
 
 std::string strings_in_order(tlTree *t)
 {
     std::string out;
-    tlTreeItem *h = nullptr;
-    for (char *s = tlTreeFirstStr(t, &h); s; s = tlTreeNextStr(&h))
+    for (const std::string &s : tltext::strings(t))
         out += s;
     return out;
 }

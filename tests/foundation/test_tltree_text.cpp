@@ -10,20 +10,16 @@
 
 #include "tlparam.h"
 #include "tlstrm.h"
+#include "tltext.h"
 #include "tltree.h"
 
 namespace {
 
 using Tree = tl::owned<tlTree>;
 
-std::string take(char *text)
-{
-    std::string s = text ? text : "<null>";
-    tlfree(text);
-    return s;
-}
+using tltext::nopp;
+using tltext::take;
 
-std::string nopp(void *item) { return take(tlTreePrint_nopp(item)); }
 std::string read_nopp(const std::string &text)
 {
     Tree t(tlTreeReadStr(text.c_str()));

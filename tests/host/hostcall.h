@@ -6,14 +6,20 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <cstdio>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "amihost.h"
+#include "badinput.h"
+#include "channel.h"
+#include "pyoracle.h"
 
 namespace hostcall {
 
@@ -74,6 +80,16 @@ struct Args {
     bool with_handle = true;
 };
 
+// The arguments of a host on the link: its sample interval and bit time, with the aggressors.
+inline Args on_link(const amihost::Link &link, long aggressors = 0)
+{
+    Args a;
+    a.aggressors = aggressors;
+    a.dt = link.sample_interval();
+    a.bit_time = link.bit_time;
+    return a;
+}
+
 inline Init init(const amihost::Model &m, std::vector<double> impulse, const std::string &params,
                  const Args &a)
 {
@@ -113,12 +129,81 @@ inline std::vector<double> getwave(const amihost::Model &m, void *memory, std::v
     return wave;
 }
 
-inline double peak(const std::vector<double> &v)
+using oracle::peak;
+
+// Block schedules over a wave of n samples: one block; single samples with an empty block; empty
+// blocks before one too long; blocks of each length; and `random` schedules of sizes drawn from
+// 0 to 3000 with the seed.
+inline std::vector<std::vector<long>> schedules(long n, std::initializer_list<long> lengths,
+                                                int random, unsigned seed)
 {
-    double p = 0;
-    for (double x : v)
-        p = std::max(p, std::abs(x));
-    return p;
+    std::vector<std::vector<long>> s = {{n}, {1, 1, 1, 0, 5}, {0, 0, 3000}};
+    for (long l : lengths)
+        s.push_back(std::vector<long>(static_cast<size_t>(n / l), l));
+    std::mt19937 gen(seed);
+    for (int k = 0; k < random; ++k) {
+        std::vector<long> blocks;
+        for (long left = n; left > 0;) {
+            long b = std::min<long>(left, std::uniform_int_distribution<long>(0, 3000)(gen));
+            blocks.push_back(b);
+            left -= b;
+        }
+        s.push_back(blocks);
+    }
+    return s;
+}
+
+// AMI_GetWave and AMI_Close with nothing to work on, on a time-domain instance (closed here): an
+// empty block is a success, a missing wave a failure that changes nothing; then the calls
+// without any instance.
+inline void expect_calls_with_nothing_to_work_on(const amihost::Model &m, void *memory)
+{
+    std::vector<double> w(16, 1.0);
+    EXPECT_EQ(m.getwave(w.data(), 0, nullptr, nullptr, memory), 1);
+    EXPECT_EQ(m.getwave(nullptr, 16, nullptr, nullptr, memory), 0);
+    EXPECT_EQ(w, std::vector<double>(16, 1.0));
+    EXPECT_EQ(m.close(memory), 1);
+    EXPECT_EQ(amihost::check_calls_without_instance(m), "");
+}
+
+// Two time-domain instances, made by make(0) and make(1) with different settings, give exactly
+// what each gives alone, whether the host interleaves their blocks (of `block` samples) or runs
+// them on threads of their own.
+inline void expect_independent_instances(const amihost::Model &m,
+                                         const std::function<Init(int)> &make,
+                                         const std::vector<double> &wave, long block)
+{
+    const std::vector<long> blocks(wave.size() / static_cast<size_t>(block) + 1, block);
+    auto alone = [&](int k) {
+        Init r = make(k);
+        EXPECT_EQ(r.rc, 1);
+        std::vector<double> out = getwave(m, r.memory, wave, blocks);
+        m.close(r.memory);
+        return out;
+    };
+    const std::vector<double> want[2] = {alone(0), alone(1)};
+    ASSERT_NE(want[0], want[1]);
+
+    Init a = make(0);
+    Init b = make(1);
+    std::vector<double> wa = wave, wb = wave;
+    for (size_t at = 0; at < wave.size(); at += static_cast<size_t>(block)) {
+        long len = static_cast<long>(std::min<size_t>(static_cast<size_t>(block), wave.size() - at));
+        EXPECT_EQ(m.getwave(wa.data() + at, len, nullptr, nullptr, a.memory), 1);
+        EXPECT_EQ(m.getwave(wb.data() + at, len, nullptr, nullptr, b.memory), 1);
+    }
+    m.close(a.memory);
+    m.close(b.memory);
+    EXPECT_EQ(wa, want[0]);
+    EXPECT_EQ(wb, want[1]);
+
+    std::vector<double> threaded[2];
+    std::thread t0([&] { threaded[0] = alone(0); });
+    std::thread t1([&] { threaded[1] = alone(1); });
+    t0.join();
+    t1.join();
+    EXPECT_EQ(threaded[0], want[0]);
+    EXPECT_EQ(threaded[1], want[1]);
 }
 
 // The shared libraries that the model needs at run time (ldd) beyond the C library, libm,

@@ -19,6 +19,7 @@
 #include "tlmx.h"
 #include "tlobj.h"
 #include "tltree.h"
+#include "tmpdir.h"
 
 namespace {
 
@@ -61,19 +62,7 @@ Exit run(const std::vector<std::string> &argv, const fs::path &cwd)
     return r;
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        char d[] = "/tmp/zorbik_tables_XXXXXX";
-        path = mkdtemp(d) ? d : "";
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using tmpdir::TempDir;
 
 // A table read back with the library's reader: its columns by header name.
 std::map<std::string, std::vector<double>> read_table(const fs::path &path)

@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <random>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "channel.h"
 #include "hostcall.h"
 #include "pyoracle.h"
+#include "tmpdir.h"
 
 namespace {
 
@@ -29,35 +28,23 @@ amihost::Model &rx()
 }
 
 using hostcall::StdoutCapture;
-
-struct InitResult {
-    long rc = -1;
-    std::vector<double> impulse; // the matrix after the call
-    void *memory = nullptr;
-    std::string msg;
-    bool msg_set = false;        // the model left a text in msg
-    std::string out;             // what it printed
-};
+using hostcall::peak;
 
 const amihost::Link kLink;
 const double kDt = kLink.sample_interval();
 
-InitResult init(std::vector<double> impulse, long rows, long aggressors, const std::string &params,
-                bool with_msg = true, bool with_handle = true, double dt = kDt,
-                double bit_time = kLink.bit_time)
+hostcall::Init init(const std::vector<double> &impulse, const std::string &params,
+                    const hostcall::Args &a = hostcall::on_link(kLink))
 {
-    InitResult r;
-    std::string p = params;
-    char *msg = nullptr;
-    char *pout = nullptr;
-    StdoutCapture cap;
-    r.rc = rx().init(impulse.empty() ? nullptr : impulse.data(), rows, aggressors, dt, bit_time,
-                     p.data(), &pout, with_handle ? &r.memory : nullptr, with_msg ? &msg : nullptr);
-    r.out = cap.finish();
-    r.msg_set = msg != nullptr;
-    r.msg = amihost::take_message(msg);
-    r.impulse = std::move(impulse);
-    return r;
+    return hostcall::init(rx(), impulse, params, a);
+}
+
+// The same call without msg.
+hostcall::Init init_quiet(const std::vector<double> &impulse, const std::string &params)
+{
+    hostcall::Args a = hostcall::on_link(kLink);
+    a.with_msg = false;
+    return init(impulse, params, a);
 }
 
 std::vector<double> channel(long rows = 1024) { return amihost::lossy_channel(kLink, rows); }
@@ -68,32 +55,6 @@ double sum(const std::vector<double> &v, size_t n)
     for (size_t i = 0; i < n && i < v.size(); ++i)
         s += v[i];
     return s;
-}
-
-double peak(const std::vector<double> &v)
-{
-    double p = 0;
-    for (double x : v)
-        p = std::max(p, std::fabs(x));
-    return p;
-}
-
-// Runs AMI_GetWave over the wave cut at the given block sizes (the rest in one block).
-std::vector<double> getwave(void *memory, std::vector<double> wave, const std::vector<long> &blocks)
-{
-    size_t at = 0;
-    for (long b : blocks) {
-        if (at + static_cast<size_t>(b) > wave.size())
-            break;
-        EXPECT_EQ(rx().getwave(wave.data() + at, b, nullptr, nullptr, memory), 1);
-        at += static_cast<size_t>(b);
-    }
-    if (at < wave.size()) {
-        EXPECT_EQ(rx().getwave(wave.data() + at, static_cast<long>(wave.size() - at), nullptr,
-                               nullptr, memory),
-                  1);
-    }
-    return wave;
 }
 
 TEST(RxHost, StatisticalDcGainFollowsAttenuationAndGain)
@@ -112,7 +73,7 @@ TEST(RxHost, StatisticalDcGainFollowsAttenuationAndGain)
     const long rows = 16384;
     std::vector<double> in = channel(rows);
     for (const Case &c : cases) {
-        InitResult r = init(in, rows, 0, c.params);
+        hostcall::Init r = init(in, c.params);
         ASSERT_EQ(r.rc, 1) << c.params << r.out;
         EXPECT_FALSE(r.msg_set) << c.params;
         EXPECT_NEAR(sum(r.impulse, rows) / sum(in, rows), c.dc, 1e-9 * c.dc) << c.params;
@@ -126,7 +87,7 @@ TEST(RxHost, CrosstalkColumnsAreUntouched)
     for (int a = 1; a <= 2; ++a)
         for (long i = 0; i < rows; ++i)
             m.push_back(std::sin(0.01 * i * a) * 1e9);
-    InitResult r = init(m, rows, 2, "(rx (alf 6) (f0 2g))");
+    hostcall::Init r = init(m, "(rx (alf 6) (f0 2g))", hostcall::on_link(kLink, 2));
     ASSERT_EQ(r.rc, 1);
     for (size_t i = rows; i < m.size(); ++i)
         ASSERT_EQ(r.impulse[i], m[i]) << i;
@@ -137,7 +98,7 @@ TEST(RxHost, BannerReportsTheSnrGain)
 {
     const long rows = 1024;
     std::vector<double> in = channel(rows);
-    InitResult r = init(in, rows, 0, "(rx (alf 8) (f0 3g))");
+    hostcall::Init r = init(in, "(rx (alf 8) (f0 3g))");
     ASSERT_EQ(r.rc, 1);
     EXPECT_NE(r.out.find("*     ZORBIK_Rx equalizer                            *\n"),
               std::string::npos);
@@ -154,7 +115,7 @@ print(repr(snr(y)/snr(x))))");
     EXPECT_NEAR(printed, want[0], 1e-5 * want[0]); // %lg keeps 6 digits
 
     // Without msg: no banner, the same equalized response.
-    InitResult q = init(in, rows, 0, "(rx (alf 8) (f0 3g))", false);
+    hostcall::Init q = init_quiet(in, "(rx (alf 8) (f0 3g))");
     ASSERT_EQ(q.rc, 1);
     EXPECT_EQ(q.out.find("snrgain"), std::string::npos);
     EXPECT_EQ(q.impulse, r.impulse);
@@ -172,31 +133,17 @@ TEST(RxHost, GetWaveMatchesStatisticalPathForAnyBlockSchedule)
     wave.insert(wave.begin(), rest.begin(), rest.end());
     const long n = static_cast<long>(wave.size());
 
-    InitResult stat = init(wave, n, 0, params);
+    hostcall::Init stat = init(wave, params);
     ASSERT_EQ(stat.rc, 1);
     const double tol = 1e-12 * peak(stat.impulse);
 
-    std::mt19937 rng(7);
-    std::vector<std::vector<long>> schedules = {{n}, {1, 1, 1, 0, 5}, {0, 0, 3000}};
-    for (long l : {1023L, 1024L, 1025L, 4095L, 4096L, 4097L})
-        schedules.push_back(std::vector<long>(static_cast<size_t>(n / l), l));
-    for (int s = 0; s < 4; ++s) {
-        std::vector<long> blocks;
-        for (long left = n; left > 0;) {
-            long b = std::min<long>(left, std::uniform_int_distribution<long>(0, 3000)(rng));
-            blocks.push_back(b);
-            left -= b;
-        }
-        schedules.push_back(blocks);
-    }
-    for (const auto &blocks : schedules) {
-        InitResult td = init(channel(512), 512, 0,
-                             std::string(params).insert(std::string(params).size() - 1,
-                                                        " (usegetwave 1)"));
+    for (const auto &blocks :
+         hostcall::schedules(n, {1023, 1024, 1025, 4095, 4096, 4097}, 4, 7)) {
+        hostcall::Init td = init(channel(512), amihost::with_getwave(params));
         ASSERT_EQ(td.rc, 1);
         ASSERT_NE(td.memory, nullptr);
         EXPECT_EQ(td.impulse, channel(512)); // the host's impulse is left as it was
-        std::vector<double> out = getwave(td.memory, wave, blocks);
+        std::vector<double> out = hostcall::getwave(rx(), td.memory, wave, blocks);
         EXPECT_EQ(rx().close(td.memory), 1);
         double worst = 0;
         for (long i = 0; i < n; ++i)
@@ -213,46 +160,18 @@ TEST(RxHost, InstancesAreIndependent)
     std::vector<double> wave = amihost::channel_waveform(kLink, bits, channel(512));
     const char *params[2] = {"(rx (alf 6) (f0 2g) (usegetwave 1))",
                              "(rx (alf 12) (f0 4g) (gain 3) (usegetwave True))"};
-    auto alone = [&](int k) {
-        InitResult r = init(channel(256), 256, 0, params[k]);
-        EXPECT_EQ(r.rc, 1);
-        std::vector<double> out = getwave(r.memory, wave, std::vector<long>(10, 700));
-        rx().close(r.memory);
-        return out;
-    };
-    std::vector<double> want[2] = {alone(0), alone(1)};
-    ASSERT_NE(want[0], want[1]);
-
-    InitResult a = init(channel(256), 256, 0, params[0]);
-    InitResult b = init(channel(256), 256, 0, params[1]);
-    std::vector<double> wa = wave, wb = wave;
-    for (size_t at = 0; at < wave.size(); at += 700) {
-        long len = static_cast<long>(std::min<size_t>(700, wave.size() - at));
-        EXPECT_EQ(rx().getwave(wa.data() + at, len, nullptr, nullptr, a.memory), 1);
-        EXPECT_EQ(rx().getwave(wb.data() + at, len, nullptr, nullptr, b.memory), 1);
-    }
-    rx().close(a.memory);
-    rx().close(b.memory);
-    EXPECT_EQ(wa, want[0]);
-    EXPECT_EQ(wb, want[1]);
-
-    std::vector<double> threaded[2];
-    std::thread t0([&] { threaded[0] = alone(0); });
-    std::thread t1([&] { threaded[1] = alone(1); });
-    t0.join();
-    t1.join();
-    EXPECT_EQ(threaded[0], want[0]);
-    EXPECT_EQ(threaded[1], want[1]);
+    hostcall::expect_independent_instances(
+        rx(), [&](int k) { return init(channel(256), params[k]); }, wave, 700);
 }
 
 // A constant waveform starts the filter in steady state: every output sample is the constant
 // times the equalizer's DC gain.
 TEST(RxHost, ConstantWaveStartsInSteadyState)
 {
-    InitResult r = init(channel(256), 256, 0, "(rx (alf 6) (f0 2g) (usegetwave 1))");
+    hostcall::Init r = init(channel(256), "(rx (alf 6) (f0 2g) (usegetwave 1))");
     ASSERT_EQ(r.rc, 1);
     std::vector<double> wave(5000, 0.7);
-    std::vector<double> out = getwave(r.memory, wave, {1, 0, 100});
+    std::vector<double> out = hostcall::getwave(rx(), r.memory, wave, {1, 0, 100});
     rx().close(r.memory);
     for (size_t i = 0; i < out.size(); ++i)
         ASSERT_NEAR(out[i], 0.7 * std::pow(10.0, -6.0 / 20), 1e-3) << i;
@@ -270,32 +189,27 @@ TEST(RxHost, BadHostInputFailsCleanly)
         EXPECT_NE(cap.finish().find(msg), std::string::npos) << c.name << ": " << msg;
     }
     // The illegal alf notice names the root parameter.
-    InitResult a = init(channel(64), 64, 0, "(myrx (alf -1))");
+    hostcall::Init a = init(channel(64), "(myrx (alf -1))");
     EXPECT_EQ(a.msg, "\n tesmunk: ABORT: equalizer filt config: illegal value for 'dbl' in 'myrx'\n");
 
     // Empty, blank or missing parameter strings take the defaults, as do readable ones with an
     // unterminated quote or group.
     for (const char *p : {"", " \t\r\n", "(rx (alf \"6", "(rx (usegetwave 0)"}) {
-        InitResult r = init(channel(64), 64, 0, p);
+        hostcall::Init r = init(channel(64), p);
         EXPECT_EQ(r.rc, 1) << p;
     }
     std::vector<double> m = channel(64);
     EXPECT_EQ(rx().init(m.data(), 64, 0, kDt, kLink.bit_time, nullptr, nullptr, nullptr, nullptr), 1);
     // usegetwave written as a word.
-    InitResult off = init(channel(64), 64, 0, "(rx (usegetwave False))");
+    hostcall::Init off = init(channel(64), "(rx (usegetwave False))");
     EXPECT_EQ(off.rc, 1);
     EXPECT_EQ(off.memory, nullptr);
-    InitResult on = init(channel(64), 64, 0, "(rx (usegetwave TRUE))");
+    hostcall::Init on = init(channel(64), "(rx (usegetwave TRUE))");
     EXPECT_EQ(on.rc, 1);
     EXPECT_NE(on.memory, nullptr);
 
     // AMI_GetWave and AMI_Close with nothing to work on.
-    std::vector<double> w(16, 1.0);
-    EXPECT_EQ(rx().getwave(w.data(), 0, nullptr, nullptr, on.memory), 1);
-    EXPECT_EQ(rx().getwave(nullptr, 16, nullptr, nullptr, on.memory), 0);
-    EXPECT_EQ(w, std::vector<double>(16, 1.0));
-    EXPECT_EQ(rx().close(on.memory), 1);
-    EXPECT_EQ(amihost::check_calls_without_instance(rx()), "");
+    hostcall::expect_calls_with_nothing_to_work_on(rx(), on.memory);
 }
 
 // A gain near what a double can carry: a block whose output overflows is a failure, never 1 with
@@ -305,7 +219,7 @@ TEST(RxHost, GetWaveFailsWhenItsOutputOverflows)
     struct Case { double level; bool overflows; };
     const Case cases[] = {{0.5, false}, {1e6, true}};
     for (const Case &c : cases) {
-        InitResult r = init(channel(256), 256, 0, "(ZORBIK_Rx (gain 1e305) (usegetwave 1))");
+        hostcall::Init r = init(channel(256), "(ZORBIK_Rx (gain 1e305) (usegetwave 1))");
         ASSERT_EQ(r.rc, 1) << r.msg;
         std::vector<double> wave(2048);
         for (size_t i = 0; i < wave.size(); ++i)
@@ -326,12 +240,12 @@ TEST(RxHost, GetWaveFailsWhenItsOutputOverflows)
 
 TEST(RxHost, WritesRequestedFiles)
 {
-    char dir[] = "/tmp/zorbik_rx_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string d = dir;
+    tmpdir::TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string d = dir.path.string();
     std::string params = "(rx (alf 6) (f0 2g) (impin " + d + "/in.txt) (impout " + d +
                          "/out.txt) (magphout " + d + "/mp.txt))";
-    InitResult r = init(channel(128), 128, 0, params);
+    hostcall::Init r = init(channel(128), params);
     ASSERT_EQ(r.rc, 1);
     for (const char *f : {"/in.txt", "/out.txt", "/mp.txt"}) {
         std::string path = d + f;
@@ -345,9 +259,8 @@ TEST(RxHost, WritesRequestedFiles)
         std::remove(path.c_str());
     }
     // "nil" in any case means no file.
-    InitResult n = init(channel(128), 128, 0, "(rx (impin NIL) (impout nil))");
+    hostcall::Init n = init(channel(128), "(rx (impin NIL) (impout nil))");
     EXPECT_EQ(n.rc, 1);
-    rmdir(dir);
 }
 
 // The model carries its own FFT, LAPACK and C++ runtime.

@@ -7,10 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "pyffenl.h"
 #include "pyoracle.h"
 #include "pyxtea.h"
+#include "tmpdir.h"
 
 namespace {
 
@@ -50,14 +49,7 @@ const amihost::Link kLink; // 16 samples per bit
 const double kDt = kLink.sample_interval();
 const int64_t kSpb = kLink.samples_per_bit;
 
-hostcall::Args args(long aggressors = 0)
-{
-    hostcall::Args a;
-    a.aggressors = aggressors;
-    a.dt = kDt;
-    a.bit_time = kLink.bit_time;
-    return a;
-}
+hostcall::Args args(long aggressors = 0) { return hostcall::on_link(kLink, aggressors); }
 
 hostcall::Init init(const std::vector<double> &impulse, const std::string &params,
                     const hostcall::Args &a = args())
@@ -67,17 +59,7 @@ hostcall::Init init(const std::vector<double> &impulse, const std::string &param
 
 std::vector<double> channel(long rows = 1024) { return amihost::lossy_channel(kLink, rows); }
 
-// A temporary directory, removed with what it holds.
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char d[] = "/tmp/zorbik_tx_XXXXXX";
-        path = mkdtemp(d) ? d : "";
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string operator/(const char *name) const { return path + "/" + name; }
-};
+using tmpdir::TempDir;
 
 // The numbers of a numeric table file, row by row.
 std::vector<double> numbers(const std::string &path)
@@ -151,19 +133,16 @@ TEST(TxHost, GivenTapsAreQuantisedAndEqualiseTheThroughColumn)
     for (const Case &c : cases)
         py += "print(' '.join(map(repr, through(" + pylist(x) + ", t, " + std::to_string(kSpb) +
               ", " + num(kDt) + ", " + num(c.rc) + ", " + num(c.scale) + ").tolist())))\n";
-    const std::vector<double> all = oracle::run(py);
-    ASSERT_EQ(all.size(), 6 + std::size(cases) * x.size());
-    EXPECT_NEAR(all[0], -0.2025397, 1e-7);
-    EXPECT_NEAR(all[1], 0.6031746, 1e-7);
-    EXPECT_NEAR(all[2], -0.1955556, 1e-7);
-    EXPECT_EQ(std::vector<double>(all.begin() + 3, all.begin() + 6),
-              (std::vector<double>{29, 38, 22}));
+    oracle::Numbers all(oracle::run(py));
+    ASSERT_EQ(all.left(), static_cast<long>(6 + std::size(cases) * x.size()));
+    const std::vector<double> taps = all.take(3);
+    EXPECT_NEAR(taps[0], -0.2025397, 1e-7);
+    EXPECT_NEAR(taps[1], 0.6031746, 1e-7);
+    EXPECT_NEAR(taps[2], -0.1955556, 1e-7);
+    EXPECT_EQ(all.take(3), (std::vector<double>{29, 38, 22}));
 
-    size_t at = 6;
     for (const Case &c : cases) {
-        const std::vector<double> want(all.begin() + static_cast<long>(at),
-                                       all.begin() + static_cast<long>(at + x.size()));
-        at += x.size();
+        const std::vector<double> want = all.take(x.size());
         const std::string params = std::string("(tx (t0 -0.2) (t1 0.6) (t2 -0.2) (qcoeffout ") +
                                    (d / "q.txt") + ") (TapsToFile " + (d / "t.txt") + ") " +
                                    c.extra + ")";
@@ -177,7 +156,7 @@ TEST(TxHost, GivenTapsAreQuantisedAndEqualiseTheThroughColumn)
         const std::vector<double> written = numbers(d / "t.txt"); // before scalef, %lg
         ASSERT_EQ(written.size(), 3u);
         for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(written[static_cast<size_t>(i)], all[static_cast<size_t>(i)], 1e-6);
+            EXPECT_NEAR(written[static_cast<size_t>(i)], taps[static_cast<size_t>(i)], 1e-6);
     }
 }
 
@@ -214,20 +193,13 @@ TEST(TxHost, DesignedTapsMatchALeastSquaresDesign)
               "print(margin, ' '.join(map(repr, list(k) + list(dfe) + "
               "through(x, t, spb, 1.0, 0.0, 1.0).tolist())))\n";
     }
-    const std::vector<double> all = oracle::run(py);
-    size_t at = 0;
+    oracle::Numbers all(oracle::run(py));
     for (const Case &c : cases) {
-        const size_t n = 4 + static_cast<size_t>(c.ndfe) + x.size();
-        ASSERT_LE(at + n, all.size());
-        const double margin = all[at];
-        const std::vector<double> codes(all.begin() + static_cast<long>(at) + 1,
-                                        all.begin() + static_cast<long>(at) + 4);
-        const std::vector<double> dfe(all.begin() + static_cast<long>(at) + 4,
-                                      all.begin() + static_cast<long>(at) + 4 + c.ndfe);
-        const std::vector<double> want(all.begin() + static_cast<long>(at + n - x.size()),
-                                       all.begin() + static_cast<long>(at + n));
-        at += n;
-        ASSERT_GT(margin, 1e-6) << c.params << ": the fixture lies too close to a half";
+        const std::vector<double> margin = all.take(1), codes = all.take(3),
+                                  dfe = all.take(static_cast<size_t>(c.ndfe)),
+                                  want = all.take(x.size());
+        ASSERT_EQ(want.size(), x.size()) << c.params;
+        ASSERT_GT(margin[0], 1e-6) << c.params << ": the fixture lies too close to a half";
         const std::string params = std::string("(tx ") + c.params + " (qcoeffout " +
                                    (d / "q.txt") + ") (ndfeout " + (d / "dfe.txt") + "))";
         hostcall::Init r = init(x, params);
@@ -345,21 +317,8 @@ TEST(TxHost, GetWaveMatchesStatisticalPathForAnyBlockSchedule)
         hostcall::Init stat = init(wave, params);
         ASSERT_EQ(stat.rc, 1);
         const double tol = 1e-12 * peak(stat.impulse);
-        std::mt19937 gen(5);
-        std::vector<std::vector<long>> schedules = {{n}, {1, 1, 1, 0, 5}, {0, 0, 3000}};
-        for (long l : {47L, 48L, 49L, 1023L, 1024L})
-            schedules.push_back(std::vector<long>(static_cast<size_t>(n / l), l));
-        for (int s = 0; s < 3; ++s) {
-            std::vector<long> blocks;
-            for (long left = n; left > 0;) {
-                long b = std::min<long>(left, std::uniform_int_distribution<long>(0, 3000)(gen));
-                blocks.push_back(b);
-                left -= b;
-            }
-            schedules.push_back(blocks);
-        }
         std::string td_params = amihost::with_getwave(params);
-        for (const auto &blocks : schedules) {
+        for (const auto &blocks : hostcall::schedules(n, {47, 48, 49, 1023, 1024}, 3, 5)) {
             hostcall::Init td = init(channel(256), td_params);
             ASSERT_EQ(td.rc, 1) << td.out;
             ASSERT_NE(td.memory, nullptr);
@@ -382,37 +341,8 @@ TEST(TxHost, InstancesAreIndependent)
     const char *params[2] = {
         "(tx (t0 -0.1) (t1 0.7) (t2 -0.2) (UseGetWave 1) (max_boost 0.2) (boost_states 3))",
         "(tx (t0 -0.2) (t1 0.6) (t2 -0.2) (rc 10p) (UseGetWave True))"};
-    auto alone = [&](int k) {
-        hostcall::Init r = init(channel(256), params[k]);
-        EXPECT_EQ(r.rc, 1);
-        std::vector<double> out = hostcall::getwave(tx(), r.memory, wave,
-                                                    std::vector<long>(20, 500));
-        tx().close(r.memory);
-        return out;
-    };
-    const std::vector<double> want[2] = {alone(0), alone(1)};
-    ASSERT_NE(want[0], want[1]);
-
-    hostcall::Init a = init(channel(256), params[0]);
-    hostcall::Init b = init(channel(256), params[1]);
-    std::vector<double> wa = wave, wb = wave;
-    for (size_t at = 0; at < wave.size(); at += 500) {
-        long len = static_cast<long>(std::min<size_t>(500, wave.size() - at));
-        EXPECT_EQ(tx().getwave(wa.data() + at, len, nullptr, nullptr, a.memory), 1);
-        EXPECT_EQ(tx().getwave(wb.data() + at, len, nullptr, nullptr, b.memory), 1);
-    }
-    tx().close(a.memory);
-    tx().close(b.memory);
-    EXPECT_EQ(wa, want[0]);
-    EXPECT_EQ(wb, want[1]);
-
-    std::vector<double> threaded[2];
-    std::thread t0([&] { threaded[0] = alone(0); });
-    std::thread t1([&] { threaded[1] = alone(1); });
-    t0.join();
-    t1.join();
-    EXPECT_EQ(threaded[0], want[0]);
-    EXPECT_EQ(threaded[1], want[1]);
+    hostcall::expect_independent_instances(
+        tx(), [&](int k) { return init(channel(256), params[k]); }, wave, 500);
 }
 
 // Crosstalk mode equalises the single aggressor column and measures the banner on it; the through
@@ -581,12 +511,7 @@ TEST(TxHost, BadHostInputFailsCleanly)
 
     // AMI_GetWave and AMI_Close with nothing to work on.
     hostcall::Init on = init(channel(64), with("(UseGetWave 1)"));
-    std::vector<double> w(16, 1.0);
-    EXPECT_EQ(tx().getwave(w.data(), 0, nullptr, nullptr, on.memory), 1);
-    EXPECT_EQ(tx().getwave(nullptr, 16, nullptr, nullptr, on.memory), 0);
-    EXPECT_EQ(w, std::vector<double>(16, 1.0));
-    EXPECT_EQ(tx().close(on.memory), 1);
-    EXPECT_EQ(amihost::check_calls_without_instance(tx()), "");
+    hostcall::expect_calls_with_nothing_to_work_on(tx(), on.memory);
 }
 
 TEST(TxHost, WritesRequestedFiles)

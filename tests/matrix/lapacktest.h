@@ -11,13 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "mxtest.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlmx.h"
 
 namespace lapacktest {
 
+// The matrix makers and readers the factorisation tests use, with these fixtures.
 using mxfixture::cd;
+using mxfixture::make;
+using mxfixture::make_real;
+using mxfixture::values;
+using Owned = tl::owned<tlmx>;
 
 // Row-major random values in [-1, 1] (imaginary parts 0 unless complex).
 inline std::vector<cd> random_values(int64_t rows, int64_t cols, bool cmplx, unsigned seed)

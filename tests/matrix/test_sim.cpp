@@ -4,33 +4,21 @@
 #include <string>
 #include <vector>
 
-#include "mxtest.h"
+#include "mxfixture.h"
 #include "tlmem.h"
 #include "tlmx.h"
 #include "tlmx_internal.h"
 #include "tlparam.h"
 #include "tlstrm.h"
+#include "tltext.h"
 #include "tltree.h"
 
 namespace {
 
 using mxfixture::cd;
 
-std::vector<std::string> names(tlTree *t)
-{
-    std::vector<std::string> out;
-    tlTreeItem *h = nullptr;
-    for (char *s = tlTreeFirstStr(t, &h); s; s = tlTreeNextStr(&h))
-        out.emplace_back(s);
-    return out;
-}
-
-std::string take(char *text)
-{
-    std::string out = text ? text : "<null>";
-    tlfree(text);
-    return out;
-}
+using tltext::strings;
+using tltext::take;
 
 tlTree *header(std::vector<const char *> n)
 {
@@ -49,7 +37,7 @@ TEST(SimRead, ListingBecomesTable)
     ASSERT_EQ(tlmx_rowsize(m), 2);
     ASSERT_EQ(tlmx_colsize(m), 3);
     EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{0, 1, 2, 1e-9, 0.5, 0.25}));
-    EXPECT_EQ(names(tlmx_hdr(m)), (std::vector<std::string>{"Time", "out", "in"}));
+    EXPECT_EQ(strings(tlmx_hdr(m)), (std::vector<std::string>{"Time", "out", "in"}));
     tlDestroy(m);
 }
 
@@ -57,7 +45,7 @@ TEST(SimRead, HeaderScanAndConversionRewindTheStream)
 {
     tlstrm *s = tlstrmStr2Strm("\n\nA!Time!\r\nS!0!1!1!v out!\r\nS!1!1!2!v out!\r\n");
     tlTree *h = getsimhdr(s);
-    EXPECT_EQ(names(h), (std::vector<std::string>{"Time", "v.out"}));
+    EXPECT_EQ(strings(h), (std::vector<std::string>{"Time", "v.out"}));
     EXPECT_EQ(tlstrmtell(s), 0);
     tlDestroy(h);
     tlstrm *t = getsimstrm(s);
@@ -104,7 +92,7 @@ TEST(SimRead, EmptyFieldsShiftAndLaterLongerRunsGrow)
     m = tlmx_readstr("A!\nS!0!1!!a!\nS!!0!3!b!\n", 0);
     ASSERT_NE(m, nullptr); // line 1: value field "a"; line 2: x 0, value "b"
     EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{0, 0, 0}));
-    EXPECT_EQ(names(tlmx_hdr(m)), (std::vector<std::string>{"Time", "a", "b"}));
+    EXPECT_EQ(strings(tlmx_hdr(m)), (std::vector<std::string>{"Time", "a", "b"}));
     tlDestroy(m);
 }
 
@@ -133,7 +121,7 @@ TEST(SimWrite, ComplexListingReadBack)
     tlmx *back = tlmx_readstr(text.c_str(), 0);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(mxfixture::values(back), (std::vector<cd>{1e-9, 0.5, -0.25}));
-    EXPECT_EQ(names(tlmx_hdr(back)), (std::vector<std::string>{"Time", "name", "name_i"}));
+    EXPECT_EQ(strings(tlmx_hdr(back)), (std::vector<std::string>{"Time", "name", "name_i"}));
     tlDestroy(back);
     EXPECT_EQ(tlmx_readstr(text.c_str(), 1), nullptr);
     tlDestroy(m);
@@ -166,7 +154,7 @@ TEST(HspiceRead, BlocksJoinByPosition)
     std::vector<cd> want{0, 1, 3, 1e-9, 2.5e-3, 4};
     for (size_t k = 0; k < want.size(); ++k)
         EXPECT_DOUBLE_EQ(v[k].real(), want[k].real()) << k;
-    EXPECT_EQ(names(tlmx_hdr(m)), (std::vector<std::string>{"time", "out", "in"}));
+    EXPECT_EQ(strings(tlmx_hdr(m)), (std::vector<std::string>{"time", "out", "in"}));
     tlDestroy(m);
 }
 
@@ -189,7 +177,7 @@ TEST(HspiceRead, HeaderNamingRules)
         text += row + "\ny\n";
         tlmx *m = tlmx_readstr(text.c_str(), 0);
         ASSERT_NE(m, nullptr) << text;
-        EXPECT_EQ(names(tlmx_hdr(m)), c.header) << text;
+        EXPECT_EQ(strings(tlmx_hdr(m)), c.header) << text;
         tlDestroy(m);
     }
 }
@@ -199,7 +187,7 @@ TEST(HspiceRead, NotAListingGoesToTheNumericReader)
     // No marker word: the numeric reader takes "*" "listing" as the header.
     tlmx *m = tlmx_readstr("* listing\nx\n1 2\ny\n", 0);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(names(tlmx_hdr(m)), (std::vector<std::string>{"*", "listing"}));
+    EXPECT_EQ(strings(tlmx_hdr(m)), (std::vector<std::string>{"*", "listing"}));
     EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{1, 2}));
     tlDestroy(m);
 

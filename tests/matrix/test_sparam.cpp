@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlmx.h"
 #include "tlparam.h"
@@ -39,7 +39,7 @@ Mx ctable(const std::vector<CVec> &rows)
 
 Mx column(const std::vector<double> &v)
 {
-    return mxcols::real({v});
+    return mxfixture::real({v});
 }
 
 cd at(tlmx *m, int64_t r, int64_t c)

@@ -6,6 +6,7 @@
 
 #include "tlexpr.h"
 #include "tlmem.h"
+#include "tlobj.h"
 #include "tlstrm.h"
 #include "tltree.h"
 
@@ -46,12 +47,26 @@ Result literal(const char *text)
     return r;
 }
 
+// A text and its value by the tree evaluator, shown as show() shows it.
+struct Value {
+    const char *text, *value;
+};
+
+// Each text's value; with `silent`, the evaluation leaves no message either.
+void expect_values(std::initializer_list<Value> cases, bool silent)
+{
+    for (const Value &c : cases) {
+        const Result r = literal(c.text);
+        EXPECT_EQ(r.value, c.value) << c.text;
+        if (silent) {
+            EXPECT_EQ(r.msg, "") << c.text;
+        }
+    }
+}
+
 TEST(TlexprTreeEval, ValuesOfStringsNumbersAndBuiltins)
 {
-    struct Case {
-        const char *text, *value;
-    };
-    const Case cases[] = {
+    expect_values({
         {"abc", "s:abc"},
         {"\"ab\" + \"cd\"", "s:abcd"},
         {"int(2.7)", "d:2"},
@@ -85,21 +100,13 @@ TEST(TlexprTreeEval, ValuesOfStringsNumbersAndBuiltins)
         {"if (0/0) (a) else (b)", "s:a"},
         {"-(2)", "null"},
         {"", "null"},
-    };
-    for (const Case &c : cases) {
-        const Result r = literal(c.text);
-        EXPECT_EQ(r.value, c.value) << c.text;
-        EXPECT_EQ(r.msg, "") << c.text;
-    }
+    }, true);
     EXPECT_EQ(tlmoretleralevalexprstr(nullptr, nullptr), nullptr);
 }
 
 TEST(TlexprTreeEval, ShortCircuitSkipsOnlyTheRightOperand)
 {
-    struct Case {
-        const char *text, *value;
-    };
-    const Case cases[] = {
+    expect_values({
         {"0 && 1 || 1", "d:1"},
         {"0 && 1", "d:0"},
         {"3 || 0", "d:3"},
@@ -108,42 +115,40 @@ TEST(TlexprTreeEval, ShortCircuitSkipsOnlyTheRightOperand)
         {"1 || \"a\" * \"b\" && 0", "d:0"},
         {"1 | \"a\" * \"b\"", "d:1"},
         {"0 & \"a\"", "null"}, // only "&&" short-circuits: "&" meets a string and fails
-    };
-    for (const Case &c : cases) {
-        const Result r = literal(c.text);
-        EXPECT_EQ(r.value, c.value) << c.text;
-    }
+    }, false);
 }
+
+// Texts the tree evaluator cannot evaluate, with the message each leaves.
+struct Failure {
+    const char *text, *msg;
+};
+const Failure kFailures[] = {
+    {"\"a\" * 2",
+     "ExpError: expression error for non double types   '*' operator cannot be resolved"
+     "\nLHS = a\nRHS = 2\n The error occured in expression '(a * 2 )'\n"},
+    {"1 = 2",
+     "ExpError: expression error for non double types   '=' operator cannot be resolved"
+     "\nLHS = 1\nRHS = 2\n The error occured in expression '(1 = 2 )'\n"},
+    {"1 ! 2",
+     "ExpError: expression error for non double types   '!' operator cannot be resolved"
+     "\nLHS = 1\nRHS = 2\n The error occured in expression '(1 ! 2 )'\n"},
+    {"7 mod 2",
+     "ExpError: expression error for non double types   'mod' operator cannot be resolved"
+     "\nLHS = 7\nRHS = 2\n The error occured in expression '(7 mod 2 )'\n"},
+    {"1 + (x * \"%s%n\")",
+     "ExpError: expression error for non double types   '*' operator cannot be resolved"
+     "\nLHS = x\nRHS = %s%n\n The error occured in expression '(x * %s%n )'\n"
+     "\n The error occured in expression '(1 + (x * %s%n ) )'\n"},
+    {"if (1) 5",
+     "ERROR: Wrong syntax. Conditional string 'if' should be followed by expression"},
+    {"if (0) (1) else 2", "ExpError: Wrong Syntax. Conditional 'else' should befollowed by "
+                          "an enclosed '(..)' expression"},
+    {"\"x", "ExpAbort: Unable to parse expression"},
+};
 
 TEST(TlexprTreeEval, MessagesOfFailures)
 {
-    struct Case {
-        const char *text, *msg;
-    };
-    const Case cases[] = {
-        {"\"a\" * 2",
-         "ExpError: expression error for non double types   '*' operator cannot be resolved"
-         "\nLHS = a\nRHS = 2\n The error occured in expression '(a * 2 )'\n"},
-        {"1 = 2",
-         "ExpError: expression error for non double types   '=' operator cannot be resolved"
-         "\nLHS = 1\nRHS = 2\n The error occured in expression '(1 = 2 )'\n"},
-        {"1 ! 2",
-         "ExpError: expression error for non double types   '!' operator cannot be resolved"
-         "\nLHS = 1\nRHS = 2\n The error occured in expression '(1 ! 2 )'\n"},
-        {"7 mod 2",
-         "ExpError: expression error for non double types   'mod' operator cannot be resolved"
-         "\nLHS = 7\nRHS = 2\n The error occured in expression '(7 mod 2 )'\n"},
-        {"1 + (x * \"%s%n\")",
-         "ExpError: expression error for non double types   '*' operator cannot be resolved"
-         "\nLHS = x\nRHS = %s%n\n The error occured in expression '(x * %s%n )'\n"
-         "\n The error occured in expression '(1 + (x * %s%n ) )'\n"},
-        {"if (1) 5",
-         "ERROR: Wrong syntax. Conditional string 'if' should be followed by expression"},
-        {"if (0) (1) else 2", "ExpError: Wrong Syntax. Conditional 'else' should befollowed by "
-                              "an enclosed '(..)' expression"},
-        {"\"x", "ExpAbort: Unable to parse expression"},
-    };
-    for (const Case &c : cases) {
+    for (const Failure &c : kFailures) {
         const Result r = literal(c.text);
         EXPECT_EQ(r.value, "null") << c.text;
         EXPECT_EQ(r.msg, c.msg) << c.text;
@@ -272,6 +277,27 @@ TEST(TlexprTreeEval, EntryChecks)
     tlDestroy(holder);
     tlDestroy(q);
     EXPECT_EQ(_tlmoretleralexpreval(nullptr, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+// Without a message address a failure still ends the evaluation with NULL: the message is
+// dropped, nothing is written through the missing address and nothing leaks.
+TEST(TlexprTreeEval, FailuresWithoutAMessageAddressGiveNull)
+{
+    for (const Failure &c : kFailures)
+        EXPECT_EQ(tlmoretleralevalexprstr(c.text, nullptr), nullptr) << c.text;
+    // Failures met through the callbacks: an operator that cannot be applied, a name callback
+    // that fails with a message, a non-string item it cannot resolve.
+    for (const char *text : {"abc nope v", "1 + bad + v"}) {
+        tl::owned<tlTree> t(_tlmakeexprtree(text));
+        ASSERT_NE(t, nullptr);
+        Names n;
+        EXPECT_EQ(_tlmoretleralexpreval(t.get(), 1, nullptr, names, &n, joiner), nullptr) << text;
+    }
+    tl::owned<tlTree> holder(tlTreeMake());
+    static int object;
+    tlTreeAppendObj(holder.get(), &object, nullptr);
+    Names n;
+    EXPECT_EQ(_tlmoretleralexpreval(holder.get(), 1, nullptr, names, &n, nullptr), nullptr);
 }
 
 TEST(TlexprTreeEval, TrueTest)

@@ -29,6 +29,7 @@ double zero(double) { return 0.0; }
 double identity(double x) { return x; }
 double bell(double x) { return std::exp(-x * x); }
 double rational(double x) { return 1.0 / (1.0 + x * x); }
+double reciprocal(double x) { return x == 0.0 ? 0.0 : 1.0 / x; } // no integral over [0, 1]
 
 TEST(TlintegTrapz, StageNIsTrapzOnTwoToTheNMinusOnePlusOnePoints)
 {
@@ -122,6 +123,35 @@ TEST(TlintegSimp, StageCounts)
     int64_t steps = -1;
     EXPECT_TRUE(std::isnan(_tlinteg_simp(nullptr, 0, 1, nullptr, 0, &steps)));
     EXPECT_EQ(steps, 0);
+}
+
+// 1/x has no integral over [0, 1]: the estimates grow by about ln 2 a stage and never settle.
+// The refinement stops at the limit, and never after stage 30 when the limit is larger, with
+// steps 0 and the last stage's estimate. Stage n's trapezoid value is
+// T_n = (T_{n-1} + sum of 1/(i + 1/2), i < 2^(n-2)) / 2 = (T_{n-1} + psi(2^(n-2) + 1/2) - psi(1/2)) / 2,
+// T_1 = 1/2 (f(0) is taken as 0), and the Simpson estimate (4 T_n - T_{n-1}) / 3.
+TEST(TlintegSimp, WithoutConvergenceStopsAtTheLimitCappedAtThirtyStages)
+{
+    struct Case {
+        int64_t limit, stages;
+    };
+    const Case cases[] = {{0, 20}, {31, 30}};
+    const std::vector<double> simpson = oracle::run(
+        "from scipy.special import digamma\n"
+        "t = [0.5]\n"
+        "for n in range(2, 31): t.append((t[-1] + digamma(2**(n-2) + 0.5) - digamma(0.5)) / 2)\n"
+        "print(*[repr((4 * t[n] - t[n - 1]) / 3) for n in range(1, 30)])");
+    ASSERT_EQ(simpson.size(), 29u); // stages 2 .. 30
+    for (const Case &c : cases) {
+        Counted f{reciprocal};
+        int64_t steps = -1;
+        const double v = _tlinteg_simp(counted, 0, 1, &f, c.limit, &steps);
+        const double want = simpson[static_cast<size_t>(c.stages - 2)];
+        // Stage 30 sums 2^28 terms of one sign: rounding stays below 2^28 * 2^-53 = 3e-8 relative.
+        EXPECT_NEAR(v, want, 1e-7 * want) << c.limit;
+        EXPECT_EQ(steps, 0) << c.limit;
+        EXPECT_EQ(f.calls, (int64_t{1} << (c.stages - 1)) + 1) << c.limit;
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "mxtest.h"
+#include "mxfixture.h"
 #include "tlmem.h"
 
 namespace {
@@ -56,8 +56,8 @@ TEST(MatrixAccess, WriteDropsCachesButNotFactoredFlag)
 {
     int gone = 0;
     MxPtr m(tlmx_newlpk(2, 2, 0, nullptr));
-    m->eigcache = mxtest::probe(&gone);
-    m->svdcache = mxtest::probe(&gone);
+    m->eigcache = mxfixture::probe(&gone);
+    m->svdcache = mxfixture::probe(&gone);
     m->factored = 1;
     tlmx_val(m.get(), 0, 0);
     EXPECT_EQ(gone, 0);

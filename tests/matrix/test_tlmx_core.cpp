@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "mxtest.h"
+#include "mxfixture.h"
 #include "tlmem.h"
 #include "tltree.h"
 
@@ -93,8 +93,8 @@ TEST(MatrixCore, GrowthKeepsAddressAndValuesDropsAttributes)
         tlObjInstallParent(m, owner);
         m->header = tlTreeAppendStr(tlTreeAppendStr(nullptr, "x"), "y");
         m->ddesc = tlTreeAppendStr(nullptr, "datadescriptor");
-        m->eigcache = mxtest::probe(&cache_gone);
-        m->hdr.dataxt = mxtest::probe(&ext_gone);
+        m->eigcache = mxfixture::probe(&cache_gone);
+        m->hdr.dataxt = mxfixture::probe(&ext_gone);
         m->interpol = TLMX_INTERPOL_OFF;
         m->factored = 1;
         m->type = TLMX_TYPE_LOWER;
@@ -201,7 +201,7 @@ TEST(MatrixCore, DupIsDeepAndSkipsZeros)
     m->fftdir = -1;
     m->twosided = 1;
     m->factored = 1;
-    m->svdcache = mxtest::probe(&cache_gone);
+    m->svdcache = mxfixture::probe(&cache_gone);
     m->minmax = mxfixture::make_real(4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
     m->header = tlTreeAppendStr(tlTreeAppendStr(nullptr, "freq"), "s11");
     m->userparams = tlTreeAppendStr(nullptr, "note");
@@ -247,7 +247,7 @@ TEST(MatrixCore, ConvertBetweenKinds)
     int cache_gone = 0;
     const std::vector<cd> v = {{1, 1}, {0, 2}, {3, 0}, {4, -4}};
     tlmx *s = mxfixture::make(2, 2, v, true, TLMX_LPK);
-    s->eigcache = mxtest::probe(&cache_gone);
+    s->eigcache = mxfixture::probe(&cache_gone);
     s->factored = 1;
     tlmx *same = s;
     for (uint32_t kind : {TLMX_SPARSE, TLMX_TABLE, TLMX_LPK, TLMX_TABLE, TLMX_SPARSE}) {

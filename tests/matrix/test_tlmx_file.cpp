@@ -11,32 +11,21 @@
 
 #include <unistd.h>
 
-#include "mxtest.h"
+#include "mxfixture.h"
 #include "tlmem.h"
 #include "tlmx.h"
 #include "tlmx_internal.h"
 #include "tlparam.h"
+#include "tltext.h"
 #include "tltree.h"
+#include "tmpdir.h"
 
 namespace {
 
 using mxfixture::cd;
 
-std::vector<std::string> names(tlTree *t)
-{
-    std::vector<std::string> out;
-    tlTreeItem *h = nullptr;
-    for (char *s = tlTreeFirstStr(t, &h); s; s = tlTreeNextStr(&h))
-        out.emplace_back(s);
-    return out;
-}
-
-std::string take(char *text)
-{
-    std::string out = text ? text : "<null>";
-    tlfree(text);
-    return out;
-}
+using tltext::strings;
+using tltext::take;
 
 std::string slurp(const std::string &path)
 {
@@ -49,25 +38,10 @@ std::string slurp(const std::string &path)
 // A fresh path in a private temporary directory.
 class TmpDir : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/tlmx_file_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override
-    {
-        for (const std::string &p : made_)
-            std::remove(p.c_str());
-        rmdir(dir_.c_str());
-    }
-    std::string path(const char *name)
-    {
-        made_.push_back(dir_ + "/" + name);
-        return made_.back();
-    }
-    std::string dir_;
-    std::vector<std::string> made_;
+    void SetUp() override { ASSERT_FALSE(tmp_.path.empty()); }
+    std::string path(const char *name) const { return tmp_ / name; }
+    tmpdir::TempDir tmp_{"tlmx_file"};
+    const std::string dir_ = tmp_.path.string();
 };
 
 const char *kTouchstone = "## GHz S RI R 50\nfreq s11re s11im\n1e9 0.5 -0.1\n2G 0.4 -0.2\n";
@@ -81,12 +55,12 @@ TEST(TlmxRead, DescriptorHeaderAndDataRows)
     ASSERT_EQ(tlmx_rowsize(m), 2);
     ASSERT_EQ(tlmx_colsize(m), 3);
     EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{1e9, 0.5, -0.1, 2e9, 0.4, -0.2}));
-    EXPECT_EQ(names(tlmx_hdr(m)), (std::vector<std::string>{"freq", "s11re", "s11im"}));
+    EXPECT_EQ(strings(tlmx_hdr(m)), (std::vector<std::string>{"freq", "s11re", "s11im"}));
     tlTree *dd = tlmx_datadescriptors(m);
     ASSERT_NE(dd, nullptr);
     EXPECT_STREQ(tlParamId(dd), "datadescriptor");
     tlTree *tag = touchstonetag(m);
-    EXPECT_EQ(names(tag), (std::vector<std::string>{"touchstonetag", "##", "GHz", "S", "RI", "R",
+    EXPECT_EQ(strings(tag), (std::vector<std::string>{"touchstonetag", "##", "GHz", "S", "RI", "R",
                                                      "50"}));
     EXPECT_EQ(fmxtagtype(m), nullptr); // the first value is "##" alone
     tlDestroy(m);
@@ -145,7 +119,7 @@ TEST(TlmxRead, HeaderCandidates)
         tlmx *m = tlmx_readstr(c.text, 0);
         ASSERT_NE(m, nullptr) << c.text;
         EXPECT_EQ(tlmx_rowsize(m), c.rows) << c.text;
-        EXPECT_EQ(names(tlmx_hdr(m)), c.header) << c.text;
+        EXPECT_EQ(strings(tlmx_hdr(m)), c.header) << c.text;
         tlDestroy(m);
     }
 }
@@ -173,7 +147,7 @@ TEST(TlmxRead, LineEndsAndNothingToRead)
         tlmx *m = tlmx_readstr(text, 0);
         ASSERT_NE(m, nullptr) << text;
         EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{1, 2, 3, 4}));
-        EXPECT_EQ(names(tlmx_hdr(m)), (std::vector<std::string>{"h1", "h2"}));
+        EXPECT_EQ(strings(tlmx_hdr(m)), (std::vector<std::string>{"h1", "h2"}));
         tlDestroy(m);
     }
     for (const char *text : {"", "\n\n", "freq a b\n! only words\n", ".5 .5\n", "\xff\xfe\x01"})
@@ -191,10 +165,10 @@ TEST(TlmxHeader, InstallRequiresOneNamePerColumn)
     tlTree *two = tlParamMake("x");
     tlParamAppendStr(two, "y");
     EXPECT_EQ(tlmx_hdrinstall(m, two), 0);
-    EXPECT_EQ(names(tlmx_hdr(m)), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(strings(tlmx_hdr(m)), (std::vector<std::string>{"a", "b", "c"}));
     tlParamAppendStr(two, "z");
     EXPECT_EQ(tlmx_hdrinstall(m, two), 1); // the matrix owns it now
-    EXPECT_EQ(names(tlmx_hdr(m)), (std::vector<std::string>{"x", "y", "z"}));
+    EXPECT_EQ(strings(tlmx_hdr(m)), (std::vector<std::string>{"x", "y", "z"}));
     EXPECT_EQ(tlmx_hdrinstall(m, nullptr), 0);
     EXPECT_EQ(tlmx_hdrinstall(nullptr, nullptr), 0);
 
@@ -277,7 +251,7 @@ TEST_F(TlmxFile, PrintfnWritesWholeFileAndReadsBack)
         EXPECT_EQ(tlmx_IsCmplx(back), cmplx);
         ASSERT_EQ(tlmx_rowsize(back), 3);
         ASSERT_EQ(tlmx_colsize(back), 2);
-        EXPECT_EQ(names(tlmx_hdr(back)), (std::vector<std::string>{"time", "v"}));
+        EXPECT_EQ(strings(tlmx_hdr(back)), (std::vector<std::string>{"time", "v"}));
         std::vector<cd> a = mxfixture::values(m), b = mxfixture::values(back);
         for (size_t k = 0; k < a.size(); ++k) {
             cd want = cmplx ? a[k] : cd(a[k].real(), 0);
@@ -299,7 +273,7 @@ TEST_F(TlmxFile, ReadsCrlfFile)
     tlmx *m = tlmx_readfile(p.c_str(), 0);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(mxfixture::values(m), (std::vector<cd>{0, 1, 1e-9, 0.5}));
-    EXPECT_EQ(names(tlmx_hdr(m)), (std::vector<std::string>{"t", "v"}));
+    EXPECT_EQ(strings(tlmx_hdr(m)), (std::vector<std::string>{"t", "v"}));
     tlDestroy(m);
 }
 

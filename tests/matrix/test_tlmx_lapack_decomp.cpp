@@ -11,13 +11,7 @@
 
 namespace {
 
-using lapacktest::cd;
-using lapacktest::expect_close;
-using lapacktest::np_matrix;
-using lapacktest::random_values;
-using mxfixture::make;
-using mxfixture::values;
-using Owned = tl::owned<tlmx>;
+using namespace lapacktest;
 
 // Shapes of U, S and VT for tall, wide and square, real and complex sources; U S VT rebuilds the
 // source and S holds numpy's singular values (U and VT are unique only up to phases, so they

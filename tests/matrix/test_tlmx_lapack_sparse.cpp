@@ -9,14 +9,7 @@
 
 namespace {
 
-using lapacktest::cd;
-using lapacktest::expect_close;
-using lapacktest::np_matrix;
-using lapacktest::random_values;
-using mxfixture::make;
-using mxfixture::make_real;
-using mxfixture::values;
-using Owned = tl::owned<tlmx>;
+using namespace lapacktest;
 
 // The factors are made once and reused: values written after the factorisation do not reach
 // later solves until tlmx_init.

@@ -4,15 +4,11 @@
 #include <cmath>
 #include <random>
 
-#include "mxtest.h"
+#include "mxfixture.h"
 
 namespace {
 
-using mxfixture::cd;
-using mxfixture::make;
-using mxfixture::make_real;
-using mxfixture::values;
-using Mx = tl::owned<tlmx>;
+using namespace mxfixture;
 
 const double kPi = std::acos(-1.0);
 

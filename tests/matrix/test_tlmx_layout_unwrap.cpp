@@ -5,16 +5,12 @@
 #include <cmath>
 #include <random>
 
-#include "mxtest.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 
 namespace {
 
-using mxfixture::cd;
-using mxfixture::make;
-using mxfixture::make_real;
-using mxfixture::values;
-using Mx = tl::owned<tlmx>;
+using namespace mxfixture;
 
 const double kPi = std::acos(-1.0);
 
@@ -25,14 +21,6 @@ tlmx *phases(const std::vector<double> &p)
     for (double x : p)
         v.emplace_back(1.0, x);
     return make(static_cast<int64_t>(p.size()), 1, v, true);
-}
-
-std::vector<double> phase_column(const tlmx *m, int64_t c)
-{
-    std::vector<double> out;
-    for (int64_t r = 0; r < m->rows; ++r)
-        out.push_back(_tlmx_peek(m, r, c).im);
-    return out;
 }
 
 TEST(MatrixUnwrap, WorkedCases)
@@ -49,7 +37,7 @@ TEST(MatrixUnwrap, WorkedCases)
     for (const Case &c : cases) {
         Mx m(phases(c.in));
         ASSERT_EQ(tlmx_unwrap(m.get(), 0), 1);
-        const std::vector<double> got = phase_column(m.get(), 0);
+        const std::vector<double> got = stored_column(m.get(), 0, true);
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_NEAR(got[i], c.want[i], 1e-15) << i;
             EXPECT_EQ(_tlmx_peek(m.get(), static_cast<int64_t>(i), 0).re, 1.0);
@@ -115,10 +103,7 @@ xi=np.linspace(0,2,5)
 m=np.interp(xi,x,abs(z)); p=np.interp(xi,x,np.unwrap(np.angle(z)))
 for a,b,c in zip(xi,m*np.cos(p),m*np.sin(p)): print(repr(a),repr(b),repr(c))
 )");
-    const std::vector<cd> got = values(r.get());
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_NEAR(got[i].real(), want[i], 1e-14) << i;
+    expect_near(reals(r.get()), want, 1e-14);
 
     // A negative axis is resampled as the value it is.
     Mx neg(make_real(2, 3, {-2, 1, 0, 2, 1, 0}));
@@ -160,10 +145,7 @@ m=interp1d(x,abs(z),fill_value="extrapolate")(xi)
 p=interp1d(x,np.unwrap(np.angle(z)),fill_value="extrapolate")(xi)
 for a,b,c in zip(xi,m*np.cos(p),m*np.sin(p)): print(repr(a),repr(b),repr(c))
 )");
-    const std::vector<cd> got = values(r.get());
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_NEAR(got[i].real(), want[i], 1e-14) << i;
+    expect_near(reals(r.get()), want, 1e-14);
 
     // n = 4, x = 1 samples at 0, 0.25, 0.5, 0.75.
     Mx r1(tlmx_unwrap_xtrapol_ri(t.get(), 4, 1.0));

@@ -13,14 +13,7 @@
 
 namespace {
 
-using lapacktest::cd;
-using lapacktest::expect_close;
-using lapacktest::np_matrix;
-using lapacktest::print_matrix;
-using lapacktest::random_values;
-using mxfixture::make;
-using mxfixture::values;
-using Owned = tl::owned<tlmx>;
+using namespace lapacktest;
 
 struct Shape {
     int64_t rows, cols, nrhs;

@@ -5,24 +5,12 @@
 #include <limits>
 #include <string>
 
-#include "mxtest.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 
 namespace {
 
-using mxfixture::cd;
-using mxfixture::make;
-using mxfixture::make_real;
-using mxfixture::values;
-using Mx = tl::owned<tlmx>;
-
-std::vector<double> reals(const tlmx *m)
-{
-    std::vector<double> out;
-    for (const cd &z : values(m))
-        out.push_back(z.real());
-    return out;
-}
+using namespace mxfixture;
 
 TEST(MatrixRotate, RowsAndColumnsLikeNpRoll)
 {

@@ -5,33 +5,13 @@
 #include <random>
 #include <string>
 
-#include "mxtest.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tltree.h"
 
 namespace {
 
-using mxfixture::cd;
-using mxfixture::make;
-using mxfixture::make_real;
-using mxfixture::values;
-using Mx = tl::owned<tlmx>;
-
-std::vector<double> reals(const tlmx *m)
-{
-    std::vector<double> out;
-    for (const cd &z : values(m))
-        out.push_back(z.real());
-    return out;
-}
-
-std::vector<double> column(const tlmx *m, int64_t c)
-{
-    std::vector<double> out;
-    for (int64_t r = 0; r < m->rows; ++r)
-        out.push_back(_tlmx_peek(m, r, c).re);
-    return out;
-}
+using namespace mxfixture;
 
 TEST(MatrixSort, StableAgainstArgsort)
 {
@@ -52,7 +32,7 @@ TEST(MatrixSort, StableAgainstArgsort)
         EXPECT_EQ(s->kind, TLMX_LPK);
         const std::vector<double> want = oracle::run(
             "print(*np.argsort(np.array(" + oracle::list(keys) + "),kind='stable'))");
-        EXPECT_EQ(column(s.get(), 1), want);
+        EXPECT_EQ(stored_column(s.get(), 1), want);
     }
     // The worked case: 3, 1, 2, 1 gives 1, 1, 2, 3 with the first 1 first.
     Mx w(make_real(4, 2, {3, 0, 1, 1, 2, 2, 1, 3}));

@@ -5,14 +5,14 @@
 #include <random>
 #include <string>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlmx.h"
 #include "tltree.h"
 
 namespace {
 
-using namespace mxcols;
+using namespace mxfixture;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 

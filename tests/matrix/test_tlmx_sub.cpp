@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "mxtest.h"
+#include "mxfixture.h"
 
 namespace {
 

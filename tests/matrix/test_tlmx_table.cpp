@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "mxtest.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mxcols.h"
+#include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlmx.h"
 #include "tlparam.h"
@@ -18,7 +18,7 @@ using Col = std::vector<double>;
 
 Mx table(const std::vector<Col> &cols, const std::vector<const char *> &names = {})
 {
-    Mx m = mxcols::real(cols);
+    Mx m = mxfixture::real(cols);
     if (!names.empty()) {
         tlParam *hdr = tlParamMake(names[0]);
         for (size_t k = 1; k < names.size(); ++k)

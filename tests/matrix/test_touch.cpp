@@ -12,6 +12,7 @@
 #include "tlmx.h"
 #include "tlparam.h"
 #include "tlstrm.h"
+#include "tmpdir.h"
 
 namespace {
 
@@ -167,9 +168,9 @@ TEST(Touchstone, DcCompletion)
 // must give the same frequencies and parameters, also under a decimal-comma locale.
 TEST(Touchstone, SkrfFilesReadAlike)
 {
-    char dir[] = "/tmp/zorbik_touch_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string d = dir;
+    tmpdir::TempDir dir("zorbik_touch");
+    ASSERT_FALSE(dir.path.empty());
+    const std::string d = dir.path.string();
     std::string py =
         std::string(skrforacle::preamble()) +
         "rng = np.random.RandomState(4)\n"
@@ -220,11 +221,6 @@ TEST(Touchstone, SkrfFilesReadAlike)
         EXPECT_EQ(at, want.size());
     }
     std::setlocale(LC_ALL, keep.c_str());
-    for (int n = 1; n <= 4; ++n)
-        for (const char *form : {"ri", "ma", "db"})
-            std::remove((d + "/n" + std::to_string(n) + "_" + form + ".s" + std::to_string(n) + "p")
-                            .c_str());
-    rmdir(dir);
 }
 
 } // namespace

@@ -38,13 +38,7 @@ std::vector<double> values(tlmx *m)
     return v;
 }
 
-double peak(const std::vector<double> &v)
-{
-    double p = 0.0;
-    for (double x : v)
-        p = std::max(p, std::fabs(x));
-    return p;
-}
+using oracle::peak;
 
 void expect_close(const std::vector<double> &got, const std::vector<double> &want, double tol,
                   const std::string &what)
@@ -86,13 +80,10 @@ TEST(TxFilters, ForwardAndFeedbackTapsMatchLfilter)
             py += "x = scipy.signal.lfilter([1.0], spread(" + oracle::list(c.a) + ", k, 1), x)\n";
         py += "print(' '.join(map(repr, x.tolist())))\n";
     }
-    const std::vector<double> all = oracle::run(py);
-    size_t at = 0;
+    oracle::Numbers all(oracle::run(py));
     for (const Case &c : cases) {
-        ASSERT_LE(at + static_cast<size_t>(c.n), all.size());
-        const std::vector<double> want(all.begin() + static_cast<long>(at),
-                                       all.begin() + static_cast<long>(at) + c.n);
-        at += static_cast<size_t>(c.n);
+        const std::vector<double> want = all.take(static_cast<size_t>(c.n));
+        ASSERT_EQ(want.size(), static_cast<size_t>(c.n));
         std::vector<double> y = noise(static_cast<size_t>(c.n), 7);
         EXPECT_EQ(amiutl_filtfwdbwd(y.data(), c.n, c.b.empty() ? nullptr : c.b.data(),
                                     static_cast<int64_t>(c.b.size()),
@@ -141,13 +132,10 @@ TEST(TxFilters, RcRollOffIsTheConvolutionWithItsClosedForm)
               oracle::list({dt, c.rc}) +
               "\nh = dt / rc * np.exp(-np.arange(len(x)) * dt / rc)\n"
               "print(' '.join(map(repr, scipy.signal.fftconvolve(x, h)[:len(x)].tolist())))\n";
-    const std::vector<double> all = oracle::run(py);
-    size_t at = 0;
+    oracle::Numbers all(oracle::run(py));
     for (const Case &c : cases) {
-        ASSERT_LE(at + static_cast<size_t>(c.n), all.size());
-        const std::vector<double> want(all.begin() + static_cast<long>(at),
-                                       all.begin() + static_cast<long>(at) + c.n);
-        at += static_cast<size_t>(c.n);
+        const std::vector<double> want = all.take(static_cast<size_t>(c.n));
+        ASSERT_EQ(want.size(), static_cast<size_t>(c.n));
         std::vector<double> y = input(c.n);
         EXPECT_EQ(rcfilt(y.data(), c.n, dt, c.rc), 1);
         expect_close(y, want, 1e-12 * peak(want), "rc " + std::to_string(c.rc));

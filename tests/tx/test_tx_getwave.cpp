@@ -61,13 +61,7 @@ std::vector<double> run(amitx_mem *m, std::vector<double> x, const Schedule &blo
     return x;
 }
 
-double peak(const std::vector<double> &v)
-{
-    double p = 0.0;
-    for (double x : v)
-        p = std::max(p, std::fabs(x));
-    return p;
-}
+using oracle::peak;
 
 // Schedules that cut the stream everywhere a filter could get it wrong: single samples, empty
 // blocks, around the response length M, one block, and random sizes.
@@ -135,16 +129,13 @@ TEST(TxGetWave, FilterIsTheSpreadTapsAndRollOffForAnyBlockSchedule)
               "xp = np.concatenate([np.full(len(r) - 1, x[0]), x])\n"
               "y = scipy.signal.fftconvolve(xp, r)[len(r) - 1:len(r) - 1 + len(x)]\n"
               "print(len(r), ' '.join(map(repr, y.tolist())))\n";
-    const std::vector<double> all = oracle::run(py);
-    size_t at = 0;
+    oracle::Numbers all(oracle::run(py));
     for (const Case &c : cases) {
         const Config cfg = config(c);
         const std::vector<double> x = waveform(1200, c.spb, 5);
-        ASSERT_LE(at + x.size() + 1, all.size());
-        const int64_t M = static_cast<int64_t>(all[at]);
-        const std::vector<double> want(all.begin() + static_cast<long>(at) + 1,
-                                       all.begin() + static_cast<long>(at + x.size()) + 1);
-        at += x.size() + 1;
+        const std::vector<double> length = all.take(1), want = all.take(x.size());
+        ASSERT_EQ(length.size() + want.size(), x.size() + 1);
+        const int64_t M = static_cast<int64_t>(length[0]);
         const double tol = 1e-12 * peak(want);
         for (const Schedule &s : schedules(M, static_cast<int64_t>(x.size()), 17)) {
             Inst m = make(cfg);

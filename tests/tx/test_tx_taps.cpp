@@ -12,6 +12,7 @@
 #include "tlmx.h"
 #include "tlobj.h"
 #include "tlparam.h"
+#include "tmpdir.h"
 
 namespace {
 
@@ -242,24 +243,14 @@ TEST(TxLimits, NormaliseByTheSignedLargestLimit)
 
 class TxNdfeOut : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/zorbik_ndfe_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        path = dir + "/dfe.txt";
-    }
-    void TearDown() override
-    {
-        std::remove(path.c_str());
-        rmdir(dir.c_str());
-    }
+    void SetUp() override { ASSERT_FALSE(tmp.path.empty()); }
     tl::owned<tlParam> params(const std::string &value)
     {
         return tl::owned<tlParam>(tlParamReadStr(("(tx (NDFEOUT " + value + "))").c_str()));
     }
     bool exists() const { return access(path.c_str(), F_OK) == 0; }
-    std::string dir, path;
+    tmpdir::TempDir tmp{"zorbik_ndfe"};
+    const std::string dir = tmp.path.string(), path = tmp / "dfe.txt";
 };
 
 TEST_F(TxNdfeOut, WritesTheDfeColumn)
