@@ -429,19 +429,8 @@ tlmx *tlflttdsimp_zresp(tlflttdsimp *f, int64_t n)
 {
     if (!f)
         return nullptr;
-    if (n < 1)
-        n = 512;
-    double *re = nullptr, *im = nullptr;
-    tlmx *t = tl::new_column_pair(n, &re, &im);
-    if (!t)
-        return nullptr;
-    for (int64_t i = 0; i < n; ++i) {
-        const double w = double(i) * (22.0 / 7.0) / double(n);
-        const cplx v = value(f, std::polar(1.0, -w));
-        re[i] = v.real();
-        im[i] = v.imag();
-    }
-    return t;
+    return tlfltutl::unit_circle_table(
+        n, 22.0 / 7.0, [&](double w) { return value(f, std::polar(1.0, -w)); });
 }
 
 double tlflttdsimp_dcresp(tlflttdsimp *f)

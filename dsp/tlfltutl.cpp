@@ -188,15 +188,6 @@ bool any_cmplx(std::initializer_list<tlmx *> ms)
     return false;
 }
 
-/* Hands `m` to the out-parameter, or releases it when there is none. */
-void give(tlmx **out, tlmx *m)
-{
-    if (out)
-        *out = m;
-    else
-        tlDestroy(m);
-}
-
 void clear(tlmx **out)
 {
     if (out)
@@ -294,8 +285,8 @@ tlmx *rpk(tlmx *n, tlmx *d, tlmx **poles_out, tlmx **direct_out)
     }
     if (!poles.empty() && !result)
         return nullptr;
-    give(poles_out, tlfltutl::new_column(poles, true));
-    give(direct_out, tlfltutl::new_column(quot, cmplx));
+    tl::give(poles_out, tlfltutl::new_column(poles, true));
+    tl::give(direct_out, tlfltutl::new_column(quot, cmplx));
     return result.release();
 }
 
@@ -313,7 +304,7 @@ tlmx *tlflt_polydiv(tlmx *n, tlmx *d, tlmx **quotient)
         Poly quot, rem;
         divide(tlfltutl::column(n), den, quot, rem);
         const bool cmplx = any_cmplx({n, d});
-        give(quotient, tlfltutl::new_column(quot, cmplx));
+        tl::give(quotient, tlfltutl::new_column(quot, cmplx));
         return tlfltutl::new_column(rem, cmplx);
     });
 }
@@ -350,8 +341,8 @@ int64_t ratfunc_sum(tlmx *n1, tlmx *d1, tlmx *n2, tlmx *d2, tlmx **num, tlmx **d
         Poly rn, rd;
         ratsum(p[0], p[1], p[2], p[3], rn, rd);
         const bool cmplx = any_cmplx({n1, d1, n2, d2});
-        give(num, make(rn, cmplx));
-        give(den, make(rd, cmplx));
+        tl::give(num, make(rn, cmplx));
+        tl::give(den, make(rd, cmplx));
         return 1;
     });
 }

@@ -106,6 +106,26 @@ Poly from_roots(const Poly &roots);
    cannot be had. */
 bool roots(const Poly &p, Poly &out);
 
+/* New real two-column table of a response on n points of the unit circle (512 for n < 1): row i
+   holds the real and imaginary parts of h(w) at the angle w = i * top / n. NULL when memory is
+   short. */
+template <class Response>
+tlmx *unit_circle_table(int64_t n, double top, Response &&h)
+{
+    if (n < 1)
+        n = 512;
+    double *re = nullptr, *im = nullptr;
+    tlmx *t = tl::new_column_pair(n, &re, &im);
+    if (!t)
+        return nullptr;
+    for (int64_t i = 0; i < n; ++i) {
+        const cplx v = h(static_cast<double>(i) * top / static_cast<double>(n));
+        re[i] = v.real();
+        im[i] = v.imag();
+    }
+    return t;
+}
+
 } // namespace tlfltutl
 #endif
 

@@ -74,10 +74,7 @@ void byproducts(tlmx *p, tlmx *response, int64_t spu, tlmx **eq, double *snrgain
         const double g = tlsnr_pul(response, spu) / tlsnr_pul(p, spu);
         *snrgain = isfinite(g) ? g : 0.0;
     }
-    if (eq)
-        *eq = response;
-    else
-        tlDestroy(response);
+    tl::give(eq, response);
 }
 
 /* The design matrix of _tlpda_ffedfelmscoeff4: FFE column j holds p delayed by j unit
@@ -230,11 +227,10 @@ tlmx *modimp(tlmx *x, tlmx *w, int64_t nffe, int64_t k, int64_t c)
     return y.release();
 }
 
-} // namespace
-
-tlmx *_tlpda_ffedfelmscoeff4(tlmx *p, int64_t spu, int64_t offset, int64_t nffe, int64_t ndfe,
-                             tlmx **eq, double cw, int64_t npre, int64_t normalise,
-                             double *snrgain, int64_t impwin)
+/* The entry of a design: NULL for no pulse or spu < 1, else the outs cleared and run_design()
+   run; NULL when it throws. */
+template <class Design>
+tlmx *design_entry(tlmx *p, int64_t spu, tlmx **eq, double *snrgain, Design &&run_design)
 {
     if (!p || spu < 1)
         return nullptr;
@@ -242,7 +238,16 @@ tlmx *_tlpda_ffedfelmscoeff4(tlmx *p, int64_t spu, int64_t offset, int64_t nffe,
         *eq = nullptr;
     if (snrgain)
         *snrgain = 0.0;
-    return tl::guarded(static_cast<tlmx *>(nullptr), [&] {
+    return tl::guarded(static_cast<tlmx *>(nullptr), run_design);
+}
+
+} // namespace
+
+tlmx *_tlpda_ffedfelmscoeff4(tlmx *p, int64_t spu, int64_t offset, int64_t nffe, int64_t ndfe,
+                             tlmx **eq, double cw, int64_t npre, int64_t normalise,
+                             double *snrgain, int64_t impwin)
+{
+    return design_entry(p, spu, eq, snrgain, [&] {
         return design4(p, spu, offset, nffe, ndfe, eq, cw, npre, normalise, snrgain, impwin);
     });
 }
@@ -264,13 +269,7 @@ tlmx *_tlpda_ffedfelmscoeff2(tlmx *p, int64_t spu, int64_t offset, int64_t nffe,
 tlmx *_tlpda_ffedfelmscoeff(tlmx *p, int64_t spu, int64_t offset, int64_t nffe, int64_t ndfe,
                             tlmx **eq, int64_t npre, int64_t normalise, double *snrgain)
 {
-    if (!p || spu < 1)
-        return nullptr;
-    if (eq)
-        *eq = nullptr;
-    if (snrgain)
-        *snrgain = 0.0;
-    return tl::guarded(static_cast<tlmx *>(nullptr), [&] {
+    return design_entry(p, spu, eq, snrgain, [&] {
         return design(p, spu, offset, nffe, ndfe, eq, npre, normalise, snrgain);
     });
 }

@@ -16,4 +16,26 @@ TLAPI long AMI_Close(void *AMI_memory);
 
 TL_END_DECLS
 
+#ifdef __cplusplus
+#include "tlguard.h"
+
+namespace tl {
+/* A model's AMI_Init around its own `init()`: the instance handle and the message are NULL on
+   entry, an exception is a failure, and a failure that left no message gets the one
+   `out_of_memory(msg)` leaves. Returns what init returned, 0 when it threw. */
+template <class Init, class Report>
+long ami_init(void **AMI_memory_handle, char **msg, Init &&init, Report &&out_of_memory) noexcept
+{
+    if (AMI_memory_handle)
+        *AMI_memory_handle = nullptr;
+    if (msg)
+        *msg = nullptr;
+    const long result = tl::guarded(0L, init);
+    if (!result && msg && !*msg)
+        out_of_memory(msg);
+    return result;
+}
+} // namespace tl
+#endif
+
 #endif

@@ -124,6 +124,16 @@ T *new_obj(tlDestroyFn destroy) noexcept
 /* Destroy function of records that own nothing but themselves. */
 inline void free_record(void *obj) noexcept { tlfree(obj); }
 
+/* Hands obj (possibly NULL) to the caller through `out`, or destroys it when out is NULL. */
+template <class T>
+void give(T **out, T *obj) noexcept
+{
+    if (out)
+        *out = obj;
+    else
+        tlDestroy(obj);
+}
+
 } // namespace tl
 #endif
 

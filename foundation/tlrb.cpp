@@ -212,19 +212,16 @@ void delete_fixup(tlRBNode **root, tlRBNode *x, tlRBNode *xparent)
         x->colour = BLACK;
 }
 
-tlRBNode *leftmost(tlRBNode *n)
+/* The last node reached from n down its `s.same` links. */
+tlRBNode *outermost(tlRBNode *n, Side s)
 {
-    while (n->left)
-        n = n->left;
+    while (n->*s.same)
+        n = n->*s.same;
     return n;
 }
 
-tlRBNode *rightmost(tlRBNode *n)
-{
-    while (n->right)
-        n = n->right;
-    return n;
-}
+tlRBNode *leftmost(tlRBNode *n) { return outermost(n, kLeft); }
+tlRBNode *rightmost(tlRBNode *n) { return outermost(n, kRight); }
 
 /* Replaces u by v (possibly NULL) under u's parent. */
 void transplant(tlRBNode **root, tlRBNode *u, tlRBNode *v)
@@ -280,30 +277,22 @@ tlRBNode *subtree_next(tlRBNode *n, tlRBNode *top)
     return n == top ? nullptr : n->parent;
 }
 
-/* Tree successor ignoring chains; NULL after the greatest node. */
-tlRBNode *tree_next(tlRBNode *n)
+/* The tree node next to n toward side s (kRight: the successor), chains ignored; NULL past the
+   last node that way. */
+tlRBNode *tree_step(tlRBNode *n, Side s)
 {
-    if (n->right)
-        return leftmost(n->right);
+    if (n->*s.same)
+        return outermost(n->*s.same, mirror(s));
     tlRBNode *p = n->parent;
-    while (p && n == p->right) {
+    while (p && n == p->*s.same) {
         n = p;
         p = p->parent;
     }
     return p;
 }
 
-tlRBNode *tree_prev(tlRBNode *n)
-{
-    if (n->left)
-        return rightmost(n->left);
-    tlRBNode *p = n->parent;
-    while (p && n == p->left) {
-        n = p;
-        p = p->parent;
-    }
-    return p;
-}
+tlRBNode *tree_next(tlRBNode *n) { return tree_step(n, kRight); }
+tlRBNode *tree_prev(tlRBNode *n) { return tree_step(n, kLeft); }
 
 tlRBNode *last_of_group(tlRBNode *n)
 {

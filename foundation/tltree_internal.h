@@ -27,6 +27,14 @@ inline tlTreeItem *as_kind(void *x, int64_t k)
     return (it && kind(it) == k) ? it : nullptr;
 }
 
+/* The value of an item of kind k, as a T *; NULL for any other item. */
+template <class T>
+inline T *value_of(void *x, int64_t k)
+{
+    tlTreeItem *it = as_kind(x, k);
+    return it ? static_cast<T *>(it->value) : nullptr;
+}
+
 inline tlTree *parent_of(const tlTreeItem *it) { return static_cast<tlTree *>(it->hdr.parent); }
 
 inline tlTreeItem *first_link(tlTree *t) { return static_cast<tlTreeItem *>(t->item.value); }

@@ -181,38 +181,32 @@ tlTreeItem *_tlTreeMakePhandle(void)
 
 void **_tlTreePhandle(void *item)
 {
-    tlTreeItem *it = as_kind(item, TLTREE_HANDLE);
-    return it ? static_cast<void **>(it->value) : nullptr;
+    return value_of<void *>(item, TLTREE_HANDLE);
 }
 
 char *tlTreeStr(void *item)
 {
-    tlTreeItem *it = as_kind(item, TLTREE_STR);
-    return it ? static_cast<char *>(it->value) : nullptr;
+    return value_of<char>(item, TLTREE_STR);
 }
 
 double *tlTreeDbl(void *item)
 {
-    tlTreeItem *it = as_kind(item, TLTREE_DBL);
-    return it ? static_cast<double *>(it->value) : nullptr;
+    return value_of<double>(item, TLTREE_DBL);
 }
 
 tlcmplx *tlTreeCmplx(void *item)
 {
-    tlTreeItem *it = as_kind(item, TLTREE_CMPLX);
-    return it ? static_cast<tlcmplx *>(it->value) : nullptr;
+    return value_of<tlcmplx>(item, TLTREE_CMPLX);
 }
 
 void *tlTreeObj(void *item)
 {
-    tlTreeItem *it = as_kind(item, TLTREE_OBJ);
-    return it ? it->value : nullptr;
+    return value_of<void>(item, TLTREE_OBJ);
 }
 
 tlmx *tlTreeMatrix(void *item)
 {
-    tlTreeItem *it = as_kind(item, TLTREE_MATRIX);
-    return it ? static_cast<tlmx *>(it->value) : nullptr;
+    return value_of<tlmx>(item, TLTREE_MATRIX);
 }
 
 void *tlTreeMx(void *item)

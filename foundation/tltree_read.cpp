@@ -220,14 +220,26 @@ tlTree *tlTreeReadFile(FILE *file)
     return read_one(src, ";");
 }
 
-tlTree *tlTreeReadFileName(const char *path)
+namespace {
+
+/* What `read` makes of the file at `path`, opened for reading and closed again; NULL when it
+   cannot be opened. */
+template <class Read>
+tlTree *read_named_file(const char *path, Read &&read)
 {
     FILE *f = path ? fopen(path, "r") : nullptr;
     if (!f)
         return nullptr;
-    tlTree *t = tlTreeReadFile(f);
+    tlTree *t = read(f);
     fclose(f);
     return t;
+}
+
+} // namespace
+
+tlTree *tlTreeReadFileName(const char *path)
+{
+    return read_named_file(path, tlTreeReadFile);
 }
 
 tlTree *tlTreeReadStrmMany(tlstrm *stream, int64_t limit)
@@ -248,12 +260,7 @@ tlTree *tlTreeReadFileMany(FILE *file, int64_t limit)
 
 tlTree *tlTreeReadManyFileName(const char *path)
 {
-    FILE *f = path ? fopen(path, "r") : nullptr;
-    if (!f)
-        return nullptr;
-    tlTree *t = tlTreeReadFileMany(f, 0);
-    fclose(f);
-    return t;
+    return read_named_file(path, [](FILE *f) { return tlTreeReadFileMany(f, 0); });
 }
 
 int64_t _tlTreeStrIsQuoted(void *item)

@@ -24,13 +24,6 @@ bool ri_table_ok(const tlmx *t, int64_t n)
     return t && !t->cmplx && t->cols % 2 == 1 && n > 0;
 }
 
-/* Hands `m` to the out when given, else releases it. */
-void give(tlmx **out, tl::owned<tlmx> &m)
-{
-    if (out)
-        *out = m.release();
-}
-
 /* Magnitude and phase of the (re, im) pair at columns (i, i + 1) of row r. */
 tlcmplx pair_maph(tlmx *m, int64_t r, int64_t i)
 {
@@ -118,8 +111,8 @@ tlmx *ri_of_samples(tl::owned<tlmx> &caph, tl::owned<tlmx> &samples, tlmx **caph
     tlmx *out = tlmx_convert_caph2ri(samples.get(), 1);
     if (!out)
         return nullptr;
-    give(caph_out, caph);
-    give(samples_out, samples);
+    tl::give(caph_out, caph.release());
+    tl::give(samples_out, samples.release());
     return out;
 }
 

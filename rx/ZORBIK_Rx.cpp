@@ -396,16 +396,11 @@ long AMI_Init(double *impulse_matrix, long row_size, long aggressors, double sam
 {
     (void)aggressors;
     (void)AMI_parameters_out;
-    if (AMI_memory_handle)
-        *AMI_memory_handle = nullptr;
-    if (msg)
-        *msg = nullptr;
-    const long result = tl::guarded(0L, [&] {
-        return init(impulse_matrix, row_size, sample_interval, bit_time, AMI_parameters_in,
-                    AMI_memory_handle, msg);
-    });
-    /* Every failure leaves a message, also one that ran out of memory on the way. */
-    if (!result && msg && !*msg)
-        fail(msg, " ZORBIK_Rx: ABORT: initialisation failed (out of memory)");
-    return result;
+    return tl::ami_init(
+        AMI_memory_handle, msg,
+        [&] {
+            return init(impulse_matrix, row_size, sample_interval, bit_time, AMI_parameters_in,
+                        AMI_memory_handle, msg);
+        },
+        [](char **m) { fail(m, " ZORBIK_Rx: ABORT: initialisation failed (out of memory)"); });
 }

@@ -3,6 +3,8 @@
 #include <math.h>
 #include <strings.h>
 
+#include "tlfltutl.h"
+
 namespace {
 
 const tlcmplx kOne = {1.0, 0.0};
@@ -271,17 +273,8 @@ tlmx *tlflt_rat(tlmx *a, tlmx *b, double fmax, int64_t n, const char *mode)
 
 tlmx *tlflt_getratzresp(tlmx *matrix, int64_t n)
 {
-    if (n < 1)
-        n = 512;
-    double *re = nullptr, *im = nullptr;
-    tlmx *t = tl::new_column_pair(n, &re, &im);
-    if (!t)
-        return nullptr;
-    for (int64_t i = 0; i < n; ++i) {
-        double w = static_cast<double>(i) * TLFLT_PI / static_cast<double>(n);
-        tlcmplx h = ratpolyval(matrix, tlcmplx_exp({0.0, -w}));
-        re[i] = h.re;
-        im[i] = h.im;
-    }
-    return t;
+    return tlfltutl::unit_circle_table(n, TLFLT_PI, [&](double w) {
+        const tlcmplx h = ratpolyval(matrix, tlcmplx_exp({0.0, -w}));
+        return tlfltutl::cplx(h.re, h.im);
+    });
 }

@@ -37,14 +37,6 @@ tlmx *column(std::initializer_list<double> values)
     return m;
 }
 
-void give(tlmx **out, tlmx *m)
-{
-    if (out)
-        *out = m;
-    else
-        tlDestroy(m);
-}
-
 tlmx *passeq_table(tlmx *rat, double a, double f, double fmax, int64_t n, int64_t scale,
                    double lopass_tau, double hipass_tau)
 {
@@ -120,8 +112,8 @@ int64_t tlflt_getpasseq_td_coeff(double a, double f, double t, tlmx **forward, t
     tl::owned<tlmx> fw(column({(1.0 + wz * t) / d, -1.0 / d})), fb(column({1.0, -1.0 / d}));
     if (!fw || !fb || !all_finite({(1.0 + wz * t) / d, -1.0 / d}))
         return 0;
-    give(forward, fw.release());
-    give(feedback, fb.release());
+    tl::give(forward, fw.release());
+    tl::give(feedback, fb.release());
     return 1;
 }
 

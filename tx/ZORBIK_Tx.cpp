@@ -631,18 +631,13 @@ long AMI_Init(double *impulse_matrix, long row_size, long aggressors, double sam
               void **AMI_memory_handle, char **msg)
 {
     (void)AMI_parameters_out;
-    if (AMI_memory_handle)
-        *AMI_memory_handle = nullptr;
-    if (msg)
-        *msg = nullptr;
-    const long result = tl::guarded(0L, [&] {
-        return init(impulse_matrix, row_size, aggressors, sample_interval, bit_time,
-                    AMI_parameters_in, AMI_memory_handle, msg);
-    });
-    /* Every failure leaves a message, also one that ran out of memory on the way. */
-    if (!result && msg && !*msg)
-        fail(msg, " ZORBIK_Tx: error initialisation failed (out of memory)");
-    return result;
+    return tl::ami_init(
+        AMI_memory_handle, msg,
+        [&] {
+            return init(impulse_matrix, row_size, aggressors, sample_interval, bit_time,
+                        AMI_parameters_in, AMI_memory_handle, msg);
+        },
+        [](char **m) { fail(m, " ZORBIK_Tx: error initialisation failed (out of memory)"); });
 }
 
 long AMI_GetWave(double *wave, long wave_size, double *clock_times, char **AMI_parameters_out,
