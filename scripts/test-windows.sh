@@ -116,7 +116,8 @@ for run in receiver transmitter link; do
   check "$run runs the demo under Wine" to_file "$tmp/win-$run.log" \
     "$wine" "$host_exe" $(host_args $run "$build" .dll) -o "Z:${win_out//\//\\}"
   if [ -x "$linux_host" ]; then
-    "$linux_host" $(host_args $run "$linux_build" .so) -o "$linux_out" >"$tmp/linux-$run.log" 2>/dev/null || true
+    to_file "$tmp/linux-$run.log" "$linux_host" $(host_args $run "$linux_build" .so) -o "$linux_out" ||
+      echo "     (the Linux host failed on the $run run)"
     check "$run reports what the Linux build reports" \
       diff <(report "$tmp/linux-$run.log" | tr -d '\r') <(report "$tmp/win-$run.log" | tr -d '\r')
     check "$run writes the Linux build's tables to 1e-12 of each column's peak" \
