@@ -208,9 +208,8 @@ void scaledfe(tlmx *dfe, tlmx *ffe)
 
 int64_t printndfe(tlmx *dfe, tlParam *params)
 {
-    tlTreeItem *h = nullptr;
-    const char *path = tlParamFirstStr(tlParamFind1ci(params, "ndfeout"), &h);
-    if (!dfe || !path || tlstrcmpci(path, "nil") == 0)
+    const char *path = tl::ami_path(params, "ndfeout");
+    if (!dfe || !path)
         return 1;
     return tlmx_printfn(dfe, path, "w");
 }
