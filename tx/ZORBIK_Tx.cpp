@@ -531,7 +531,8 @@ int64_t get_taps(tlParam *tree, const Host &h, const TxParams &p, tlmx *lffe, in
         npre = p.pre;
     if (!taps && p.ndfe > amitx_maxndfe(h.rows))
         return fail(msg, " ZORBIK_Tx: error 'ndfe' must be at most %lld for %lld rows (the "
-                         "design's work, row_size x (3 + ndfe)^2, is bounded by 2^30)",
+                         "design's work: row_size x (3 + ndfe)^2 at most 2^27, row_size x "
+                         "(3 + ndfe) at most 2^21)",
                     static_cast<long long>(amitx_maxndfe(h.rows)),
                     static_cast<long long>(h.rows));
     if (!taps) {

@@ -18,7 +18,9 @@ int64_t amitx_maxndfe(int64_t rows)
 {
     if (rows < 1)
         return 0;
-    const int64_t width = static_cast<int64_t>(sqrt(static_cast<double>(AMITX_MAX_DESIGN_WORK / rows)));
+    int64_t width = static_cast<int64_t>(sqrt(static_cast<double>(AMITX_MAX_DESIGN_WORK / rows)));
+    if (width > AMITX_MAX_DESIGN_SIZE / rows)
+        width = AMITX_MAX_DESIGN_SIZE / rows;
     return width > 3 ? width - 3 : 0;
 }
 

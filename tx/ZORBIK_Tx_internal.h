@@ -58,12 +58,15 @@ const char *amitx_headroom(amitx_mem *m);
    zero): then no taps are available. */
 int64_t amitx_finishtaps(tlmx *lffe, tlmx *qffe, tlmx *taps, tlmx *dfe, int64_t dec);
 
-/* Bound of the tap design's work, rows x (3 + ndfe)^2: its least-squares solve costs about that
-   many multiply-adds, a second's worth. */
-#define AMITX_MAX_DESIGN_WORK (INT64_C(1) << 30)
+/* Bounds of the tap design's work: its least-squares solve costs about rows x (3 + ndfe)^2
+   multiply-adds, and building its matrices about rows x (3 + ndfe) element writes (what counts
+   for a tall design, whose columns do not stay in the caches); within them a design takes well
+   under a second more than one without DFE taps. */
+#define AMITX_MAX_DESIGN_WORK (INT64_C(1) << 27)
+#define AMITX_MAX_DESIGN_SIZE (INT64_C(1) << 21)
 
-/* The most DFE taps a design on `rows` samples may have within AMITX_MAX_DESIGN_WORK (0 when
-   even none exceed it). */
+/* The most DFE taps a design on `rows` samples may have within both bounds (0 when even none
+   keep to them). */
 int64_t amitx_maxndfe(int64_t rows);
 
 /* Whether the taps file at path, read by the numeric table reader as `taps`, holds a tap that

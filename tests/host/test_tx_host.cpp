@@ -616,20 +616,23 @@ TEST(TxHost, TimeDomainLimitsHoldInThatModeOnly)
     EXPECT_NE(td.msg.find("'rc'"), std::string::npos) << td.msg;
 }
 
-// The tap design's work, row_size x (3 + ndfe)^2, is bounded by 2^30: more DFE taps than that
-// allows are refused with the bound, before any work; given taps design nothing.
+// The tap design's work is bounded: row_size x (3 + ndfe)^2 at most 2^27 and row_size x
+// (3 + ndfe) at most 2^21. More DFE taps than that allows are refused with the bound, before any
+// work; given taps design nothing.
 TEST(TxHost, DfeTapsAreBoundedByTheDesignsWork)
 {
-    auto most = [](long rows) { // the largest n with rows (3 + n)^2 <= 2^30
+    auto most = [](long rows) { // the largest n within both bounds
         long n = 0;
-        while (static_cast<double>(rows) * (n + 4) * (n + 4) <= 0x1p30)
+        while (static_cast<double>(rows) * (n + 4) * (n + 4) <= 0x1p27 &&
+               static_cast<double>(rows) * (n + 4) <= 0x1p21)
             ++n;
         return n;
     };
-    EXPECT_EQ(most(12980), 284);
+    EXPECT_EQ(most(12980), 98); // as documented
     struct Case { long rows, ndfe; };
-    for (const Case c : {Case{12980, 4096}, Case{12980, 285}, Case{16384, 254}, Case{1024, 1022},
-                         Case{200000, 71}}) {
+    for (const Case c : {Case{12980, 4096}, Case{12980, most(12980) + 1},
+                         Case{16384, most(16384) + 1}, Case{1024, most(1024) + 1},
+                         Case{200000, most(200000) + 1}, Case{1 << 20, 1}}) {
         const std::string params = "(tx (ndfe " + std::to_string(c.ndfe) + "))";
         hostcall::Init r = init(channel(c.rows), params);
         EXPECT_EQ(r.rc, 0) << params << ", " << c.rows << " rows";
