@@ -68,6 +68,32 @@ BENCHMARK(BM_Init)
     ->ArgsProduct({{16384, 131072}, {0, 1, 2, 3, 4}})
     ->Unit(benchmark::kMillisecond);
 
+// AMI_Init with the most DFE taps the design's bounds allow (row_size x (3 + ndfe)^2 <= 2^27,
+// row_size x (3 + ndfe) <= 2^21), against the same design without DFE taps: the DFE taps add
+// well under a second to any design. Arguments: row_size (1024 rows take 359 DFE taps; 12980
+// rows 98; 2^17 rows 13; 2^20 rows none); dfe (0 none, 1 the most). One sample per bit, so that every DFE tap has
+// samples of its own and the design succeeds.
+void BM_InitMostDfeTaps(benchmark::State &state)
+{
+    const long rows = static_cast<long>(state.range(0));
+    const int64_t ndfe = state.range(1) ? amitx_maxndfe(rows) : 0;
+    std::string p = "(tx (ndfe " + std::to_string(ndfe) + "))";
+    const std::vector<double> h = channel(rows);
+    for (auto _ : state) {
+        std::vector<double> m = h;
+        if (AMI_Init(m.data(), rows, 0, kBitTime, kBitTime, p.data(), nullptr, nullptr,
+                     nullptr) != 1) {
+            state.SkipWithError("AMI_Init failed");
+            break;
+        }
+    }
+    state.counters["ndfe"] = static_cast<double>(ndfe);
+}
+BENCHMARK(BM_InitMostDfeTaps)
+    ->ArgNames({"rows", "dfe"})
+    ->ArgsProduct({{1024, 12980, 131072, 1 << 20}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 // ns per sample of one AMI_GetWave block. Arguments: host block size; RC roll-off (0 none,
 // 1 20 ps, a 640-sample tail; 2 1 ns, 32000 samples); boost (0 off, 1 on: 3 states, 0.3).
 void BM_GetWave(benchmark::State &state)

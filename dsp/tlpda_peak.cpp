@@ -9,13 +9,23 @@ bool peak(tlmx *m, int64_t c, Peak *out) noexcept
 {
     if (!m || c < 0 || c >= tlmx_colsize(m))
         return false;
-    tl::owned<tlmx> e(_tlmx_minmax_real(m));
-    if (!e)
-        return false;
-    const double lo = tlmx_val(e.get(), 0, c), hi = tlmx_val(e.get(), 1, c);
+    /* The extremes of the real parts as _tlmx_minmax_real finds them (strict tests: ties keep
+       the first occurrence), read in place: a peak never fails for memory. */
+    double lo = _tlmx_peek(m, 0, c).re, hi = lo;
+    int64_t ilo = 0, ihi = 0;
+    for (int64_t r = 1, rows = tlmx_rowsize(m); r < rows; ++r) {
+        const double v = _tlmx_peek(m, r, c).re;
+        if (v > hi) {
+            hi = v;
+            ihi = r;
+        } else if (v < lo) {
+            lo = v;
+            ilo = r;
+        }
+    }
     const bool low = fabs(lo) > fabs(hi);
     out->value = low ? lo : hi;
-    out->row = static_cast<int64_t>(tlmx_val(e.get(), low ? 2 : 3, c));
+    out->row = low ? ilo : ihi;
     return true;
 }
 

@@ -72,7 +72,7 @@ std::vector<BadInput> transmitter_inputs(double dt, double bt)
         {"scalef infinite", 256, dt, bt, tx_with("(scalef inf)")},
         {"scalef overflowing the column", 256, dt, bt, tx_with("(scalef 1e308)")},
         {"rc NaN", 256, dt, bt, tx_with("(rc nan)")},
-        {"rc huge", 256, dt, bt, tx_with("(rc 1)")},
+        {"rc huge", 256, dt, bt, tx_with("(rc 1) (UseGetWave 1)")},
         {"max_boost NaN", 256, dt, bt, tx_with("(max_boost nan) (UseGetWave 1)")},
         {"boost_states huge", 256, dt, bt,
          tx_with("(max_boost 0.1) (boost_states 1e12) (UseGetWave 1)")},

@@ -280,7 +280,12 @@ tlmx *get_user_taps(tlParam *tree, int64_t *ok, char **msg)
     if (t[0] == 0.0 && t[1] == 0.0 && t[2] == 0.0)
         return nullptr;
     say(" \nZORBIK_Tx: reading user supplied coefficients\n");
-    return a2mx(t, kTaps, 1);
+    tlmx *taps = a2mx(t, kTaps, 1);
+    if (!taps) {
+        *ok = 0;
+        fail(msg, " ZORBIK_Tx: error out of memory reading the taps 't0', 't1', 't2'");
+    }
+    return taps;
 }
 
 /* The user's taps: column 0 of the `TapsFromFile` table, else t0..t2; none when there are none
@@ -299,13 +304,29 @@ tlmx *get_user_coeff(tlParam *tree, int64_t *ok, char **msg)
         *ok = 0;
     } else {
         say(" \nZORBIK_Tx: reading user supplied coefficients from file '%s'\n", path);
+        int64_t line = 0;
+        const int64_t finite = amitx_tapsfile_finite(path, m.get(), &line);
+        if (finite <= 0) {
+            *ok = 0;
+            if (finite == 0)
+                fail(msg, " ZORBIK_Tx: error the taps file '%s' holds a value that is not a finite "
+                          "number (line %lld)", path, static_cast<long long>(line));
+            else
+                fail(msg, " ZORBIK_Tx: error unable to read the taps file '%s'", path);
+            return nullptr;
+        }
     }
     if (isinvalidcoeffmx(m.get())) {
         say(" \nZORBIK_Tx: The coefficient from file '%s' are all zero and will not be used\n",
             path);
         return nullptr;
     }
-    return tlmx_submx(m.get(), 0, tlmx_rowsize(m.get()) - 1, 0, 0);
+    tlmx *taps = tlmx_submx(m.get(), 0, tlmx_rowsize(m.get()) - 1, 0, 0);
+    if (!taps) {
+        *ok = 0;
+        fail(msg, " ZORBIK_Tx: error out of memory reading the taps file '%s'", path);
+    }
+    return taps;
 }
 
 /* Each sample x of the column becomes (x - x0) / (xe - x0), x0 the first sample and xe the peak;
@@ -417,24 +438,26 @@ int64_t auto_npre(tlmx *lffe, int64_t pre)
 }
 
 /* The banner: main/ISI of the host column's pulse equalised by the taps. Printed when the host
-   gave msg, which then holds no message. */
-void stdmsg(const Host &h, const TxParams &p, tlmx *taps, char **msg)
+   gave msg, which then holds no message; 0 with a message when it cannot be made. */
+int64_t stdmsg(const Host &h, const TxParams &p, tlmx *taps, char **msg)
 {
     if (!msg)
-        return;
+        return 1;
     tl::owned<tlmx> column(host_column(h, p.xtalk ? 1 : 0));
-    double main = 0.0, isi = 0.0;
-    tl::owned<tlmx> pulse(column ? getffepul(column.get(), taps, h.spb, h.spb, &main, &isi)
-                                 : nullptr);
-    const double snrgain = main / (isi == 0.0 ? 1e-32 : isi);
+    double snrgain = 0.0;
+    if (!column || !amitx_snrgain(column.get(), taps, h.spb, &snrgain))
+        return fail(msg, " ZORBIK_Tx: error the banner's snrgain cannot be computed (out of "
+                         "memory, or not a finite number)");
     tl::owned_mem<char> text(tlmsgadd(nullptr,
                                       "%s\n*     ZORBIK_Tx,  ami ffe filter                   *\n"
                                       "%s   snrgain  = %lg \n%s\n",
                                       kStars, kStars, snrgain, kStars));
-    if (text)
-        say("%s", text.get());
+    if (!text)
+        return fail(msg, " ZORBIK_Tx: error out of memory making the banner");
+    say("%s", text.get());
     tlfree(*msg);
     *msg = nullptr;
+    return 1;
 }
 
 /* The refinement of the taps on column 0 times the sample interval (never the pulse, also in
@@ -470,19 +493,37 @@ int64_t get_taps(tlParam *tree, const Host &h, const TxParams &p, tlmx *lffe, in
         return 0;
     }
 
+    for (int64_t c = 0; c <= (p.xtalk ? 1 : 0); ++c)
+        for (int64_t i = 0; i < h.rows; ++i)
+            if (!isfinite(h.impulse[c * h.rows + i]))
+                return fail(msg, " ZORBIK_Tx: error the host's impulse response holds a value "
+                                 "that is not a finite number (column %lld, row %lld)",
+                            static_cast<long long>(c), static_cast<long long>(i));
     tl::owned<tlmx> k(design_input(h, p));
-    if (!k || !finite_mx(k.get()))
+    if (!k)
+        return fail(msg, " ZORBIK_Tx: error out of memory making the design input");
+    /* With the user's taps K is only written to `pulsein`, which refuses values that are not
+       finite itself. */
+    if (!taps && !finite_mx(k.get()))
         return fail(msg, " ZORBIK_Tx: error the design input (the impulse response times "
-                         "sample_interval) cannot be made or is not finite");
+                         "sample_interval) is not finite");
     if (p.xtalk) {
         tl::owned<tlmx> raw(host_column(h, 1));
-        if (!raw || !write_column(raw.get(), p.pulsein, "pulsein", msg))
+        if (!raw)
+            return fail(msg, " ZORBIK_Tx: error out of memory copying the aggressor column");
+        if (!write_column(raw.get(), p.pulsein, "pulsein", msg))
             return 0;
     } else if (!write_column(k.get(), p.pulsein, "pulsein", msg)) {
         return 0;
     }
     if (p.pre >= 0)
         npre = p.pre;
+    if (!taps && p.ndfe > amitx_maxndfe(h.rows))
+        return fail(msg, " ZORBIK_Tx: error 'ndfe' must be at most %lld for %lld rows (the "
+                         "design's work: row_size x (3 + ndfe)^2 at most 2^27, row_size x "
+                         "(3 + ndfe) at most 2^21)",
+                    static_cast<long long>(amitx_maxndfe(h.rows)),
+                    static_cast<long long>(h.rows));
     if (!taps) {
         taps.reset(design(k.get(), h, p, npre, dfe));
         if (!taps)
@@ -522,11 +563,17 @@ long keep_instance(const Host &h, const TxParams &p, tlmx *taps, void **handle, 
     if (!handle)
         return fail(msg, " ZORBIK_Tx: error 'UseGetWave' is on but the host gave no memory "
                          "handle");
-    amitx_mem *m = amitx_new(taps, h.dt, h.bit_time, p.rc, p.max_boost, p.boost_states,
-                             p.min_conseq_states);
+    tl::owned<amitx_mem> m(amitx_new(taps, h.dt, h.bit_time, p.rc, p.max_boost,
+                                     p.boost_states, p.min_conseq_states));
     if (!m)
         return fail(msg, " ZORBIK_Tx: error unable to create the transmitter instance");
-    *handle = m;
+    if (const char *name = amitx_headroom(m.get()))
+        return fail(msg, " ZORBIK_Tx: error '%s' is too large for time-domain mode: the "
+                         "waveform filter's gain (twice the taps' magnitudes summed), the boost "
+                         "and their product must stay below the largest number over 2^64", name);
+    if (!amitx_ready(m.get()))
+        return fail(msg, " ZORBIK_Tx: error out of memory making the waveform filter");
+    *handle = m.release();
     return 1;
 }
 
@@ -554,7 +601,8 @@ int64_t host_ok(Host &h, long row_size, long aggressors, double dt, double bit_t
 int64_t bounds_ok(const Host &h, const TxParams &p, char **msg)
 {
     int64_t n = 0;
-    if (!amitx_rctail(p.rc, h.dt, kTaps * h.spb, &n))
+    /* Only the waveform filter has a tail; statistical mode rolls off the host's column. */
+    if (p.getwave && !amitx_rctail(p.rc, h.dt, kTaps * h.spb, &n))
         return fail(msg, " ZORBIK_Tx: error 'rc' makes the roll-off longer than %lld samples",
                     static_cast<long long>(AMITX_MAX_RESPONSE));
     if (p.getwave && p.boost_states > 0 && p.max_boost > 0.0 &&
@@ -585,7 +633,7 @@ long init(double *impulse_matrix, long row_size, long aggressors, double sample_
     tl::owned<tlmx> lffe_std(lffe ? lffe2lffeqffestd(lffe.get(), defbits.get(), &qffe_raw, 6)
                                   : nullptr);
     tl::owned<tlmx> qffe(qffe_raw);
-    if (!lffe_std || !qffe)
+    if (!defbits || !lffe_std || !qffe)
         return fail(msg, " ZORBIK_Tx: error out of memory");
 
     tl::owned<tlmx> taps, dfe;
@@ -600,10 +648,13 @@ long init(double *impulse_matrix, long row_size, long aggressors, double sample_
                          "cannot be normalised");
     if (!printndfe(dfe.get(), tree.get()))
         return fail(msg, " ZORBIK_Tx: error unable to write the DFE taps ('ndfeout')");
-    stdmsg(h, p, taps.get(), msg);
+    if (!stdmsg(h, p, taps.get(), msg))
+        return 0;
     tl::owned<tlmx> codes(getqcoeff(taps.get(), qffe.get(), lffe_std.get(), p.qffe_dec));
+    if (p.qcoeffout && !codes)
+        return fail(msg, " ZORBIK_Tx: error out of memory making the tap codes ('qcoeffout')");
     if (!write_column(taps.get(), p.tapsout, "TapsToFile", msg) ||
-        (p.qcoeffout && !codes) || !write_column(codes.get(), p.qcoeffout, "qcoeffout", msg))
+        !write_column(codes.get(), p.qcoeffout, "qcoeffout", msg))
         return 0;
     if (!(p.scalef == 1.0))
         tlmx_scalmulr(taps.get(), p.scalef);

@@ -37,7 +37,8 @@ typedef struct amitx_mem {
     double boost;              /* the boost last decided */
     int64_t hold;              /* samples a boost lasts without a new decision */
     int64_t hold_count;        /* samples since the last decision, for the hold test */
-    double *mid;               /* owned cell of the mid level; NULL while measuring */
+    double *mid;               /* owned cell of the mid level (made with the instance when it
+                                  is readied, else when the measurement ends) */
     int64_t meas_window;       /* bits measured for the levels */
     int64_t meas_start;        /* sample count at which the measurement starts */
     int64_t spb;               /* samples per bit */
@@ -48,6 +49,12 @@ typedef struct amitx_mem {
     double vmin, vmax;         /* input levels seen during the measurement */
     double band_lo, band_hi;   /* the middle band, where no boost is added */
     uint8_t first;             /* set until the first measured sample */
+    double level;              /* the stream's level before its first sample: the first
+                                  non-empty block's first sample (0 when not finite) */
+    double gain;               /* the filter's response summed: its output for a steady 1 */
+    uint8_t started;           /* set by the first non-empty block */
+    uint8_t filled;            /* set once the history holds the first boosted sample */
+    uint8_t measured;          /* set when the level measurement has ended */
 } amitx_mem;
 
 /* The instance's constructor and destructor, exported as `new` and `dest` (names C++ cannot

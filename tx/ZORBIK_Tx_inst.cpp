@@ -44,11 +44,25 @@ tlmx *response(amitx_mem *m)
     return padded.release();
 }
 
-/* The waveform filter, started in the steady state of `level`. */
-tlblkflt *make_filter(amitx_mem *m, double level)
+/* The waveform filter with every FFT plan it will use, its history at 0, and the sum of its
+   response through `gain`. The streaming filter makes its block convolver for a stream's second
+   block: two blocks of one 0 (which leave the history at 0) make it now. */
+tlblkflt *make_filter(amitx_mem *m, double *gain)
 {
     tl::owned<tlmx> r(response(m));
-    return r ? tlblkflt_init(_tlmx_colvec(r.get(), 0), tlmx_rowsize(r.get()), level) : nullptr;
+    if (!r)
+        return nullptr;
+    const double *h = _tlmx_colvec(r.get(), 0);
+    const int64_t n = tlmx_rowsize(r.get());
+    tl::owned<tlblkflt> f(tlblkflt_init(h, n, 0.0));
+    double zero[2] = {0.0, 0.0};
+    if (!f || !tlblkflt_add(f.get(), zero, 1) || !tlblkflt_add(f.get(), zero + 1, 1) || !f->part)
+        return nullptr;
+    double sum = 0.0;
+    for (int64_t i = 0; i < n; ++i)
+        sum += h[i];
+    *gain = sum;
+    return f.release();
 }
 
 /* Records of the boost history, as made by its first sample. */
@@ -86,9 +100,11 @@ int64_t run_length(amitx_mem *m, double mid, int64_t st)
    level and the middle band, fixed from the first sample after the window on. */
 double *end_measurement(amitx_mem *m)
 {
-    m->mid = static_cast<double *>(tlcalloc(1, sizeof(double)));
+    if (!m->mid)
+        m->mid = static_cast<double *>(tlcalloc(1, sizeof(double)));
     if (!m->mid)
         return nullptr;
+    m->measured = 1;
     const double mid = (m->vmin + m->vmax) / 2.0;
     *m->mid = mid;
     m->band_lo = mid - (m->vmax - m->vmin) * 0.25;
@@ -102,7 +118,7 @@ double *end_measurement(amitx_mem *m)
 
 inline double *measure(amitx_mem *m, int64_t count, double x)
 {
-    if (m->mid)
+    if (m->measured)
         return m->mid;
     if (count < m->meas_start)
         return nullptr;
@@ -132,16 +148,23 @@ void decide(amitx_mem *m, double x, double mid)
     m->ref = x;
 }
 
-bool make_history(amitx_mem *m, double x)
+/* The history of the boost: made when the instance was not readied, filled with the first
+   boosted sample. */
+bool make_history(amitx_mem *m)
 {
     int64_t size = 0;
-    if (!amitx_historysize(m->boost_states, m->spb, &size))
+    if (!m->history && amitx_historysize(m->boost_states, m->spb, &size))
+        m->history = tlrrlist_new(size, 1);
+    return m->history != nullptr;
+}
+
+bool fill_history(amitx_mem *m, double x)
+{
+    if (!make_history(m))
         return false;
-    m->history = tlrrlist_new(size, 1);
-    if (!m->history)
-        return false;
-    for (int64_t i = 0; i < size; ++i)
+    for (int64_t i = 0, size = tlrrlist_listsize(m->history); i < size; ++i)
         tlrrlist_add(m->history, &x);
+    m->filled = 1;
     return true;
 }
 
@@ -216,10 +239,10 @@ void boost_run(amitx_mem *m, const double *x, double *b, int64_t n)
 {
     int64_t i = 0, from = 0;
     /* Until the history exists and the levels are measured. */
-    for (; i < n && !(m->history && m->mid); ++i) {
+    for (; i < n && !(m->filled && m->measured); ++i) {
         ++m->count;
         b[i] = 0.0;
-        if (!boost_on(m) || (!m->history && !make_history(m, x[i]))) {
+        if (!boost_on(m) || (!m->filled && !fill_history(m, x[i]))) {
             from = i + 1;
             continue;
         }
@@ -233,7 +256,7 @@ void boost_run(amitx_mem *m, const double *x, double *b, int64_t n)
         ++m->hold_count;
         ++m->phase_count;
     }
-    if (m->history && !m->mid) {
+    if (m->filled && !m->measured) {
         tlrrlist_addn(m->history, x + from, n - from);
         return;
     }
@@ -341,16 +364,55 @@ double get_patdep_boost(amitx_mem *m, double x)
     return b;
 }
 
+int64_t amitx_ready(amitx_mem *m)
+{
+    if (!m)
+        return 0;
+    if (m->filter)
+        return 1;
+    double gain = 0.0;
+    tl::owned<tlblkflt> filter(make_filter(m, &gain));
+    if (!filter)
+        return 0;
+    if (boost_on(m)) {
+        if (!make_history(m))
+            return 0;
+        if (!m->mid)
+            m->mid = static_cast<double *>(tlcalloc(1, sizeof(double)));
+        if (!m->mid)
+            return 0;
+    }
+    m->filter = filter.release();
+    m->gain = gain;
+    return 1;
+}
+
+const char *amitx_headroom(amitx_mem *m)
+{
+    /* The roll-off's impulse response sums to at most 1 + dt/rc (dt/rc <= 1): the filter's
+       gain is below twice the taps' magnitudes summed. */
+    double sum = 0.0;
+    for (int64_t i = 0, n = tlmx_rowsize(m->taps); i < n; ++i)
+        sum += fabs(tlmx_val(m->taps, i, 0));
+    const double gain = 2.0 * sum, boost = boost_on(m) ? m->max_boost : 0.0;
+    if (!isfinite(gain * AMITX_HEADROOM))
+        return "scalef";
+    if (!isfinite(boost * AMITX_HEADROOM) || !isfinite(boost * gain * AMITX_HEADROOM))
+        return "max_boost";
+    return nullptr;
+}
+
 int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size)
 {
     if (!m || !wave || wave_size < 0)
         return 0;
     if (wave_size == 0)
         return 1;
-    if (!m->filter) {
-        m->filter = make_filter(m, wave[0]);
-        if (!m->filter)
-            return 0;
+    if (!amitx_ready(m))
+        return 0;
+    if (!m->started) {
+        m->level = isfinite(wave[0]) ? wave[0] : 0.0;
+        m->started = 1;
     }
     const bool finite_in = all_finite(wave, wave_size);
     if (boost_on(m)) {
@@ -362,7 +424,16 @@ int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size)
                 wave[at + i] += b[i];
         }
     }
+    /* The filter's history stands at 0: the stream less its level goes through it, and the
+       level's steady output is added back. */
+    const double level = m->level, out = level * m->gain;
+    if (level != 0.0)
+        for (int64_t i = 0; i < wave_size; ++i)
+            wave[i] -= level;
     tlblkflt_add(m->filter, wave, wave_size);
+    if (level != 0.0)
+        for (int64_t i = 0; i < wave_size; ++i)
+            wave[i] += out;
     return finite_in && !all_finite(wave, wave_size) ? 0 : 1;
 }
 

@@ -26,12 +26,30 @@ int64_t amitx_rctail(double rc, double dt, int64_t spread, int64_t *n);
    positive or exceeds AMITX_MAX_HISTORY. */
 int64_t amitx_historysize(int64_t boost_states, int64_t spb, int64_t *n);
 
-/* One AMI_GetWave block: the first non-empty block builds the filter (taps spb samples apart,
-   with the RC tail) started at its first sample; then the boost is added sample by sample and
-   the block filtered in place. 1; 0 for a NULL instance or wave, a negative size, a filter that
-   cannot be built, or an output that is not finite from finite input. An empty block does
+/* Makes everything the instance's blocks need whatever their sizes: the waveform filter (taps
+   spb samples apart, with the RC tail) with all its FFT plans, and, when the boost is on, its
+   history and mid-level cell; AMI_GetWave then allocates nothing. 1 when made (or made before);
+   0, without a filter, when there are no taps, the response cannot be built or memory is short
+   (a history or cell made on the way stays the instance's). */
+int64_t amitx_ready(amitx_mem *m);
+
+/* One AMI_GetWave block: the instance is readied when it was not; the first non-empty block's
+   first sample is the level the stream stood at before; the boost is added sample by sample and
+   the block filtered in place. 1; 0 for a NULL instance or wave, a negative size, an instance
+   that cannot be readied, or an output that is not finite from finite input. An empty block does
    nothing and gives 1. */
 int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size);
+
+/* Headroom that the waveform filter keeps: the sum of its response's magnitudes, and the boost,
+   times this factor must be finite, so that no block size takes its FFTs past the largest
+   double where a shorter block would pass. */
+#define AMITX_HEADROOM 0x1p64
+
+/* The parameter that takes the waveform filter's headroom: "scalef" when twice the taps'
+   magnitudes summed (a bound of the filter's gain, roll-off included) times AMITX_HEADROOM is not
+   finite, "max_boost" when the boost, or the boost times that gain, times AMITX_HEADROOM is not;
+   NULL when both leave it. */
+const char *amitx_headroom(amitx_mem *m);
 
 /* The finishing of designed or given taps, in place: limited (tlpda_lffelmtcoeff), scaled so
    that their magnitudes sum to 1 (sumlmtcoeff), limited again (scaling up can push a tap past
@@ -39,6 +57,30 @@ int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size);
    peak FFE tap (scaledfe). 1, or 0 when the taps are missing or cannot be normalised (all
    zero): then no taps are available. */
 int64_t amitx_finishtaps(tlmx *lffe, tlmx *qffe, tlmx *taps, tlmx *dfe, int64_t dec);
+
+/* Bounds of the tap design's work: its least-squares solve costs about rows x (3 + ndfe)^2
+   multiply-adds, and building its matrices about rows x (3 + ndfe) element writes (what counts
+   for a tall design, whose columns do not stay in the caches); within them a design takes well
+   under a second more than one without DFE taps. */
+#define AMITX_MAX_DESIGN_WORK (INT64_C(1) << 27)
+#define AMITX_MAX_DESIGN_SIZE (INT64_C(1) << 21)
+
+/* The most DFE taps a design on `rows` samples may have within both bounds (0 when even none
+   keep to them). */
+int64_t amitx_maxndfe(int64_t rows);
+
+/* Whether the taps file at path, read by the numeric table reader as `taps`, holds a tap that
+   is not a finite number: column 0 of a data line, or the first word of a line that the reader
+   takes for a header or skips ("nan", "-inf", ...). 1 when it holds none; 0 with the file's
+   1-based line through `line` when it does; -1 when the file cannot be read again or memory
+   is short. */
+int64_t amitx_tapsfile_finite(const char *path, tlmx *taps, int64_t *line);
+
+/* The banner's main-to-ISI ratio of the impulse column's one-bit pulse through the taps spb
+   samples apart, measured on the column scaled by a power of two near its peak: the same ratio,
+   without the squares overflowing for a column of huge values. 1 with the ratio through
+   `snrgain`; 0 when memory is short or the ratio is not finite. */
+int64_t amitx_snrgain(tlmx *column, tlmx *taps, int64_t spb, double *snrgain);
 
 TL_END_DECLS
 

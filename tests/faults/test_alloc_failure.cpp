@@ -1,7 +1,7 @@
 // Representative operations with each of their allocations failing in turn: the library's own
-// (tlcalloc) and the standard library's (operator new, replaced in this program). Every run ends
-// in a clean failure or a success, without a crash, an exception across the C interface or a
-// leak.
+// (tlcalloc) and the standard library's (operator new, replaced: common/tlmem_fault_new.cpp).
+// Every run ends in a clean failure or a success, without a crash, an exception across the C
+// interface or a leak.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,8 +9,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -20,25 +18,6 @@
 #include "tlmem_fault.h"
 #include "tlmx.h"
 #include "tlparam.h"
-
-// The standard library's allocations count down with the library's.
-void *operator new(std::size_t n)
-{
-    void *p = tlmem_failnow() ? nullptr : std::malloc(n ? n : 1);
-    if (!p)
-        throw std::bad_alloc();
-    return p;
-}
-void *operator new[](std::size_t n) { return operator new(n); }
-void *operator new(std::size_t n, const std::nothrow_t &) noexcept
-{
-    return tlmem_failnow() ? nullptr : std::malloc(n ? n : 1);
-}
-void *operator new[](std::size_t n, const std::nothrow_t &t) noexcept { return operator new(n, t); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -253,6 +253,30 @@ TEST(TxHost, BannerReportsMainOverIsiOfTheEqualisedPulse)
     EXPECT_EQ(q.impulse, r.impulse);
 }
 
+// The banner's ratio does not depend on the scale of the host's column: columns of huge, tiny or
+// subnormal values print what the column itself prints, a number.
+TEST(TxHost, BannerRatioIsTheSameForAnyScaleOfTheColumn)
+{
+    const char *params = "(tx (t0 -0.1) (t1 0.7) (t2 -0.2))";
+    auto banner = [&](const std::vector<double> &x) {
+        hostcall::Init r = init(x, params);
+        EXPECT_EQ(r.rc, 1) << r.msg;
+        const size_t at = r.out.find("   snrgain  = ");
+        return at == std::string::npos ? std::string()
+                                       : r.out.substr(at, r.out.find('\n', at) - at);
+    };
+    const std::vector<double> x = channel(512);
+    const std::string want = banner(x);
+    ASSERT_FALSE(want.empty());
+    for (double top : {1e300, 1e-300, 0x1p-1040}) {
+        std::vector<double> y = x;
+        const double scale = top / peak(x);
+        for (double &v : y)
+            v *= scale;
+        EXPECT_EQ(banner(y), want) << "peak " << top;
+    }
+}
+
 // Refinement: the given taps refined on column 0 times the sample interval (also in crosstalk
 // mode), one bit apart, with the objective's exponent from the second value, then limited,
 // normalised and quantised; the codes follow the search recomputed in Python. Repeats are
@@ -419,7 +443,24 @@ TEST(TxHost, ReadsTapsFiles)
         {"two rows", file("two.txt", "0.6\n-0.2\n"),
          "ZORBIK_Tx: lffe size is not same as use supplied coeff size"},
     };
-    for (const Bad &b : bad) {
+    auto not_finite = [&](const char *name, const char *text, int line) {
+        return Bad{name, file(name, text),
+                   " ZORBIK_Tx: error the taps file '" + (d / name) +
+                       "' holds a value that is not a finite number (line " +
+                       std::to_string(line) + ")"};
+    };
+    // Taps that are not finite numbers, whether the table reader takes their line for data or
+    // not: named with their line, never read as a file of another size.
+    const Bad nonfinite[] = {
+        not_finite("nan.txt", "-0.2\nnan\n-0.2\n", 2),
+        not_finite("inf.txt", "-inf\n0.6\n-0.2\n", 1),
+        not_finite("overflow.txt", "-0.2\n0.6\n1e400\n", 3),
+        not_finite("after.txt", "-0.2\n0.6\n-0.2\n\nNaN\n", 5),
+        not_finite("zero.txt", "0\n0\n0\ninfinity\n", 4),
+    };
+    std::vector<Bad> all(std::begin(bad), std::end(bad));
+    all.insert(all.end(), std::begin(nonfinite), std::end(nonfinite));
+    for (const Bad &b : all) {
         hostcall::Init r = init(x, "(tx (TapsFromFile " + b.path + "))");
         EXPECT_EQ(r.rc, 0) << b.name;
         EXPECT_EQ(r.msg, b.msg) << b.name;
@@ -512,6 +553,127 @@ TEST(TxHost, BadHostInputFailsCleanly)
     // AMI_GetWave and AMI_Close with nothing to work on.
     hostcall::Init on = init(channel(64), with("(UseGetWave 1)"));
     hostcall::expect_calls_with_nothing_to_work_on(tx(), on.memory);
+}
+
+// What a time-domain instance needs is refused in that mode only: the roll-off's tail, and a tap
+// scale or boost that leaves its filter no headroom (its blocks' success would depend on their
+// size). Statistical mode rolls off the host's column itself and has no boost.
+TEST(TxHost, TimeDomainLimitsHoldInThatModeOnly)
+{
+    const char *taps = "(t0 -0.2) (t1 0.6) (t2 -0.2)";
+    struct Case { std::string params; const char *refused; };
+    const Case cases[] = {
+        {"(scalef 1e308)", "'scalef'"},
+        {"(scalef 1e300)", "'scalef'"},
+        {"(max_boost 1e308) (boost_states 3)", "'max_boost'"},
+        {"(max_boost 1e295) (boost_states 3) (scalef 1e20)", "'max_boost'"},
+        {"(max_boost 1e308)", nullptr}, // no boost without boost_states
+        {"(scalef 1e250)", nullptr},
+        {"(max_boost 1e250) (boost_states 3)", nullptr},
+    };
+    const std::vector<double> x = channel(256);
+    for (const Case &c : cases) {
+        const std::string params = std::string("(tx ") + taps + " (UseGetWave 1) " + c.params + ")";
+        hostcall::Init r = init(x, params);
+        if (c.refused) {
+            EXPECT_EQ(r.rc, 0) << params;
+            EXPECT_EQ(r.memory, nullptr) << params;
+            EXPECT_NE(r.msg.find(c.refused), std::string::npos) << params << ": " << r.msg;
+            continue;
+        }
+        ASSERT_EQ(r.rc, 1) << params << ": " << r.msg;
+        tx().close(r.memory);
+        // Accepted: single samples and long blocks succeed alike and agree.
+        const std::vector<double> w = amihost::channel_waveform(kLink, amihost::prbs7(200), x);
+        std::vector<double> outs[2];
+        const std::vector<long> cuts[2] = {std::vector<long>(w.size(), 1), {1000}};
+        for (int k = 0; k < 2; ++k) {
+            hostcall::Init td = init(x, params);
+            ASSERT_EQ(td.rc, 1);
+            outs[k] = hostcall::getwave(tx(), td.memory, w, cuts[k]);
+            tx().close(td.memory);
+        }
+        for (size_t i = 0; i < w.size(); ++i)
+            ASSERT_NEAR(outs[0][i], outs[1][i], 1e-12 * peak(outs[1])) << params << ", " << i;
+    }
+
+    // rc 0.1 us at 1 ps: a tail of 5e6 samples, beyond a waveform filter's bound; statistical
+    // mode rolls the column off as the oracle does.
+    hostcall::Args fine = args();
+    fine.dt = 1e-12;
+    fine.bit_time = 16e-12;
+    const std::string rc = std::string("(tx ") + taps + " (rc 1e-7))";
+    const std::vector<double> want = oracle::run(
+        std::string(kTxOracle) + "t, k = finish([-0.2, 0.6, -0.2])\nprint(' '.join(map(repr, "
+        "through(" + pylist(x) + ", t, 16, 1e-12, 1e-7, 1.0).tolist())))\n");
+    hostcall::Init stat = init(x, rc, fine);
+    ASSERT_EQ(stat.rc, 1) << stat.msg;
+    ASSERT_EQ(want.size(), x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR(stat.impulse[i], want[i], 1e-12 * peak(want)) << "row " << i;
+    hostcall::Init td = init(x, amihost::with_getwave(rc), fine);
+    EXPECT_EQ(td.rc, 0);
+    EXPECT_NE(td.msg.find("'rc'"), std::string::npos) << td.msg;
+}
+
+// The tap design's work is bounded: row_size x (3 + ndfe)^2 at most 2^27 and row_size x
+// (3 + ndfe) at most 2^21. More DFE taps than that allows are refused with the bound, before any
+// work; given taps design nothing.
+TEST(TxHost, DfeTapsAreBoundedByTheDesignsWork)
+{
+    auto most = [](long rows) { // the largest n within both bounds
+        long n = 0;
+        while (static_cast<double>(rows) * (n + 4) * (n + 4) <= 0x1p27 &&
+               static_cast<double>(rows) * (n + 4) <= 0x1p21)
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(most(12980), 98); // as documented
+    struct Case { long rows, ndfe; };
+    for (const Case c : {Case{12980, 4096}, Case{12980, most(12980) + 1},
+                         Case{16384, most(16384) + 1}, Case{1024, most(1024) + 1},
+                         Case{200000, most(200000) + 1}, Case{1 << 20, 1}}) {
+        const std::string params = "(tx (ndfe " + std::to_string(c.ndfe) + "))";
+        hostcall::Init r = init(channel(c.rows), params);
+        EXPECT_EQ(r.rc, 0) << params << ", " << c.rows << " rows";
+        EXPECT_NE(r.msg.find("'ndfe' must be at most " + std::to_string(most(c.rows)) + " for " +
+                             std::to_string(c.rows) + " rows"),
+                  std::string::npos)
+            << r.msg;
+    }
+    hostcall::Init given = init(channel(12980), "(tx (t0 -0.2) (t1 0.6) (t2 -0.2) (ndfe 4096))");
+    EXPECT_EQ(given.rc, 1) << given.msg;
+    hostcall::Init small = init(channel(512), "(tx (ndfe 8))");
+    EXPECT_EQ(small.rc, 1) << small.msg;
+}
+
+// A value of the host's impulse response that is not a finite number is named as such, with its
+// column and row, whether the taps are given or designed.
+TEST(TxHost, NonFiniteImpulseResponseIsNamed)
+{
+    struct Case { const char *params; long aggressors; size_t at; const char *where; };
+    const Case cases[] = {
+        {"(tx (t0 -0.2) (t1 0.6) (t2 -0.2))", 0, 5, "column 0, row 5"},
+        {"(tx (t0 -0.2) (t1 0.6) (t2 -0.2) (UseGetWave 1))", 0, 7, "column 0, row 7"},
+        {"(tx)", 0, 100, "column 0, row 100"},
+        {"(tx (t0 -0.2) (t1 0.6) (t2 -0.2) (ami_xtalk_mode))", 1, 256 + 9, "column 1, row 9"},
+    };
+    for (const Case &c : cases) {
+        for (double bad : {NAN, INFINITY}) {
+            std::vector<double> x = channel(256);
+            if (c.aggressors) {
+                const std::vector<double> second = channel(256);
+                x.insert(x.end(), second.begin(), second.end());
+            }
+            x[c.at] = bad;
+            hostcall::Init r = init(x, c.params, args(c.aggressors));
+            EXPECT_EQ(r.rc, 0) << c.params;
+            EXPECT_EQ(r.msg, std::string(" ZORBIK_Tx: error the host's impulse response holds a "
+                                         "value that is not a finite number (") +
+                                 c.where + ")")
+                << c.params;
+        }
+    }
 }
 
 TEST(TxHost, WritesRequestedFiles)
