@@ -7,6 +7,7 @@
 
 #include "tlexpr.h"
 #include "tlmem.h"
+#include "tlobj.h"
 #include "tlstrm.h"
 #include "tltree.h"
 
@@ -177,13 +178,8 @@ TEST(TlexprEval, ReparsesAPrintedTree)
     EXPECT_EQ(_tlexpreval(t, 0, &msg, resolve, &n), 12.0);
     EXPECT_EQ(msg, nullptr);
     tlDestroy(t);
-    // A print shorter than two characters cannot be re-parsed.
-    tlTreeItem *x = _tlTreeStr2Tree("x");
-    msg = nullptr;
-    EXPECT_EQ(_tlexpreval(x, 0, &msg, resolve, &n), 0.0);
-    EXPECT_STREQ(msg, "ExpAbort: Unable to parse expression");
-    tlfree(msg);
     // An item that is not a tree is one operand.
+    tlTreeItem *x = _tlTreeStr2Tree("x");
     msg = nullptr;
     n.seen.clear();
     EXPECT_EQ(_tlexpreval(x, 1, &msg, resolve, &n), 0.0);
@@ -192,6 +188,51 @@ TEST(TlexprEval, ReparsesAPrintedTree)
     tlfree(msg);
     tlDestroy(x);
     EXPECT_EQ(_tlexpreval(nullptr, 1, nullptr, nullptr, nullptr), 0.0);
+}
+
+TEST(TlexprEval, EvaluatesTheWholeTextOrFails)
+{
+    // Text the tree reader would stop early on (a stray ')', a ';' that starts a comment, the
+    // byte that ends its input) or whose missing ')' it would supply.
+    for (const char *text : {"1 + 2) * 3", "1+2;*100", "2*(3;)+4", ")1", "2 * (3 + 4", "((1)",
+                             "1+2 ; note", "1 + \xff 2", "(1))(("}) {
+        const Eval r = eval(text);
+        EXPECT_EQ(r.value, 0.0) << text;
+        EXPECT_EQ(r.msg, "ExpAbort: Unable to parse expression") << text;
+    }
+    // Brackets and ';' inside a double-quoted run are text.
+    EXPECT_EQ(eval("1 + \"a;(b\"").msg, "ExpAbort: Unresolved function 'a;(b' in expression");
+    EXPECT_EQ(eval("((1)+(2))").value, 3.0);
+}
+
+TEST(TlexprEval, ReparsesASingleItemAsWritten)
+{
+    struct Case {
+        const char *item;
+        double value;
+        const char *msg;
+        const char *seen;
+    };
+    const Case cases[] = {
+        {"zz", 0, "ExprAbort: Unable to resolve compiled expression", "zz;"},
+        {"abc", 0, "ExprAbort: Unable to resolve compiled expression", "abc;"},
+        {"x", 0, "ExprAbort: Unable to resolve compiled expression", "x;"},
+        {"vq", 5, "", "vq;"},
+        {"12", 12, "", ""},
+        {"2.5", 2.5, "", ""},
+    };
+    for (const Case &c : cases) {
+        tl::owned<tlTreeItem> item(_tlTreeStr2Tree(c.item));
+        Names n;
+        char *msg = nullptr;
+        EXPECT_EQ(_tlexpreval(item.get(), 0, &msg, resolve, &n), c.value) << c.item;
+        EXPECT_EQ(std::string(msg ? msg : ""), c.msg) << c.item;
+        EXPECT_EQ(n.seen, c.seen) << c.item;
+        tlfree(msg);
+    }
+    const double x = 2.5;
+    tl::owned<tlTreeItem> d(_tlTreeDbl2Tree(&x));
+    EXPECT_EQ(_tlexpreval(d.get(), 0, nullptr, nullptr, nullptr), 2.5);
 }
 
 TEST(TlexprEval, DeepNestingFailsWithAMessage)
