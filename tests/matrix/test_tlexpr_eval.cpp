@@ -141,15 +141,27 @@ double resolve(tlTreeItem *item, tlTreeItem **iter, void *data, void **resolved,
     return 7; // not resolved
 }
 
+// A text or item evaluated with the name callback: its value, message and the names seen.
+struct Resolved {
+    const char *text;
+    double value;
+    const char *msg;
+    const char *seen;
+};
+
+void expect_resolved(void *tree, int64_t compiled, const Resolved &c)
+{
+    Names n;
+    char *msg = nullptr;
+    EXPECT_EQ(_tlexpreval(tree, compiled, &msg, resolve, &n), c.value) << c.text;
+    EXPECT_EQ(std::string(msg ? msg : ""), c.msg) << c.text;
+    EXPECT_EQ(n.seen, c.seen) << c.text;
+    tlfree(msg);
+}
+
 TEST(TlexprEval, NameCallback)
 {
-    struct Case {
-        const char *text;
-        double value;
-        const char *msg;
-        const char *seen;
-    };
-    const Case cases[] = {
+    const Resolved cases[] = {
         {"v1 + 2*vx", 15, "", "v1;vx;"},
         {"f(a b c) + 1", 31, "", "f;"},
         {"end + 1000 + v", 100, "", "end;"},
@@ -157,15 +169,10 @@ TEST(TlexprEval, NameCallback)
         {"1 + bad + v", 0, "callback says no", "bad;"},
         {"if (v) (f(x)) else (nope)", 10, "", "v;f;"},
     };
-    for (const Case &c : cases) {
+    for (const Resolved &c : cases) {
         tlTree *t = _tlmakeexprtree(c.text);
         ASSERT_NE(t, nullptr);
-        Names n;
-        char *msg = nullptr;
-        EXPECT_EQ(_tlexpreval(t, 1, &msg, resolve, &n), c.value) << c.text;
-        EXPECT_EQ(std::string(msg ? msg : ""), c.msg) << c.text;
-        EXPECT_EQ(n.seen, c.seen) << c.text;
-        tlfree(msg);
+        expect_resolved(t, 1, c);
         tlDestroy(t);
     }
 }
@@ -207,13 +214,7 @@ TEST(TlexprEval, EvaluatesTheWholeTextOrFails)
 
 TEST(TlexprEval, ReparsesASingleItemAsWritten)
 {
-    struct Case {
-        const char *item;
-        double value;
-        const char *msg;
-        const char *seen;
-    };
-    const Case cases[] = {
+    const Resolved cases[] = {
         {"zz", 0, "ExprAbort: Unable to resolve compiled expression", "zz;"},
         {"abc", 0, "ExprAbort: Unable to resolve compiled expression", "abc;"},
         {"x", 0, "ExprAbort: Unable to resolve compiled expression", "x;"},
@@ -221,14 +222,9 @@ TEST(TlexprEval, ReparsesASingleItemAsWritten)
         {"12", 12, "", ""},
         {"2.5", 2.5, "", ""},
     };
-    for (const Case &c : cases) {
-        tl::owned<tlTreeItem> item(_tlTreeStr2Tree(c.item));
-        Names n;
-        char *msg = nullptr;
-        EXPECT_EQ(_tlexpreval(item.get(), 0, &msg, resolve, &n), c.value) << c.item;
-        EXPECT_EQ(std::string(msg ? msg : ""), c.msg) << c.item;
-        EXPECT_EQ(n.seen, c.seen) << c.item;
-        tlfree(msg);
+    for (const Resolved &c : cases) {
+        tl::owned<tlTreeItem> item(_tlTreeStr2Tree(c.text));
+        expect_resolved(item.get(), 0, c);
     }
     const double x = 2.5;
     tl::owned<tlTreeItem> d(_tlTreeDbl2Tree(&x));
