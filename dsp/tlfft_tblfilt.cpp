@@ -16,11 +16,17 @@ constexpr int64_t kMaxTableRows = int64_t(1) << 24;
 
 using Owned = tl::owned<tlmx>;
 
-/* floor(Re(q)) + 1 rows when that is a row count within the bound; 0 otherwise. */
+/* floor(Re(q)) + 1 rows when that is a row count within the bound; 0 otherwise. A span that is
+   a whole number of steps but for rounding (within 1e-9 relative) counts as that number, so a
+   table already on the step keeps its last row and is not resampled. */
 int64_t rows_for(tlcmplx q)
 {
+    double whole = floor(q.re);
+    const double nearest = round(q.re);
+    if (fabs(q.re - nearest) <= 1e-9 * fmax(1.0, fabs(q.re)))
+        whole = nearest;
     int64_t n = 0;
-    if (!tldbl2i64(floor(q.re), 0, kMaxTableRows - 1, &n))
+    if (!tldbl2i64(whole, 0, kMaxTableRows - 1, &n))
         return 0;
     return n + 1;
 }

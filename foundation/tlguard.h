@@ -3,13 +3,16 @@
    The library's interface is C. A function of it whose body can throw (the standard library
    reports exhausted memory with std::bad_alloc) runs that body through tl::guarded, which turns
    any exception into the function's documented failure value. Temporaries the body holds through
-   RAII are released on the way out. C++ only, nothing exported. */
+   RAII are released on the way out; the exception counts as a memory shortage (tlmem.h).
+   C++ only, nothing exported. */
 #ifndef TLGUARD_H
 #define TLGUARD_H
 
 #ifdef __cplusplus
 #include <type_traits>
 #include <utility>
+
+#include "tlmem.h"
 
 namespace tl {
 
@@ -20,6 +23,7 @@ std::invoke_result_t<F &> guarded(std::invoke_result_t<F &> failed, F &&fn) noex
     try {
         return fn();
     } catch (...) {
+        tlmem_noteshortage();
         return failed;
     }
 }
@@ -33,6 +37,7 @@ bool guarded(F &&fn) noexcept
         fn();
         return true;
     } catch (...) {
+        tlmem_noteshortage();
         return false;
     }
 }

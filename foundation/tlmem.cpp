@@ -8,7 +8,19 @@
 namespace {
 /* Allocations left before the one that fails; 0: none fails. */
 std::atomic<int64_t> g_fail_countdown{0};
+/* Memory shortages met by this thread. */
+thread_local int64_t g_shortages = 0;
 } // namespace
+
+int64_t tlmem_shortages(void)
+{
+    return g_shortages;
+}
+
+void tlmem_noteshortage(void)
+{
+    ++g_shortages;
+}
 
 void tlmem_failafter(int64_t k)
 {
@@ -35,9 +47,12 @@ void *tlcalloc(int64_t count, int64_t size)
         count = 1;
         size = 1;
     }
-    if ((uint64_t)count > SIZE_MAX / (uint64_t)size || tlmem_failnow())
-        return NULL;
-    return calloc((size_t)count, (size_t)size);
+    void *p = NULL;
+    if ((uint64_t)count <= SIZE_MAX / (uint64_t)size && !tlmem_failnow())
+        p = calloc((size_t)count, (size_t)size);
+    if (!p)
+        tlmem_noteshortage();
+    return p;
 }
 
 void tlfree(void *p)

@@ -21,6 +21,13 @@ void tlmem_failafter(int64_t k);
 int64_t tlmem_failnow(void);
 int64_t tlmem_failleft(void);
 
+/* Memory shortages met by the calling thread, library-internal (not exported): allocations
+   tlcalloc could not make, and bodies that tl::guarded ended by an exception. A caller that gets
+   a failure it would otherwise take for a property of its data (a singular matrix) compares the
+   count before and after. tlmem_noteshortage counts one. */
+int64_t tlmem_shortages(void);
+void tlmem_noteshortage(void);
+
 /* Tracked allocation, library-internal (not exported): galloc's blocks are counted, with their
    sizes, until gfree releases them. */
 void *galloc(int64_t count, int64_t size);

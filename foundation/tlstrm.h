@@ -193,12 +193,17 @@ TLAPI int64_t tlstrmsplitfilename(const char *path, char **dir, char **base, cha
 TL_END_DECLS
 
 #ifdef __cplusplus
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "tlguard.h"
 
 namespace tl {
+/* The next line as tlstrmgetline reads it (with `netlist`, as tlstrmgethspcline) into `line`;
+   false at the end of the input. Throws std::bad_alloc when memory runs out, where those
+   readers would end the input early or lose the line. */
+bool strm_line(tlstrm *stream, std::string &line, bool netlist = false);
 /* New tlcalloc'd zero-terminated copy of `text`; NULL when memory runs out. */
 char *dup(std::string_view text) noexcept;
 /* Appends `n` bytes to a memory stream; 0, or -1 when memory runs out (nothing stored). */

@@ -175,17 +175,10 @@ bool append_copy(tlList **list, std::string_view piece)
 std::vector<std::string> read_lines(tlstrm *s)
 {
     std::vector<std::string> lines;
-    for (;;) {
-        std::string line;
-        bool failed;
-        int64_t code = read_into(s, line_sets(), line, failed);
-        if (failed)
-            throw std::bad_alloc();
-        if (!line.empty())
-            lines.push_back(std::move(line));
-        if (code <= 0)
-            return lines;
-    }
+    std::string line;
+    while (tl::strm_line(s, line))
+        lines.push_back(line);
+    return lines;
 }
 
 tlstrm *text_to_stream(const std::string &text)
@@ -255,6 +248,22 @@ void wrap_line(std::string &out, const std::string &line, const std::string &pre
 } // namespace
 
 namespace tl {
+
+bool strm_line(tlstrm *s, std::string &line, bool netlist)
+{
+    const ReaderSets &k = netlist ? hspcline_sets() : line_sets();
+    line.clear();
+    for (;;) {
+        bool failed;
+        const int64_t code = read_into(s, k, line, failed);
+        if (failed)
+            throw std::bad_alloc();
+        if (!line.empty())
+            return true;
+        if (code <= 0)
+            return false;
+    }
+}
 
 /* Splits `text` at runs of delimiters (NULL: blanks). A character of `quote` opens a group
    that runs to the next quote character, delimiters included; the token ends right after the

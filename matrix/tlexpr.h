@@ -43,10 +43,13 @@ TLAPI void treecheckunarynot(struct tlTree *tree);
    A message address, when given, is set to NULL on entry and, on failure, to a new message
    (tlfree); a failure stops the evaluation whether or not the address was given. Results are
    the caller's. Nesting deeper than TLEXPR_MAXDEPTH levels fails with a message.
+   The text is evaluated whole or not at all: characters the reader would leave unread after
+   the expression, a ';' outside double-quoted runs, or unbalanced brackets fail with
+   "ExpAbort: Unable to parse expression".
    `compiled` 0 re-parses the tree first: it is printed on one line, the print's first and last
    characters (a tree's outer parentheses) become single quotes, and the text is made into a new
-   expression tree (a print shorter than two characters, or one that cannot be read back,
-   fails). */
+   expression tree under the same rule (an item that is not a tree is read as printed; an empty
+   print, or one that cannot be read back, fails). */
 #define TLEXPR_MAXDEPTH 256
 
 struct tlTreeItem;

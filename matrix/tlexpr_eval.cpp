@@ -14,6 +14,7 @@
 namespace tlexpr {
 
 const char kMsgCannotParse[] = "ExpAbort: Unable to parse expression";
+const char kMsgNoMemory[] = "ExpAbort: Unable to allocate memory";
 const char kMsgUnresolvedObj[] = "ExpAbort: Unresolved obj in expression";
 const char kMsgCannotResolve[] = "ExprAbort: Unable to resolve compiled expression";
 const char kMsgConditional[] =
@@ -43,6 +44,8 @@ void Status::append(const char *format, const char *arg)
 
 void Status::hand_over(char **msgp)
 {
+    if (!msg && tlmem_shortages() != shortages)
+        msg = tlstrdup(kMsgNoMemory);
     if (msgp)
         *msgp = msg;
     else
@@ -190,18 +193,47 @@ tlTreeItem *last_consumed(tlTreeItem *item, tlTreeItem *iter)
     return iter ? item : last;
 }
 
+bool whole_text(const char *text)
+{
+    int64_t depth = 0;
+    bool quoted = false;
+    for (const char *p = text; *p; ++p) {
+        const char c = *p;
+        if (static_cast<unsigned char>(c) == 0xFF)
+            return false; /* ends the reader's input */
+        if (c == '"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == ';')
+            return false; /* would start a comment */
+        else if (c == '(')
+            ++depth;
+        else if (c == ')' && --depth < 0)
+            return false;
+    }
+    return depth == 0;
+}
+
+tlTree *whole_tree(const char *text)
+{
+    return text && whole_text(text) ? _tlmakeexprtree(text) : nullptr;
+}
+
 tlTree *reparse(void *item)
 {
-    /* On one line the print's first and last characters are its outer parentheses; the pretty
-       print starts with a line feed and indents each level, which grows with the square of the
-       depth. */
+    /* On one line a tree's print starts and ends with its outer parentheses; the pretty print
+       starts with a line feed and indents each level, which grows with the square of the depth.
+       An item that is not a tree is read as printed. */
     char *text = tlTreePrint_nopp(item);
     const size_t n = text ? strlen(text) : 0;
     tlTree *tree = nullptr;
-    if (n >= 2) {
+    if (tlTreeTree(item) && n >= 2) {
         text[0] = '\'';
         text[n - 1] = '\'';
-        tree = _tlmakeexprtree(text);
+        tree = whole_tree(text);
+    } else if (!tlTreeTree(item) && n > 0) {
+        tree = whole_tree(text);
     }
     tlfree(text);
     return tree;

@@ -5,6 +5,7 @@
 #define TLEXPR_INTERNAL_H
 
 #include "tlexpr.h"
+#include "tlmem.h"
 #include "tltree.h"
 
 namespace tlexpr {
@@ -15,13 +16,17 @@ struct Status {
     char *msg = nullptr;
     bool failed = false;
     int64_t depth = 0;
+    /* Memory shortages met before the evaluation: one met during it fails the evaluation, since
+       a value that could not be made would otherwise read as no value. */
+    int64_t shortages = tlmem_shortages();
 
-    bool failed_now() const { return failed || msg; }
+    bool failed_now() const { return failed || msg || tlmem_shortages() != shortages; }
     /* Records a failure; the first message stays, a later one is freed. */
     void fail(char *text);
     /* Appends the formatted text to the message (arg fills its one %s). */
     void append(const char *format, const char *arg);
-    /* Gives the message to the caller's address, or frees it without one. */
+    /* Gives the message to the caller's address (kMsgNoMemory when memory ran short and there
+       is none), or frees it without one. */
     void hand_over(char **msgp);
 };
 
@@ -63,11 +68,19 @@ tlTreeItem *after_operand(tlTreeItem *it);
    end), item itself when iter lies anywhere else. */
 tlTreeItem *last_consumed(tlTreeItem *item, tlTreeItem *iter);
 
+/* 1 when the tree reader takes in the whole text as one expression: brackets balanced outside
+   double-quoted runs, no ';' there (it would start a comment) and no byte 0xFF (it ends the
+   reader's input). */
+bool whole_text(const char *text);
+/* New expression tree of a text that is whole as above; NULL otherwise or when
+   _tlmakeexprtree gives none. What the evaluators' entry points parse with. */
+tlTree *whole_tree(const char *text);
 /* New expression tree re-parsed from the item's print (see tlexpr.h), or NULL. */
 tlTree *reparse(void *item);
 
 /* Message texts. */
 extern const char kMsgCannotParse[];
+extern const char kMsgNoMemory[];
 extern const char kMsgUnresolvedObj[];
 extern const char kMsgCannotResolve[];
 extern const char kMsgConditional[];

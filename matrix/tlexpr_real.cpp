@@ -175,7 +175,7 @@ double tlevalexprstr(const char *text, char **msg)
         *msg = nullptr;
     if (!text)
         return 0.0;
-    tl::owned<tlTree> tree(_tlmakeexprtree(text));
+    tl::owned<tlTree> tree(whole_tree(text));
     if (!tree) {
         if (msg)
             *msg = tlstrdup(kMsgCannotParse);

@@ -137,8 +137,10 @@ tlTreeItem *string_op(tlTreeItem *l, tlTreeItem *r, const char *op)
     }
     switch (f) {
     case '+': {
+        if (!*ls && !*rs)
+            return _tlTreeStr2Tree("");
         tl::owned_mem<char> cat(tlmsgadd(ls, "%s", rs));
-        return cat ? _tlTreeStr2Tree(cat.get()) : _tlTreeStr2Tree("");
+        return cat ? _tlTreeStr2Tree(cat.get()) : nullptr; /* memory short */
     }
     case '-': {
         const char *at = strstr(ls, rs);
@@ -344,7 +346,7 @@ tlTreeItem *tlmoretleralevalexprstr(const char *text, char **msg)
     if (!text)
         return nullptr;
     TreeEval e;
-    tl::owned<tlTree> tree(_tlmakeexprtree(text));
+    tl::owned<tlTree> tree(whole_tree(text));
     if (!tree) {
         e.st.fail(tlstrdup(kMsgCannotParse));
         return finish(e, nullptr, msg);

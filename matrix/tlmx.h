@@ -725,14 +725,16 @@ TLAPI struct tlTree *tlmx_readrlgc(void *src, int64_t isfile);
    one string ("## Hz Y RI"); readers go by the words. */
 
 /* New real fmx table in ri layout, frequencies in Hz, read from a Touchstone (version 1) text or
-   a "datapoints sparam" block, else from the stream as a numeric table. The Touchstone option
+   a "datapoints sparam" block, else from the stream as a numeric table (whose "##" line's unit
+   scales its frequencies to Hz in every format). The Touchstone option
    line is the first line starting with the word "#"; missing fields take GHz, S, MA, R 50. "!"
    starts a comment anywhere; further "#" lines are ignored; a 2-port file ends at its noise
    block (a frequency not above the one before). With `dc` set, a row at 0 Hz is added (the
    first row's magnitudes, real with the sign nearest the first row's phase), or an existing
    0 Hz row is made real by rotating each element's phases by its distance from 0 or pi. NULL for
-   NULL, no data, a version-2 file, frequency records of the wrong length, or a format that
-   cannot be converted. The stream is left rewound. */
+   NULL, no data, a version-2 file, an option word of no known field, frequency records of the
+   wrong length, a format that cannot be converted, or a number that is not finite (nan, inf,
+   one that overflows as written, in Hz or converted from dB). The stream is left rewound. */
 TLAPI tlmx *tlmx_readristrm(struct tlstrm *s, int64_t dc);
 
 /* Conversions of one square matrix with reference impedances Z0 (N x N, diagonal used),

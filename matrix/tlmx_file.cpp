@@ -18,13 +18,13 @@ namespace tlmxfile {
 
 bool next_line(tlstrm *s, std::string &line)
 {
-    char *text = nullptr;
-    tlstrmgetline(s, &text);
-    tl::owned_mem<char> held(text);
-    if (!text)
-        return false;
-    line.assign(text);
-    return true;
+    return tl::strm_line(s, line);
+}
+
+bool append_str(tlTree *t, std::string_view text)
+{
+    const int64_t n = tlTreeCount(t);
+    return t && tlTreeCount(tlTreeAppendStr(t, std::string(text).c_str())) == n + 1;
 }
 
 void append_double(std::string &out, double x, const char *format)
@@ -81,13 +81,15 @@ void read_lines(tlstrm *s, TableText &t)
             if (!tag)
                 throw std::bad_alloc();
             for (std::string_view v : tok)
-                tlParamAppendStr(tag, std::string(v).c_str());
+                if (!tlmxfile::append_str(tag, v))
+                    throw std::bad_alloc();
         } else if (!t.header) {
             t.header.reset(tlParamMake(first.c_str()));
             if (!t.header)
                 throw std::bad_alloc();
             for (size_t k = 1; k < tok.size(); ++k)
-                tlParamAppendStr(t.header.get(), std::string(tok[k]).c_str());
+                if (!tlmxfile::append_str(t.header.get(), tok[k]))
+                    throw std::bad_alloc();
         }
     }
 }

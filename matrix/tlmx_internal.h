@@ -52,10 +52,14 @@ TL_END_DECLS
 
 /* C++ helpers of the table files and listings. */
 namespace tlmxfile {
-/* Next line of the stream (ends at LF or CR, empty lines skipped) into `line`; false at the end. */
+/* Next line of the stream (ends at LF or CR, empty lines skipped) into `line`; false at the end.
+   Throws std::bad_alloc when memory runs out. */
 bool next_line(struct tlstrm *s, std::string &line);
 /* Appends x formatted with `format` in the C locale. */
 void append_double(std::string &out, double x, const char *format);
+/* Appends a string item holding `text` to t; false when it could not be made (the tree's own
+   append does not say). */
+bool append_str(struct tlTree *t, std::string_view text);
 /* New memory stream / tlcalloc text holding `text`; NULL when memory is short. */
 struct tlstrm *to_stream(std::string_view text);
 /* What `read` (returning a new T or NULL) makes of the stream from its start; the stream is
@@ -74,6 +78,8 @@ T *from_start(struct tlstrm *s, Read &&read)
 namespace tlmxnet {
 /* Words of every "touchstonetag" string, in order; empty without tag. May throw bad_alloc. */
 std::vector<std::string> tagwords(tlmx *table);
+/* 1 when every element of m (both parts) is finite. */
+bool all_finite(tlmx *m);
 /* Factor of a frequency unit by its first letter: k 1e3, m 1e6 (mega), g 1e9, t 1e12 (either
    case), else 1. */
 double unit_factor(std::string_view unit);

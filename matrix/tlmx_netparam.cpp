@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tlguard.h"
+#include "tlmem.h"
 #include "tlmx.h"
 #include "tlmx_internal.h"
 #include "tlparam.h"
@@ -19,18 +20,11 @@ namespace {
 using Mx = tl::owned<tlmx>;
 using cd = std::complex<double>;
 
+using tlmxnet::all_finite;
+
 bool finite(tlcmplx z)
 {
     return std::isfinite(z.re) && std::isfinite(z.im);
-}
-
-bool all_finite(tlmx *m)
-{
-    for (int64_t r = 0; r < tlmx_rowsize(m); ++r)
-        for (int64_t c = 0; c < tlmx_colsize(m); ++c)
-            if (!finite(tlmx_cval(m, r, c)))
-                return false;
-    return true;
 }
 
 /* 1 when m is n x n for the n of a. */
@@ -168,7 +162,8 @@ char parameter_letter(tlmx *table)
 tlParam *y_descriptor()
 {
     tl::owned<tlParam> dd(tlParamMake("datadescriptors"));
-    if (!dd || !tlParamAddSubParamTypeVal(dd.get(), "touchstonetag", "## Hz Y RI"))
+    tlParam *tag = dd ? tlParamAddSubParamType(dd.get(), "touchstonetag") : nullptr;
+    if (!tag || !tlmxfile::append_str(tag, "## Hz Y RI"))
         return nullptr;
     return dd.release();
 }
@@ -195,7 +190,10 @@ tlmx *fmx2y(tlmx *table)
         Mx m = row_matrix(ri.get(), i, n);
         if (!m)
             return nullptr;
+        const int64_t shortages = tlmem_shortages();
         Mx y(letter == 'Z' ? inverse(m.get()).release() : _tlmx_s2y(m.get(), z0.get()));
+        if (!y && tlmem_shortages() != shortages)
+            return nullptr; /* memory, not a singular matrix */
         put_row(out.get(), i, n, y.get());
     }
     return out.release();
@@ -406,9 +404,12 @@ tlmx *tlmx_fmxn2m(tlmx *table, tlmx *a)
         Mx s = row_matrix(t, i, n);
         if (!s)
             return nullptr;
+        const int64_t shortages = tlmem_shortages();
         Mx y(_tlmx_s2y(s.get(), z0.get()));
         Mx ym(y ? tlmx_atya(a, y.get(), nullptr) : nullptr);
         Mx sm(ym ? y2s(ym.get(), z0m.get()) : nullptr);
+        if (!sm && tlmem_shortages() != shortages)
+            return nullptr; /* memory, not a singular matrix */
         put_row(out.get(), i, m, sm.get());
     }
     return out.release();

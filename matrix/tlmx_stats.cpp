@@ -154,7 +154,7 @@ tlmx *tlmx_median(tlmx *m)
 
 tlmx *_tlmx_norm(tlmx *m, int64_t r0, int64_t r1, tlmx **normalised)
 {
-    if (!m || r0 < 0 || r1 >= m->rows || r0 > r1)
+    if (!m || r0 < 0 || r1 >= m->rows || r0 > r1) /* an empty range too: no rows to sum */
         return nullptr;
     Owned out(tlmx_newlpk(1, m->cols, 0, nullptr));
     Owned nm(normalised ? tlmx_newlpk(r1 - r0 + 1, m->cols, m->cmplx, nullptr) : nullptr);

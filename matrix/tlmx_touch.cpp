@@ -52,22 +52,15 @@ Words words(std::string_view text, const char *delimiters = nullptr)
     return out;
 }
 
-/* Every line of the stream from its start as `reader` gives them; the stream is rewound. */
-template <class Reader>
-std::vector<std::string> all_lines(tlstrm *s, Reader reader)
+/* Every line of the stream from its start as the plain line reader (`netlist`: the netlist
+   line reader) gives them; the stream is rewound. Throws std::bad_alloc. */
+std::vector<std::string> all_lines(tlstrm *s, bool netlist)
 {
     std::vector<std::string> lines;
     tlstrm_rewind(s);
-    for (;;) {
-        char *text = nullptr;
-        int64_t code = reader(s, &text);
-        if (text) {
-            tl::owned_mem<char> keep(text);
-            lines.emplace_back(text);
-        }
-        if (code <= 0)
-            break;
-    }
+    std::string line;
+    while (tl::strm_line(s, line, netlist))
+        lines.push_back(line);
     tlstrm_rewind(s);
     return lines;
 }
@@ -204,7 +197,7 @@ Form join_records(const std::vector<Words> &data, size_t width, std::vector<Word
 
 Form touchstone(tlstrm *s, Source &src)
 {
-    const std::vector<std::string> lines = all_lines(s, tlstrmgetline);
+    const std::vector<std::string> lines = all_lines(s, false);
     size_t opt = 0;
     while (opt < lines.size() && lines[opt][0] != '#')
         ++opt;
@@ -222,7 +215,7 @@ Form touchstone(tlstrm *s, Source &src)
             data.push_back(std::move(w));
     }
     if (!option_tag(option, src.tag))
-        return Form::refused;
+        return Form::refused; /* an option word of no known field: its data cannot be read */
     const size_t count = values_per_frequency(data);
     if (count == 0)
         return Form::refused;
@@ -243,7 +236,7 @@ std::string second_word(std::string_view line)
    after it; the block ends at "end". Only the first "datapoints" line is looked at. */
 Form datapoints(tlstrm *s, Source &src)
 {
-    const std::vector<std::string> lines = all_lines(s, tlstrmgethspcline);
+    const std::vector<std::string> lines = all_lines(s, true);
     size_t i = 0;
     while (i < lines.size() && !starts_ci(lines[i], "datapoints"))
         ++i;
@@ -304,7 +297,7 @@ tlParam *descriptor(const char *name, const Words &tag)
     if (!t)
         return nullptr;
     for (const std::string &w : tag)
-        if (!tlParamAppendStr(t, w.c_str()))
+        if (!tlmxfile::append_str(t, w))
             return nullptr;
     return dd.release();
 }
@@ -369,6 +362,22 @@ tlmx *complete_dc(tlmx *ri)
     return out.release();
 }
 
+/* A plain table's frequencies in Hz: column 0 scaled by the factor of the "##" line's unit word,
+   which becomes "hz" (as for a Touchstone file's records). False when memory runs short. */
+bool plain_to_hz(tlmx *table)
+{
+    Words tag = tlmxnet::tagwords(table);
+    if (tag.size() < 2 || tag[0][0] != '#')
+        return true;
+    const double factor = tlmxnet::unit_factor(tag[1]);
+    if (factor == 1.0)
+        return true;
+    for (int64_t i = 0; i < tlmx_rowsize(table); ++i)
+        tlmx_installr(table, i, 0, tlmx_val(table, i, 0) * factor);
+    tag[1] = "hz";
+    return installdatadescriptor(table, descriptor("datadescriptor", tag)) != nullptr;
+}
+
 tlmx *read_network(tlstrm *s, int64_t dc)
 {
     Source src;
@@ -383,12 +392,16 @@ tlmx *read_network(tlstrm *s, int64_t dc)
         return nullptr;
     tl::owned<tlmx> table(form == Form::read ? source_table(src) : tlmx_readstrm(s, 0));
     tlstrm_rewind(s);
-    if (!table)
+    if (!table || (form == Form::absent && !plain_to_hz(table.get())))
         return nullptr;
     tl::owned<tlmx> ri(mx2rimx(table.get()));
-    if (!ri || !dc)
-        return ri.release();
-    return complete_dc(ri.get());
+    if (ri && dc)
+        ri.reset(complete_dc(ri.get()));
+    /* Network data are finite: a nan, an inf or a number that overflows (as written, scaled to
+       Hz or converted from dB) makes the source unreadable. */
+    if (!ri || !tlmxnet::all_finite(ri.get()))
+        return nullptr;
+    return ri.release();
 }
 
 } // namespace
@@ -412,6 +425,17 @@ std::vector<std::string> tagwords(tlmx *table)
         for (std::string_view w : tl::split_tokens(v, nullptr, nullptr))
             out.emplace_back(w);
     return out;
+}
+
+bool all_finite(tlmx *m)
+{
+    for (int64_t r = 0; r < tlmx_rowsize(m); ++r)
+        for (int64_t c = 0; c < tlmx_colsize(m); ++c) {
+            const tlcmplx z = tlmx_cval(m, r, c);
+            if (!std::isfinite(z.re) || !std::isfinite(z.im))
+                return false;
+        }
+    return true;
 }
 
 double unit_factor(std::string_view unit)

@@ -56,7 +56,7 @@ void subtractive_init(tlrndsub *g, int64_t seed)
 int64_t snapped_row(int64_t lo, int64_t hi, int64_t rows)
 {
     int64_t row = hi > lo ? hi : (lo >= 0 ? lo : hi);
-    if (row >= rows)
+    if (row >= rows) /* a draw above the last cumulative value: the last row, not a row past it */
         row = rows - 1;
     return row;
 }
@@ -221,7 +221,8 @@ int64_t tlcrndnext(tlrndobj *obj)
 int64_t _tlrndobj_installnewgasdev(tlrndobj *obj, double offset)
 {
     /* Both coordinates of a pair lie in [-offset, 2 - offset]; the unit circle is within reach
-       only when that interval comes nearer to 0 than 1/sqrt 2. */
+       only when that interval comes nearer to 0 than 1/sqrt 2. An offset out of reach is
+       refused here: its draws would never end. */
     const double reach = 1.0 + std::sqrt(0.5);
     if (!obj || !(std::fabs(offset - 1.0) < reach))
         return 0;

@@ -90,15 +90,16 @@ tlxycpair *smallest(tlxyc *curve)
 
 } // namespace
 
-tlxyc *tlxycadd(tlxyc *curve, tlcmplx x, tlcmplx y)
+int64_t tlxycadd2(tlxyc **curvep, tlcmplx x, tlcmplx y)
 {
-    if (std::isnan(x.re) || std::isnan(x.im))
-        return curve;
+    if (!curvep || std::isnan(x.re) || std::isnan(x.im))
+        return 0;
+    tlxyc *curve = *curvep;
     tlxyc *made = nullptr;
     if (!curve) {
         made = curve = tl::new_obj<tlxyc>(destroy_curve);
         if (!curve)
-            return nullptr;
+            return 0;
     }
     tlxycpair rec{x, y, nullptr};
     tlRBNode *node = nullptr;
@@ -107,7 +108,7 @@ tlxyc *tlxycadd(tlxyc *curve, tlcmplx x, tlcmplx y)
         if (tree && !curve->points)
             tlDestroy(tree);
         tlDestroy(made);
-        return made ? nullptr : curve;
+        return 0;
     }
     if (!curve->points) {
         curve->points = tree;
@@ -116,6 +117,13 @@ tlxyc *tlxycadd(tlxyc *curve, tlcmplx x, tlcmplx y)
     tlxycpair *p = pair_of(node);
     track_extremes(curve, p);
     p->handle = node;
+    *curvep = curve;
+    return 1;
+}
+
+tlxyc *tlxycadd(tlxyc *curve, tlcmplx x, tlcmplx y)
+{
+    tlxycadd2(&curve, x, y); /* a point not stored leaves curve as it was */
     return curve;
 }
 
@@ -130,6 +138,8 @@ tlcmplx tlxycpredict(tlxyc *curve, tlcmplx x, int64_t extrapolate)
     tlxycpair *first = _tlxycfirst(curve, &h);
     if (!first)
         return {0.0, 0.0};
+    if (std::isnan(x.re) || std::isnan(x.im)) /* no place on the curve (it would compare equal) */
+        return {std::nan(""), std::nan("")};
     tlxycpair *second = _tlxycnext(&h);
     if (before(x, first->x))
         return extrapolate && second ? to_tl(line(first, second, x)) : first->y;

@@ -39,10 +39,16 @@ typedef struct tlxyc {
    memory short) changes nothing: the curve given is returned as it was, and a call given NULL
    returns NULL. */
 TLAPI tlxyc *tlxycadd(tlxyc *curve, tlcmplx x, tlcmplx y);
+/* tlxycadd reporting whether the point is stored: 1 when the curve at *curve (made when it holds
+   NULL, and then stored there) has a point at x afterwards (this one, or one with an equal x
+   already present); 0 when the point cannot be stored (NULL address, x with a NaN part, memory
+   short), leaving *curve and its curve as they were. */
+TLAPI int64_t tlxycadd2(tlxyc **curve, tlcmplx x, tlcmplx y);
 TLAPI tlxyc *tlxycaddr(tlxyc *curve, double x, double y);
 
 /* Value at x: linear interpolation between the neighbouring points; outside the curve the end
-   value, or with `extrapolate` set the line through the two end points. 0 for NULL or empty. */
+   value, or with `extrapolate` set the line through the two end points. 0 for NULL or empty;
+   NaN (both parts) for an x with a NaN part. */
 TLAPI tlcmplx tlxycpredict(tlxyc *curve, tlcmplx x, int64_t extrapolate);
 TLAPI double tlxycpredictr(tlxyc *curve, double x, int64_t extrapolate);
 

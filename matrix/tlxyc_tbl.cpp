@@ -62,15 +62,22 @@ bool add_column(tlParam *xy, tlmx *table, int64_t i)
         const tlcmplx x = tlmx_cval(table, j, 0);
         if (std::isnan(x.re) || std::isnan(x.im))
             continue; /* no place on the axis */
-        tlxyc *c = tlxycadd(curve, x, tlmx_cval(table, j, i));
-        if (!c) {
+        if (!tlxycadd2(&curve, x, tlmx_cval(table, j, i))) {
             tlDestroy(curve);
             return false;
         }
-        curve = c;
     }
-    if (curve && !tlParamAppendObj(sub, curve, tlDestroy)) {
+    if (!curve)
+        return true;
+    /* The item is made here: appending an object does not report an item it could not make. */
+    tlTreeItem *item = _tlTreeObj2Tree(curve, tlDestroy);
+    if (!item) {
         tlDestroy(curve);
+        return false;
+    }
+    const int64_t items = tlTreeCount(sub);
+    if (tlTreeCount(tlParamAppendSubParam(sub, item)) != items + 1) {
+        tlDestroy(item); /* and the curve with it */
         return false;
     }
     return true;

@@ -36,7 +36,8 @@ std::vector<double> filter_oracle(const std::vector<Col> &x, const std::vector<C
           "dx = xs[0][1] - xs[0][0]; dh = hs[0][1] - hs[0][0]\n"
           "d = dh if abs(dh) < abs(dx) else dx\n"
           "def onstep(tab, sc):\n"
-          "    t = np.array(tab[0]); n = int(np.floor((t[-1] - t[0]) / d)) + 1\n"
+          "    t = np.array(tab[0]); q = (t[-1] - t[0]) / d\n"
+          "    n = int(round(q) if abs(q - round(q)) <= 1e-9 * max(1, abs(q)) else np.floor(q)) + 1\n"
           "    if len(t) == n: return [np.array(c) for c in tab]\n"
           "    step = (t[-1] - t[0]) / (n - 1); tt = []; v = t[0]\n"
           "    for i in range(n): tt.append(v); v += step\n"
@@ -120,6 +121,34 @@ TEST(TableFilter, EqualLengthsDoNotWrapTheTail)
     ASSERT_NE(y, nullptr);
     expect_near(column(y.get(), 1),
                 {1, 1.5, 1.75, 1.875, 1.9375, 1.96875, 1.984375, 1.9921875}, 1e-14);
+}
+
+TEST(TableFilter, TablesAlreadyOnTheStepKeepEveryRow)
+{
+    // x the ramp t on an exact grid, h one unit tap on the same step: y is x itself, row for
+    // row, however the span divided by the step rounds.
+    const struct Case {
+        size_t n;
+        double dt;
+    } cases[] = {{30, 0.05}, {8, 0.1}, {101, 0.01}, {50, 0.3}, {17, 0.07}, {1000, 1e-3},
+                 {35, 0.35}, {12, 0.6}, {200, 0.005}, {64, 25e-12}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("n " + std::to_string(c.n) + " step " + std::to_string(c.dt));
+        const Col t = axis(c.n, 0.0, c.dt);
+        Mx x = real({t, t});
+        Mx h = real({{0.0, c.dt}, {1.0, 0.0}});
+        for (bool normr : {false, true}) {
+            Mx y(normr ? tlfft_mxtblfilt_normr(x.get(), h.get())
+                       : tlfft_mxtblfilt(x.get(), h.get(), 0.0));
+            ASSERT_NE(y, nullptr);
+            ASSERT_EQ(tlmx_rowsize(y.get()), int64_t(c.n));
+            expect_near(column(y.get(), 0), t, 1e-12 * t.back());
+            Col want = t;
+            for (double &v : want)
+                v *= normr ? c.dt : 1.0;
+            expect_near(column(y.get(), 1), want, 1e-12 * want.back());
+        }
+    }
 }
 
 TEST(TableFilter, RefusesTablesWithoutACommonStep)

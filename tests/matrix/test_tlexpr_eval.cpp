@@ -7,6 +7,7 @@
 
 #include "tlexpr.h"
 #include "tlmem.h"
+#include "tlobj.h"
 #include "tlstrm.h"
 #include "tltree.h"
 
@@ -140,15 +141,27 @@ double resolve(tlTreeItem *item, tlTreeItem **iter, void *data, void **resolved,
     return 7; // not resolved
 }
 
+// A text or item evaluated with the name callback: its value, message and the names seen.
+struct Resolved {
+    const char *text;
+    double value;
+    const char *msg;
+    const char *seen;
+};
+
+void expect_resolved(void *tree, int64_t compiled, const Resolved &c)
+{
+    Names n;
+    char *msg = nullptr;
+    EXPECT_EQ(_tlexpreval(tree, compiled, &msg, resolve, &n), c.value) << c.text;
+    EXPECT_EQ(std::string(msg ? msg : ""), c.msg) << c.text;
+    EXPECT_EQ(n.seen, c.seen) << c.text;
+    tlfree(msg);
+}
+
 TEST(TlexprEval, NameCallback)
 {
-    struct Case {
-        const char *text;
-        double value;
-        const char *msg;
-        const char *seen;
-    };
-    const Case cases[] = {
+    const Resolved cases[] = {
         {"v1 + 2*vx", 15, "", "v1;vx;"},
         {"f(a b c) + 1", 31, "", "f;"},
         {"end + 1000 + v", 100, "", "end;"},
@@ -156,15 +169,10 @@ TEST(TlexprEval, NameCallback)
         {"1 + bad + v", 0, "callback says no", "bad;"},
         {"if (v) (f(x)) else (nope)", 10, "", "v;f;"},
     };
-    for (const Case &c : cases) {
+    for (const Resolved &c : cases) {
         tlTree *t = _tlmakeexprtree(c.text);
         ASSERT_NE(t, nullptr);
-        Names n;
-        char *msg = nullptr;
-        EXPECT_EQ(_tlexpreval(t, 1, &msg, resolve, &n), c.value) << c.text;
-        EXPECT_EQ(std::string(msg ? msg : ""), c.msg) << c.text;
-        EXPECT_EQ(n.seen, c.seen) << c.text;
-        tlfree(msg);
+        expect_resolved(t, 1, c);
         tlDestroy(t);
     }
 }
@@ -177,13 +185,8 @@ TEST(TlexprEval, ReparsesAPrintedTree)
     EXPECT_EQ(_tlexpreval(t, 0, &msg, resolve, &n), 12.0);
     EXPECT_EQ(msg, nullptr);
     tlDestroy(t);
-    // A print shorter than two characters cannot be re-parsed.
-    tlTreeItem *x = _tlTreeStr2Tree("x");
-    msg = nullptr;
-    EXPECT_EQ(_tlexpreval(x, 0, &msg, resolve, &n), 0.0);
-    EXPECT_STREQ(msg, "ExpAbort: Unable to parse expression");
-    tlfree(msg);
     // An item that is not a tree is one operand.
+    tlTreeItem *x = _tlTreeStr2Tree("x");
     msg = nullptr;
     n.seen.clear();
     EXPECT_EQ(_tlexpreval(x, 1, &msg, resolve, &n), 0.0);
@@ -192,6 +195,40 @@ TEST(TlexprEval, ReparsesAPrintedTree)
     tlfree(msg);
     tlDestroy(x);
     EXPECT_EQ(_tlexpreval(nullptr, 1, nullptr, nullptr, nullptr), 0.0);
+}
+
+TEST(TlexprEval, EvaluatesTheWholeTextOrFails)
+{
+    // Text the tree reader would stop early on (a stray ')', a ';' that starts a comment, the
+    // byte that ends its input) or whose missing ')' it would supply.
+    for (const char *text : {"1 + 2) * 3", "1+2;*100", "2*(3;)+4", ")1", "2 * (3 + 4", "((1)",
+                             "1+2 ; note", "1 + \xff 2", "(1))(("}) {
+        const Eval r = eval(text);
+        EXPECT_EQ(r.value, 0.0) << text;
+        EXPECT_EQ(r.msg, "ExpAbort: Unable to parse expression") << text;
+    }
+    // Brackets and ';' inside a double-quoted run are text.
+    EXPECT_EQ(eval("1 + \"a;(b\"").msg, "ExpAbort: Unresolved function 'a;(b' in expression");
+    EXPECT_EQ(eval("((1)+(2))").value, 3.0);
+}
+
+TEST(TlexprEval, ReparsesASingleItemAsWritten)
+{
+    const Resolved cases[] = {
+        {"zz", 0, "ExprAbort: Unable to resolve compiled expression", "zz;"},
+        {"abc", 0, "ExprAbort: Unable to resolve compiled expression", "abc;"},
+        {"x", 0, "ExprAbort: Unable to resolve compiled expression", "x;"},
+        {"vq", 5, "", "vq;"},
+        {"12", 12, "", ""},
+        {"2.5", 2.5, "", ""},
+    };
+    for (const Resolved &c : cases) {
+        tl::owned<tlTreeItem> item(_tlTreeStr2Tree(c.text));
+        expect_resolved(item.get(), 0, c);
+    }
+    const double x = 2.5;
+    tl::owned<tlTreeItem> d(_tlTreeDbl2Tree(&x));
+    EXPECT_EQ(_tlexpreval(d.get(), 0, nullptr, nullptr, nullptr), 2.5);
 }
 
 TEST(TlexprEval, DeepNestingFailsWithAMessage)

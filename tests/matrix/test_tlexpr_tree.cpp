@@ -144,6 +144,11 @@ const Failure kFailures[] = {
     {"if (0) (1) else 2", "ExpError: Wrong Syntax. Conditional 'else' should befollowed by "
                           "an enclosed '(..)' expression"},
     {"\"x", "ExpAbort: Unable to parse expression"},
+    // The whole text or nothing: a stray ')', a ';', a missing ')'.
+    {"1 + 2) * 3", "ExpAbort: Unable to parse expression"},
+    {"2*(3;)+4", "ExpAbort: Unable to parse expression"},
+    {")1", "ExpAbort: Unable to parse expression"},
+    {"2 * (3 + 4", "ExpAbort: Unable to parse expression"},
 };
 
 TEST(TlexprTreeEval, MessagesOfFailures)
@@ -277,6 +282,29 @@ TEST(TlexprTreeEval, EntryChecks)
     tlDestroy(holder);
     tlDestroy(q);
     EXPECT_EQ(_tlmoretleralexpreval(nullptr, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST(TlexprTreeEval, ReparsesASingleItemAsWritten)
+{
+    const struct Case {
+        const char *item, *plain, *named, *seen;
+    } cases[] = {
+        {"abc", "s:abc", "s:ABC", "abc;"},
+        {"zz", "s:zz", "s:ZZ", "zz;"},
+        {"v", "s:v", "d:5", "v;"},
+        {"12", "d:12", "d:12", ""},
+    };
+    for (const Case &c : cases) {
+        tl::owned<tlTreeItem> item(_tlTreeStr2Tree(c.item));
+        tl::owned<tlTreeItem> plain(_tlmoretleralexpreval(item.get(), 0, nullptr, nullptr,
+                                                          nullptr, nullptr));
+        EXPECT_EQ(show(plain.get()), c.plain) << c.item;
+        Names n;
+        tl::owned<tlTreeItem> named(_tlmoretleralexpreval(item.get(), 0, nullptr, names, &n,
+                                                          nullptr));
+        EXPECT_EQ(show(named.get()), c.named) << c.item;
+        EXPECT_EQ(n.seen, c.seen) << c.item;
+    }
 }
 
 // Without a message address a failure still ends the evaluation with NULL: the message is

@@ -125,6 +125,34 @@ TEST(XyCurve, RefusedPointsChangeNothing)
     EXPECT_EQ(tlxycaddr(nullptr, double(NAN), 5), nullptr);
 }
 
+TEST(XyCurve, AddReportsWhetherThePointIsStored)
+{
+    tlxyc *c = nullptr;
+    EXPECT_EQ(tlxycadd2(&c, {0, 0}, {1, 0}), 1);
+    ASSERT_NE(c, nullptr);
+    Curve held(c);
+    EXPECT_EQ(tlxycadd2(&c, {1, 0}, {2, 0}), 1);
+    EXPECT_EQ(tlxycadd2(&c, {1, 0}, {9, 0}), 1); // an equal x is present: the curve holds x
+    EXPECT_EQ(tlxycadd2(&c, {double(NAN), 0}, {3, 0}), 0);
+    EXPECT_EQ(c, held.get());
+    EXPECT_EQ(_tlxyccount(c), 2);
+    tlxyc *none = nullptr;
+    EXPECT_EQ(tlxycadd2(&none, {double(NAN), 0}, {3, 0}), 0);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(tlxycadd2(nullptr, {0, 0}, {1, 0}), 0);
+}
+
+TEST(XyCurve, PredictionAtNotANumberIsNotANumber)
+{
+    Curve c = curve_of({{0, 1}, {1, 2}});
+    for (tlcmplx x : {tlcmplx{double(NAN), 0}, tlcmplx{0.5, double(NAN)}})
+        for (int64_t e : {0, 1}) {
+            const tlcmplx y = tlxycpredict(c.get(), x, e);
+            EXPECT_TRUE(std::isnan(y.re) && std::isnan(y.im)) << x.re << " " << x.im;
+        }
+    EXPECT_TRUE(std::isnan(tlxycpredictr(c.get(), double(NAN), 0)));
+}
+
 TEST(XyCurve, DeleteIgnoresAnotherCurvesPoint)
 {
     Curve a = curve_of({{0, 1}, {1, 2}});

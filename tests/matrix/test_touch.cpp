@@ -136,6 +136,51 @@ TEST(Touchstone, UnreadableSourcesGiveNothing)
     EXPECT_EQ(tlmx_readristrm(nullptr, 0), nullptr);
 }
 
+TEST(Touchstone, PlainTableFrequenciesInHzWhateverTheFormat)
+{
+    const Case cases[] = {
+        {"RI in MHz", "## MHz S RI R 50\n1 0.5 0.1\n2 0.4 0.2\n", {{1e6, 0.5, 0.1}, {2e6, 0.4, 0.2}}},
+        {"MA in MHz", "## MHz S MA R 50\n1 0.5 0\n2 0.4 90\n",
+         {{1e6, 0.5, 0}, {2e6, 0.4 * std::cos(M_PI / 2), 0.4}}},
+        {"DB in kHz", "## kHz S DB R 50\n1 20 0\n", {{1e3, 10, 0}}},
+        {"RI in Hz", "## Hz S RI R 50\n1 0.5 0.1\n", {{1, 0.5, 0.1}}},
+    };
+    for (const Case &k : cases) {
+        Mx m = read(k.text);
+        expect_rows(m.get(), k.rows, k.name);
+        Mx dc = read(k.text, 1);
+        ASSERT_TRUE(dc) << k.name;
+        EXPECT_EQ(tlmx_val(dc.get(), 1, 0), k.rows[0][0]) << k.name;
+    }
+    Mx ri = read("## MHz S RI R 50\n1 0.5 0.1\n2 0.4 0.2\n");
+    EXPECT_EQ(tag_of(ri.get()), (std::vector<std::string>{"##", "hz", "S", "RI", "R", "50"}));
+    Mx y(tlmx_fmx2y(ri.get()));
+    ASSERT_TRUE(y);
+    EXPECT_EQ(tlmx_val(y.get(), 0, 0), 1e6);
+    EXPECT_EQ(tlmx_val(y.get(), 1, 0), 2e6);
+}
+
+TEST(Touchstone, NumbersThatAreNotFiniteGiveNothing)
+{
+    const std::string huge = "1" + std::string(400, '0');
+    const std::string texts[] = {
+        "# GHz S RI R 50\n1 0.5 0.1\nnan 0.2 0.3\n3 0.1 0.1\n",
+        "# GHz S RI R 50\n1 0.5 inf\n",
+        "# GHz S RI R 50\n1 -INF 0.1\n",
+        "# GHz S RI R 50\n1 1e400 0.1\n",
+        "# Hz S RI R 50\n" + huge + " 0.5 0.1\n",
+        "# THz S RI R 50\n1e300 0.5 0.1\n", // overflows once in Hz
+        "# Hz S DB R 50\n1 7000 0\n",       // overflows once converted from dB
+        "datapoints sparam\nf = 1\n0.5 nan\nend\n",
+        "## MHz S RI R 50\n1 nan 0.1\n", // a plain table read as network data
+        "1 0.5 inf\n",
+    };
+    for (const std::string &t : texts) {
+        EXPECT_EQ(read(t), nullptr) << t;
+        EXPECT_EQ(read(t, 1), nullptr) << t;
+    }
+}
+
 TEST(Touchstone, DcCompletion)
 {
     // Added DC row: the first row's magnitudes, real, with the sign nearest its phase.
