@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tlblkflt.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

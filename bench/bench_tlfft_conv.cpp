@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tlfft.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "tlmx.h"
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

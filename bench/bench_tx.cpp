@@ -10,6 +10,8 @@
 
 #include "ZORBIK_Tx_internal.h"
 #include "amifilt.h"
+#include "amifilt_cxx.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "tlblkconv_cxx.h"
+#include "tlblkconv_internal.h"
 #include "tlfft.h"
 #include "tlmem.h"
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -69,23 +69,6 @@ TLAPI int64_t tlfftblkconv_fullblksize(tlfftblkconv *conv);
    and nothing changed. */
 TLAPI int64_t tlfftblkconv_replace_r(tlfftblkconv *conv, tlmx *r);
 
-/* Library-internal (not exported), the streaming filter's path: the last c outputs (c = 1..L)
-   of the frame held in the ring, written to out, as tlfftblkconv_addfullblkrr would give them
-   in output frame elements N-c..N-1 (the frame itself is left undefined). Short tails are
-   convolved directly where that is cheaper. 1, or 0 for a NULL convolver or out, a ring of the
-   wrong size or c outside 1..L. */
-int64_t tlfftblkconv_tailrr(tlfftblkconv *conv, tlrrlist *ring, int64_t c, double *out);
-/* The same from N consecutive samples at frame (oldest first) instead of a ring. */
-int64_t tlfftblkconv_tail(tlfftblkconv *conv, const double *frame, int64_t c, double *out);
-
-/* Module-internal (tlblkconv_kernels.cpp, not exported). */
-/* y[j] = sum over i = 0..M-1 of h[i] * x[j - i], j = 0..c-1 (x readable from index 1-M). */
-void tlblkconv_direct(const double *h, int64_t M, const double *x, double *y, int64_t c);
-/* 1 when c outputs of an M-tap response cost less directly than through an N-point frame. */
-int64_t tlblkconv_direct_cheaper(int64_t c, int64_t M, int64_t N);
-/* out[j] = in[j] * s, j = 0..n-1 (out may be in). */
-void tlblkconv_scaled_copy(const double *in, double *out, int64_t n, double s);
-
 TL_END_DECLS
 
 #endif

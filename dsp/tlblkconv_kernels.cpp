@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "tlblkconv.h"
-#include "tlvec2.h"
+#include "tlblkconv_cxx.h"
+#include "tlblkconv_internal.h"
+#include "tlvec2_cxx.h"
 
 namespace {
 

@@ -1,7 +1,10 @@
 #include "tlblkflt.h"
 
+#include "tlblkconv_cxx.h"
+#include "tlblkpart_cxx.h"
 #include "tlmem.h"
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 
 #include <stdint.h>
 #include "tlblkconv.h"
-#include "tlblkpart.h"
 #include "tlexport.h"
 #include "tlmx.h"
 #include "tllist.h"
@@ -33,8 +32,9 @@ typedef struct tlblkflt {
     tlmx *resp;           /* owned: current response, one real column of M rows */
     tlList *pending;      /* owned queue of tlblkflt_repl, in queue order; NULL when none */
     double level;         /* starting (DC) level */
-    tlblkpart *part;      /* owned: the partitioned convolver that filters a stream's blocks
-                             from the second on; NULL before, or when it could not be made */
+    struct tlblkpart *part; /* owned: the partitioned convolver that filters a stream's
+                               blocks from the second on; NULL before, or when it could not
+                               be made */
     uint8_t partstate;    /* 0 nothing filtered yet, 1 the convolver is due, 2 made or refused */
 } tlblkflt;
 

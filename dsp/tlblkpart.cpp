@@ -1,10 +1,12 @@
-#include "tlblkpart.h"
+#include "tlblkpart_cxx.h"
 #include "tlblkpart_internal.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "tlblkconv_cxx.h"
 #include "tlmem.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <immintrin.h>
 #endif
 
-#include "tlblkpart.h"
+#include "tlblkpart_cxx.h"
 #include "tlblkpart_internal.h"
-#include "tlvec2.h"
+#include "tlvec2_cxx.h"
 
 namespace {
 

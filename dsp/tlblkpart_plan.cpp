@@ -5,9 +5,10 @@
 #include <cmath>
 #include <limits>
 
-#include "tlblkpart.h"
+#include "tlblkpart_cxx.h"
 #include "tlblkpart_internal.h"
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

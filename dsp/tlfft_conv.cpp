@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "tlcmplx.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
    grid refined over the same span. Bare ri matrices or ri tables (column 0 the axis). */
 #include "tlfft.h"
 #include "tlfft_internal.h"
+#include "tlobj_cxx.h"
 
 #include <math.h>
 

@@ -3,6 +3,7 @@
 #include "tlfft.h"
 #include "tlfft_internal.h"
 
+#include "tlobj_cxx.h"
 #include "tlwindow.h"
 
 tlmx *tlfft_unfold(tlmx *packed, int64_t rows)

@@ -3,6 +3,7 @@
    tables. */
 #include "tlfft.h"
 #include "tlfft_internal.h"
+#include "tlobj_cxx.h"
 
 #include <math.h>
 

@@ -1,9 +1,10 @@
-/* tlfft library-internal declarations (not exported): plan handling, the transform engine and
-   the table frames shared by the FFT toolkit's files and the receiver's minimum-phase code. */
+/* tlfft module-internal declarations (not exported): plan handling, the transform engine and
+   the table frames shared by the FFT toolkit's files. */
 #ifndef TLFFT_INTERNAL_H
 #define TLFFT_INTERNAL_H
 
 #include "tlfft.h"
+#include "tlfft_cxx.h"
 
 TL_BEGIN_DECLS
 
@@ -45,11 +46,6 @@ tlmx *tlfft_tbldata(tlmx *tbl);
 tlmx *tlfft_tblattach(tlmx *d, int64_t rows, tlmx *axis_of, double step, int64_t cmplx);
 /* Forward real transform of time columns, unfolded into (re, im) pairs (rcmx2ri). */
 tlmx *tlfft_forwardpairs(tlmx *t);
-/* _tlfft_mxtblhilbert_get_realorimag from the real parts (window over the whole length) whose
-   inverse transform takes each column's last real part as its Nyquist term instead of 0: the
-   minimum phase of a log magnitude, so that a constant magnitude gets phase 0 in every row. */
-tlmx *tlfft_tblhilbert_nyqlast(tlmx *tbl, const char *window);
-
 /* Packed real-FFT columns (tlfft_mxrealfft forward) unfolded into (re, im) pairs: row 0
    (packed[0], 0), row k (packed[2k-1], packed[2k]). tlfft_unfold gives `rows` rows (NULL for
    none); rcmx2ri N/2 rows (N even) or (N+1)/2 rows (N odd), the Nyquist term dropped, NULL for

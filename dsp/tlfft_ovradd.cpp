@@ -3,6 +3,7 @@
    the steady-state (DC) output of responses. */
 #include "tlfft.h"
 #include "tlfft_internal.h"
+#include "tlobj_cxx.h"
 
 #include <algorithm>
 

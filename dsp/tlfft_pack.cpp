@@ -1,7 +1,9 @@
 /* Real-FFT packing: one-sided complex spectra into the real transform's packed form. */
 #include "tlfft.h"
 
+#include "tlmx_cxx.h"
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 
 tlmx *_tlfft_mxreal_cmx2rmx(tlmx *m)
 {

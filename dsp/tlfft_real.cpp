@@ -2,6 +2,7 @@
    back. */
 #include "tlfft.h"
 #include "tlfft_internal.h"
+#include "tlobj_cxx.h"
 
 #include <vector>
 

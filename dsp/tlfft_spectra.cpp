@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tlmem.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

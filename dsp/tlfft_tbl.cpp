@@ -2,6 +2,8 @@
    their rebuilt axes, impulse scaling, and transforms of matrices resampled by position. */
 #include "tlfft.h"
 #include "tlfft_internal.h"
+#include "tlmx_cxx.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <math.h>
 
 #include "tlcmplx.h"
+#include "tlobj_cxx.h"
 #include "tlspctof.h"
 
 namespace {

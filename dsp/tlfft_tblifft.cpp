@@ -1,6 +1,8 @@
 /* Inverse transforms of whole spectra and of frequency tables into time tables. */
 #include "tlfft.h"
 #include "tlfft_internal.h"
+#include "tlmx_cxx.h"
+#include "tlobj_cxx.h"
 
 tlmx *tlfft_mxifft_rot(tlmx *m, int64_t rotate)
 {

@@ -6,6 +6,8 @@
 #include <math.h>
 
 #include "tlcmplx.h"
+#include "tlmx_cxx.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

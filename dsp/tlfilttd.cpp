@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tlmem.h"
+#include "tlobj_cxx.h"
 #include "tlspctof.h"
 
 namespace {

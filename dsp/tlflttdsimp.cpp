@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "tlfltutl.h"
-#include "tlguard.h"
+#include "tlfltutl_cxx.h"
+#include "tlguard_cxx.h"
+#include "tlmx_cxx.h"
+#include "tlobj_cxx.h"
 #include "tlspctof.h"
 
 namespace {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tlguard.h"
+#include "tlfltutl_cxx.h"
+#include "tlguard_cxx.h"
+#include "tlobj_cxx.h"
 #include "tlspctof.h"
 
 namespace tlfltutl {

@@ -159,20 +159,4 @@ TLAPI tlmx *tlpda_coeff2nmoscoeff2(tlmx *taps, double a, double b, double c);
 
 TL_END_DECLS
 
-#ifdef __cplusplus
-/* C++ helpers of the analysis, shared with the transmitter (not exported). */
-namespace tlpda {
-
-/* Row and value of a column's peak. */
-struct Peak {
-    int64_t row;
-    double value;
-};
-
-/* The peak of column c of m (see above): true, or false for a missing matrix or column. */
-bool peak(tlmx *m, int64_t c, Peak *out) noexcept;
-
-} // namespace tlpda
-#endif
-
 #endif

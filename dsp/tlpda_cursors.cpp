@@ -3,7 +3,9 @@
    interval. */
 #include <math.h>
 
-#include "tlguard.h"
+#include "tlguard_cxx.h"
+#include "tlobj_cxx.h"
+#include "tlpda_cxx.h"
 #include "tlpda_internal.h"
 #include "tlspctof.h"
 

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 
-#include "tlguard.h"
+#include "tlguard_cxx.h"
+#include "tlmx_cxx.h"
+#include "tlobj_cxx.h"
+#include "tlpda_cxx.h"
 #include "tlpda_internal.h"
 #include "tlsnr.h"
 

@@ -2,7 +2,10 @@
    intervals. */
 #include <algorithm>
 
-#include "tlguard.h"
+#include "tlguard_cxx.h"
+#include "tlmx_cxx.h"
+#include "tlobj_cxx.h"
+#include "tlpda_cxx.h"
 #include "tlpda_internal.h"
 
 using namespace tlpda;

@@ -2,7 +2,10 @@
    and the signed DC eye of pulse columns and resampled pulse tables. */
 #include <math.h>
 
-#include "tlguard.h"
+#include "tlguard_cxx.h"
+#include "tlmx_cxx.h"
+#include "tlobj_cxx.h"
+#include "tlpda_cxx.h"
 #include "tlpda_internal.h"
 #include "tltree.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tlpda.h"
+#include "tlpda_cxx.h"
 
 namespace tlpda {
 

@@ -1,4 +1,5 @@
 /* Tap limits and the weights of a driver made of parallel current branches. */
+#include "tlobj_cxx.h"
 #include "tlpda.h"
 
 #include <math.h>

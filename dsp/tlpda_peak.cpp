@@ -1,5 +1,7 @@
 /* The signed peak of a column, as the pulse analysis and the transmitter take it. */
+#include "tlmx_cxx.h"
 #include "tlpda.h"
+#include "tlpda_cxx.h"
 
 #include <math.h>
 

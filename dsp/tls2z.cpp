@@ -4,7 +4,9 @@
 #include <cmath>
 #include <complex>
 
-#include "tlguard.h"
+#include "tlfltutl_cxx.h"
+#include "tlguard_cxx.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -3,7 +3,9 @@
 #include "tls2z_internal.h"
 
 #include "tlfilttd.h"
-#include "tlguard.h"
+#include "tlfltutl_cxx.h"
+#include "tlguard_cxx.h"
+#include "tlobj_cxx.h"
 
 tlfilttd *tls2z_spz2ztd(tlmx *poles, tlmx *zeros, double t, double x0)
 {

@@ -4,6 +4,8 @@
 #define TLS2Z_INTERNAL_H
 
 #include "tlfltutl.h"
+#include "tlfltutl_cxx.h"
+#include "tlobj_cxx.h"
 #include "tls2z.h"
 
 namespace tls2z {

@@ -2,7 +2,8 @@
 #include "tls2z.h"
 #include "tls2z_internal.h"
 
-#include "tlguard.h"
+#include "tlfltutl_cxx.h"
+#include "tlguard_cxx.h"
 
 namespace {
 

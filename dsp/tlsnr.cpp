@@ -4,7 +4,10 @@
 
 #include <vector>
 
-#include "tlguard.h"
+#include "tlguard_cxx.h"
+#include "tlmx_cxx.h"
+#include "tlobj_cxx.h"
+#include "tlsnr_cxx.h"
 
 namespace {
 

@@ -45,19 +45,4 @@ TLAPI int64_t _tlsnr_imp2_norm_withxtk(tlmx *table, double ui, int64_t spu, doub
 
 TL_END_DECLS
 
-#ifdef __cplusplus
-/* The measures over plain arrays, for callers that evaluate many responses of one length
-   without making columns (not exported). */
-namespace tlsnr {
-
-/* The pulse response of the count samples of x over a bit of n samples into out (count samples;
-   out must not overlap x), as tlsnr_imp2pul; all zero for n <= 0. */
-void window_sums(const double *x, int64_t count, int64_t n, double *out) noexcept;
-/* _tlsnr_pulm of the count samples of v. */
-double pulm(const double *v, int64_t count, int64_t spu, double *main, double *isi,
-            double p) noexcept;
-
-} // namespace tlsnr
-#endif
-
 #endif

@@ -2,6 +2,7 @@
 
 #include <math.h>
 
+#include "tlobj_cxx.h"
 #include "tlstrm.h"
 
 namespace {

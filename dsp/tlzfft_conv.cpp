@@ -1,6 +1,6 @@
 /* Products and quotients of spectra in the real transform's packing. */
 #include "tlcmplx.h"
-#include "tlvec2.h"
+#include "tlvec2_cxx.h"
 #include "tlzfft.h"
 
 namespace {

@@ -17,7 +17,7 @@ TLAPI long AMI_Close(void *AMI_memory);
 TL_END_DECLS
 
 #ifdef __cplusplus
-#include "tlguard.h"
+#include "tlguard_cxx.h"
 #include "tlparam.h"
 
 namespace tl {

@@ -1,4 +1,4 @@
-#include "tlclocale.h"
+#include "tlclocale_cxx.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "tlmem.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

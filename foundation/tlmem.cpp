@@ -1,4 +1,6 @@
 #include "tlmem.h"
+#include "tlmem_cxx.h"
+#include "tlmem_internal.h"
 
 #include <stdint.h>
 #include <stdlib.h>

@@ -4,6 +4,7 @@
 
 #include "tllsttmpl.h"
 #include "tlmem.h"
+#include "tlmem_internal.h"
 
 namespace {
 

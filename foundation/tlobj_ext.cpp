@@ -5,6 +5,7 @@
 
 #include "tllist.h"
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "tlclocale.h"
+#include "tlclocale_cxx.h"
 #include "tlobj.h"
 #include "tlspctof.h"
 

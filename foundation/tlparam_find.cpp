@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tlguard.h"
+#include "tlguard_cxx.h"
 #include "tlstrm.h"
 
 using tlparam::is_name;

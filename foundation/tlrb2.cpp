@@ -3,6 +3,7 @@
 
 #include "tllist.h"
 #include "tlmem.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

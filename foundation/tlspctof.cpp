@@ -8,9 +8,10 @@
 
 #include <string>
 
-#include "tlclocale.h"
+#include "tlclocale_cxx.h"
 #include "tlobj.h"
 #include "tlstrm.h"
+#include "tlstrm_cxx.h"
 
 namespace {
 

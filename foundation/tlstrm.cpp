@@ -6,8 +6,10 @@
 
 #include <string>
 
-#include "tlguard.h"
+#include "tlguard_cxx.h"
 #include "tlmem.h"
+#include "tlobj_cxx.h"
+#include "tlstrm_cxx.h"
 
 namespace {
 

@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "tlclocale.h"
-#include "tlguard.h"
+#include "tlclocale_cxx.h"
+#include "tlguard_cxx.h"
 #include "tlmem.h"
 #include "tlstrm.h"
+#include "tlstrm_cxx.h"
 
 namespace {
 

@@ -6,10 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "tlguard.h"
+#include "tlguard_cxx.h"
 #include "tllist.h"
 #include "tlmem.h"
+#include "tlobj_cxx.h"
 #include "tlstrm.h"
+#include "tlstrm_cxx.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tlstrm.h"
+#include "tlstrm_cxx.h"
 #include "tltree.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "tlguard.h"
+#include "tlguard_cxx.h"
+#include "tlobj_cxx.h"
 #include "tltree_internal.h"
 #include "tlstrm.h"
 

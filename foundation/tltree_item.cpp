@@ -3,6 +3,7 @@
 
 #include "tltree_internal.h"
 #include "tllsttmpl.h"
+#include "tlobj_cxx.h"
 #include "tlrb2.h"
 #include "tlspctof.h"
 #include "tlstrm.h"

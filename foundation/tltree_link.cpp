@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "tltree_internal.h"
-#include "tlguard.h"
+#include "tlguard_cxx.h"
 #include "tllsttmpl.h"
 #include "tlrb2.h"
 

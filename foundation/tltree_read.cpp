@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "tltree_internal.h"
-#include "tlguard.h"
+#include "tlguard_cxx.h"
+#include "tlobj_cxx.h"
 #include "tlstrm.h"
 
 using namespace tltree;

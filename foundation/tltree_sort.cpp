@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tltree_internal.h"
-#include "tlguard.h"
+#include "tlguard_cxx.h"
 #include "tlrb2.h"
 #include "tlstrm.h"
 

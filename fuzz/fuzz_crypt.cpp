@@ -14,6 +14,7 @@
 #include "tlcrypt.h"
 #include "tlcrypt_internal.h"
 #include "tlmem.h"
+#include "tlstrm_cxx.h"
 
 namespace {
 

@@ -10,8 +10,10 @@
 
 #include "tllist.h"
 #include "tlmem.h"
+#include "tlobj_cxx.h"
 #include "tlspctof.h"
 #include "tlstrm.h"
+#include "tlstrm_cxx.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "modelparams.h"
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 
 namespace {

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 #include "tlstrm.h"
+#include "tlstrm_cxx.h"
 
 namespace {
 

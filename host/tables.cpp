@@ -7,6 +7,7 @@
 
 #include "tlmx.h"
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 #include "tltree.h"
 
 namespace amihost {

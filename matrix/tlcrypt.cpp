@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "tlcrypt_internal.h"
-#include "tlcrypt_keyblock.h"
-#include "tlguard.h"
+#include "tlguard_cxx.h"
 #include "tlmem.h"
+#include "tlobj_cxx.h"
 #include "tlrndobj.h"
 #include "tlspctof.h"
+#include "tlstrm_cxx.h"
 
 namespace {
 

@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "tlexpr_internal.h"
 #include "tlmem.h"
 #include "tlstrm.h"
+#include "tlstrm_cxx.h"
 #include "tltree.h"
 
 const char tlexpr_oprchars[] = "-+/^*%&!=|><";

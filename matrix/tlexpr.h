@@ -98,23 +98,6 @@ TLAPI int64_t _tlexprtruetest(void *item);
 TLAPI struct tlTree *_tlexprsubstitute(void *tree, int64_t compiled, tlexpr_itemcb cb, void *data,
                                        struct tlTree **unresolved);
 
-/* ---- Module-internal (not exported) ---- */
-
-/* The operator characters, "-+/^*%&!=|><". */
-extern const char tlexpr_oprchars[];
-/* 1 when c is an operator character (logic: one of the last six). */
-int64_t _tlexprisoprchar(int64_t c);
-int64_t _tlexprislogicchar(int64_t c);
-/* 1 when the text is an operator string (see above). */
-int64_t _tlexprisoprstr(const char *text);
-/* Relative precedence of operators starting with a and b: positive when a binds tighter,
-   negative when b does, 0 when both are of one level. */
-int64_t oprprec(int64_t a, int64_t b);
-/* New text (tlfree) that the tree reader turns into the expression tree: the text delimited and
-   wrapped in one pair of parentheses, e.g. "x*2+sin(y)" -> "(x * 2 + sin(y))". NULL for NULL
-   text or an unmatched double quote. */
-char *_tlexprdelimit(const char *text);
-
 TL_END_DECLS
 
 #endif

@@ -8,6 +8,7 @@
 #include "tlerf.h"
 #include "tlexpr_internal.h"
 #include "tlmem.h"
+#include "tlmem_cxx.h"
 #include "tlspctof.h"
 #include "tlstrm.h"
 

@@ -1,12 +1,33 @@
-/* Private helpers shared by the expression evaluators (tlexpr_*.cpp): the failure state,
-   nesting guard, built-in functions, double operators, operator items and iteration after a
-   callback. Not part of the library's interface. */
+/* Private helpers shared by the expression module's files (tlexpr*.cpp): the operator texts,
+   the failure state, nesting guard, built-in functions, double operators, operator items and
+   iteration after a callback. Not part of the library's interface. */
 #ifndef TLEXPR_INTERNAL_H
 #define TLEXPR_INTERNAL_H
 
 #include "tlexpr.h"
 #include "tlmem.h"
+#include "tlmem_cxx.h"
 #include "tltree.h"
+
+/* Operator characters and strings, precedence and delimiting of the reader. */
+TL_BEGIN_DECLS
+
+/* The operator characters, "-+/^*%&!=|><". */
+extern const char tlexpr_oprchars[];
+/* 1 when c is an operator character (logic: one of the last six). */
+int64_t _tlexprisoprchar(int64_t c);
+int64_t _tlexprislogicchar(int64_t c);
+/* 1 when the text is an operator string (as tlexpr.h defines it). */
+int64_t _tlexprisoprstr(const char *text);
+/* Relative precedence of operators starting with a and b: positive when a binds tighter,
+   negative when b does, 0 when both are of one level. */
+int64_t oprprec(int64_t a, int64_t b);
+/* New text (tlfree) that the tree reader turns into the expression tree: the text delimited and
+   wrapped in one pair of parentheses, e.g. "x*2+sin(y)" -> "(x * 2 + sin(y))". NULL for NULL
+   text or an unmatched double quote. */
+char *_tlexprdelimit(const char *text);
+
+TL_END_DECLS
 
 namespace tlexpr {
 

@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "tlexpr_internal.h"
-#include "tlguard.h"
+#include "tlguard_cxx.h"
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 
 using namespace tlexpr;
 

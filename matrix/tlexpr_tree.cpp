@@ -6,6 +6,7 @@
 #include "tlexpr_internal.h"
 #include "tlmem.h"
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 #include "tlspctof.h"
 #include "tlstrm.h"
 

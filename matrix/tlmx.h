@@ -511,17 +511,6 @@ TLAPI tlmx *_tlmx_pad2(tlmx *m, int64_t n, int64_t front, const void *fill, int6
 TLAPI tlmx *_tlmx_pad(tlmx *m, int64_t n, int64_t front, const void *fill);
 TLAPI tlmx *tlmx_pad(tlmx *m, int64_t n, int64_t front);
 
-/* Module-internal helper of the three sections above (not exported): writes v at (row, col)
-   inside the size without growth or cache changes; an absent sparse or table element is made
-   only for a non-zero v. 1, or 0 when the element cannot be made. */
-int64_t _tlmx_store(tlmx *m, int64_t row, int64_t col, tlcmplx v);
-/* Installs on dst a copy of src's header when it names every column of src (dst must have as
-   many columns); 1, also when there is nothing to copy, 0 when memory runs out. */
-int64_t _tlmx_hdrcopy(tlmx *dst, tlmx *src);
-/* aph table from a complex caph table: column 0 the signed axis m cos p, then the (magnitude,
-   phase) pairs. NULL for NULL or when memory runs out. */
-tlmx *_tlmx_caph2aph(tlmx *caph);
-
 /* ------------------------------------------------------------------------------------------ */
 /* Statistics, vectors and user parameters (tlmx_stats.cpp, tlmx_rescale.cpp,                  */
 /* tlmx_vectors.cpp, tlmx_userparam.cpp)                                                       */
@@ -628,31 +617,6 @@ TLAPI tlmx *tlmx_mkvec(double a, double b, int64_t n, int64_t centred);
 TLAPI struct tlTree *tlmx_install_user_param(tlmx *m, struct tlTree *t);
 /* m's user-parameter tree, still owned by m; NULL when none or m is NULL. */
 TLAPI struct tlTree *tlmx_find_user_param(tlmx *m);
-
-/* ------------------------------------------------------------------------------------------ */
-/* Module-internal (not exported)                                                              */
-/* ------------------------------------------------------------------------------------------ */
-
-/* New matrix of the kind, without owner checks beyond the sizes; NULL on failure. */
-tlmx *_tlmx_make(int64_t rows, int64_t cols, int64_t cmplx, uint32_t kind, void *owner);
-/* Grows m (into table storage) so that (row, col) lies inside; 1, or 0 with m unchanged. */
-int64_t _tlmx_grow(tlmx *m, int64_t row, int64_t col);
-/* Drops the eigen and SVD caches. */
-void _tlmx_dropcaches(tlmx *m);
-/* Storage address of element (row, col) inside the size, or NULL; with `create` the element or
-   cell is made when absent. No recording, no growth. */
-double *_tlmx_slot(const tlmx *m, int64_t row, int64_t col, int64_t create);
-/* Discards the recorded symbolic indexes (the flag stays as it is). */
-void _tlmx_symclear(tlmx *m);
-/* Value of (row, col) without making an element or recording; (0, 0) when absent or outside. */
-tlcmplx _tlmx_peek(const tlmx *m, int64_t row, int64_t col);
-/* 1 when m is lpk storage with data and not recording: its array may be read directly. */
-int64_t _tlmx_isplaindense(const tlmx *m);
-/* Copy of m in `kind`, complex when m is or `forcecmplx` is set (copying rules of the module). */
-tlmx *_tlmx_copy(tlmx *m, uint32_t kind, int64_t forcecmplx);
-/* Deep copies of the header, data descriptors and user parameters of src into dst; 1, or 0 when
-   memory is short. */
-int64_t _tlmx_copytrees(tlmx *dst, const tlmx *src);
 
 /* ========================================================================================== */
 /* Table files and simulator listings (tlmx_file.cpp, tlmx_file_rlgc.cpp, tlmx_sim.cpp,        */
@@ -866,27 +830,5 @@ TLAPI struct tlRB *_tlmx_fmxaddport(struct tlRB *list, tlmx *termination, tlmx *
                                     int64_t current);
 
 TL_END_DECLS
-
-#ifdef __cplusplus
-#include <vector>
-
-namespace tl {
-/* The complex form of m: m itself when it is complex (or NULL), else its (re, im) column pairs
-   (tlmx_2c) made into `held`, which keeps them; NULL when they cannot be made. */
-tlmx *complex_view(tlmx *m, owned<tlmx> &held);
-/* New real lpk matrix of `rows` rows and two columns, with *first and *second at the values of
-   its columns 0 and 1; NULL (the pointers untouched) when it cannot be made. */
-tlmx *new_column_pair(int64_t rows, double **first, double **second) noexcept;
-} // namespace tl
-
-/* Columns as plain values, for computations that run over whole columns (not exported). */
-namespace tlmxcol {
-/* Real parts of column c of m, rows(m) values (none for NULL). Throws std::bad_alloc when
-   memory is short. */
-std::vector<double> values(tlmx *m, int64_t c);
-/* New real one-column lpk matrix holding v; NULL when v is empty or memory is short. */
-tlmx *make(const std::vector<double> &v) noexcept;
-} // namespace tlmxcol
-#endif
 
 #endif

@@ -4,8 +4,9 @@
 #include <map>
 #include <utility>
 
-#include "tlguard.h"
+#include "tlguard_cxx.h"
 #include "tlmem.h"
+#include "tlmx_internal.h"
 
 namespace {
 

@@ -4,8 +4,10 @@
 
 #include <set>
 
-#include "tlguard.h"
+#include "tlguard_cxx.h"
 #include "tlmem.h"
+#include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 #include "tlspctof.h"
 
 namespace {

@@ -7,8 +7,11 @@
 #include <new>
 #include <utility>
 
-#include "tlguard.h"
+#include "tlguard_cxx.h"
 #include "tlmem.h"
+#include "tlmx_cxx.h"
+#include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 #include "wkqsparse.h"
 
 namespace {

@@ -6,8 +6,9 @@
 
 #include "tlcmplx.h"
 #include "tlmx.h"
-#include "tlmx_lapack.h"
+#include "tlmx_lapack_cxx.h"
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

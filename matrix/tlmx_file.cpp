@@ -4,14 +4,17 @@
 #include <cstring>
 #include <new>
 
-#include "tlclocale.h"
+#include "tlclocale_cxx.h"
 #include "tlexpr.h"
-#include "tlguard.h"
+#include "tlguard_cxx.h"
 #include "tlmx.h"
+#include "tlmx_cxx.h"
 #include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 #include "tlspctof.h"
 #include "tlstrm.h"
+#include "tlstrm_cxx.h"
 #include "tltree.h"
 
 namespace tlmxfile {

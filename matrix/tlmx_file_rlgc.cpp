@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 #include "tlspctof.h"
 #include "tltree.h"

@@ -9,11 +9,13 @@
 #include <new>
 
 #include "tlmx.h"
-#include "tlguard.h"
+#include "tlguard_cxx.h"
 #include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 #include "tlspctof.h"
 #include "tlstrm.h"
+#include "tlstrm_cxx.h"
 #include "tltree.h"
 
 namespace {

@@ -1,12 +1,43 @@
-/* tlmx module-internal declarations (not exported): the table files, ".sim" and HSPICE
-   listings, their data descriptors and the network-parameter tables, shared by the module's
-   source files. */
+/* tlmx module-internal declarations (not exported), shared by the module's source files: the
+   record's storage, growth, copies and caches; element stores and header copies of the
+   layout, sorting and padding code; the table files, ".sim" and HSPICE listings, their data
+   descriptors and the network-parameter tables. */
 #ifndef TLMX_INTERNAL_H
 #define TLMX_INTERNAL_H
 
 #include "tlmx.h"
+#include "tlmx_cxx.h"
 
 TL_BEGIN_DECLS
+
+/* Storage, growth, copies and caches of the record. */
+/* New matrix of the kind, without owner checks beyond the sizes; NULL on failure. */
+tlmx *_tlmx_make(int64_t rows, int64_t cols, int64_t cmplx, uint32_t kind, void *owner);
+/* Grows m (into table storage) so that (row, col) lies inside; 1, or 0 with m unchanged. */
+int64_t _tlmx_grow(tlmx *m, int64_t row, int64_t col);
+/* Drops the eigen and SVD caches. */
+void _tlmx_dropcaches(tlmx *m);
+/* Storage address of element (row, col) inside the size, or NULL; with `create` the element or
+   cell is made when absent. No recording, no growth. */
+double *_tlmx_slot(const tlmx *m, int64_t row, int64_t col, int64_t create);
+/* Discards the recorded symbolic indexes (the flag stays as it is). */
+void _tlmx_symclear(tlmx *m);
+/* Copy of m in `kind`, complex when m is or `forcecmplx` is set (copying rules of the module). */
+tlmx *_tlmx_copy(tlmx *m, uint32_t kind, int64_t forcecmplx);
+/* Deep copies of the header, data descriptors and user parameters of src into dst; 1, or 0 when
+   memory is short. */
+int64_t _tlmx_copytrees(tlmx *dst, const tlmx *src);
+
+/* Shared by the layout, sorting and padding code. */
+/* Writes v at (row, col) inside the size without growth or cache changes; an absent sparse or
+   table element is made only for a non-zero v. 1, or 0 when the element cannot be made. */
+int64_t _tlmx_store(tlmx *m, int64_t row, int64_t col, tlcmplx v);
+/* Installs on dst a copy of src's header when it names every column of src (dst must have as
+   many columns); 1, also when there is nothing to copy, 0 when memory runs out. */
+int64_t _tlmx_hdrcopy(tlmx *dst, tlmx *src);
+/* aph table from a complex caph table: column 0 the signed axis m cos p, then the (magnitude,
+   phase) pairs. NULL for NULL or when memory runs out. */
+tlmx *_tlmx_caph2aph(tlmx *caph);
 
 /* Destroys the old descriptors and installs `dd` (NULL removes them); returns dd. */
 struct tlTree *installdatadescriptor(tlmx *m, struct tlTree *dd);
@@ -47,7 +78,7 @@ TL_END_DECLS
 #include <string_view>
 #include <vector>
 
-#include "tlguard.h"
+#include "tlguard_cxx.h"
 #include "tlstrm.h"
 
 /* C++ helpers of the table files and listings. */

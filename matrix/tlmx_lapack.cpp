@@ -1,5 +1,5 @@
-/* LAPACK call layer: checked calls of the reference Fortran routines (see tlmx_lapack.h). */
-#include "tlmx_lapack.h"
+/* LAPACK call layer: checked calls of the reference Fortran routines (see tlmx_lapack_cxx.h). */
+#include "tlmx_lapack_cxx.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "tlerror.h"
+#include "tlobj_cxx.h"
 
 
 using tl::lapack::cdouble;

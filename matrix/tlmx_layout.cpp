@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "tlerror.h"
+#include "tlmx_cxx.h"
+#include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
 /* Phase unwrapping of magnitude/phase (caph) matrices, and the resampling and extrapolation of
    ri tables through magnitude and unwrapped phase. */
 #include "tlmx.h"
+#include "tlmx_cxx.h"
+#include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 
 #include <cmath>
 

@@ -7,8 +7,11 @@
 
 #include "tlcmplx.h"
 #include "tlmx.h"
-#include "tlmx_lapack.h"
+#include "tlmx_cxx.h"
+#include "tlmx_internal.h"
+#include "tlmx_lapack_cxx.h"
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "tlguard.h"
+#include "tlguard_cxx.h"
 #include "tlmem.h"
+#include "tlmem_cxx.h"
 #include "tlmx.h"
 #include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 #include "tlspctof.h"
 

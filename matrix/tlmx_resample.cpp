@@ -1,6 +1,8 @@
 /* Rows as evenly spaced samples: column prediction between rows, resampling, access at a
    fractional position and the normalised index vector. */
 #include "tlmx.h"
+#include "tlmx_cxx.h"
+#include "tlmx_internal.h"
 
 #include <cmath>
 

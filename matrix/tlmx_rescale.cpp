@@ -1,6 +1,9 @@
 /* Rescaling between ranges, mirroring and flipping columns, scaling rows and columns part by
    part, and the real and imaginary parts of a matrix. */
 #include "tlmx.h"
+#include "tlmx_cxx.h"
+#include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

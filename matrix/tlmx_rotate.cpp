@@ -1,6 +1,8 @@
 /* Cyclic rotation of rows and columns, the spectrum flags, and the element store that the
    reshaping operations (rotation, layouts, sorting, padding) write their results with. */
 #include "tlmx.h"
+#include "tlmx_cxx.h"
+#include "tlmx_internal.h"
 
 namespace {
 

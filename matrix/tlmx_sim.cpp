@@ -6,13 +6,16 @@
    last field. Consecutive value lines with the same x make one row, values in line order. */
 #include <new>
 
-#include "tlclocale.h"
-#include "tlguard.h"
+#include "tlclocale_cxx.h"
+#include "tlguard_cxx.h"
 #include "tlmx.h"
+#include "tlmx_cxx.h"
 #include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 #include "tlspctof.h"
 #include "tlstrm.h"
+#include "tlstrm_cxx.h"
 #include "tltree.h"
 
 namespace {

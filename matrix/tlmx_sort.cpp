@@ -2,6 +2,9 @@
    appending rows. */
 #include "tlmx.h"
 
+#include "tlmx_cxx.h"
+#include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 #include "tlrb2.h"
 #include "tltree.h"
 

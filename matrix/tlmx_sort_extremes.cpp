@@ -1,6 +1,9 @@
 /* Column extremes: the smallest and largest element of each column with their rows, the
    min/max companion, and mirroring columns within their extremes. */
 #include "tlmx.h"
+#include "tlmx_cxx.h"
+#include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 
 tlmx *_tlmx_minmax(tlmx *m, tlmxCmplxCompareFn cmp)
 {

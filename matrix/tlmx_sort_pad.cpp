@@ -1,6 +1,9 @@
 /* Padding: a matrix lengthened by rows of zeros or of its edge values, at the end, the front or
    around it. */
 #include "tlmx.h"
+#include "tlmx_cxx.h"
+#include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 
 #include <cstring>
 

@@ -5,10 +5,11 @@
 #include <complex>
 #include <vector>
 
-#include "tlguard.h"
+#include "tlguard_cxx.h"
 #include "tlmem.h"
 #include "tlmx.h"
 #include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 #include "tlrb2.h"
 #include "tlspctof.h"

@@ -2,8 +2,10 @@
 #include <cstring>
 
 #include "tlmx.h"
-#include "tlmx_lapack.h"
+#include "tlmx_internal.h"
+#include "tlmx_lapack_cxx.h"
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 #include "wkqsparse.h"
 
 namespace {

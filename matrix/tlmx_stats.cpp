@@ -4,6 +4,9 @@
 
 #include <math.h>
 
+#include "tlmx_cxx.h"
+#include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 #include "tlspctof.h"
 
 namespace {

@@ -1,6 +1,7 @@
 /* Blocks cut out of a matrix, direct access to the columns of dense storage, and columns as
    plain values. */
 #include "tlmx.h"
+#include "tlmx_cxx.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tlguard.h"
+#include "tlguard_cxx.h"
 
 namespace {
 

@@ -8,12 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "tlguard.h"
+#include "tlguard_cxx.h"
 #include "tlmx.h"
 #include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 #include "tlspctof.h"
 #include "tlstrm.h"
+#include "tlstrm_cxx.h"
 
 namespace {
 

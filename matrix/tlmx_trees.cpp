@@ -1,6 +1,7 @@
 /* The parameter trees a matrix carries: column header, data descriptors, user parameters. */
 #include "tlmx.h"
 
+#include "tlmx_internal.h"
 #include "tltree.h"
 
 namespace {

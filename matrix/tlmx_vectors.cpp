@@ -3,6 +3,7 @@
 
 #include <math.h>
 
+#include "tlobj_cxx.h"
 #include "tlspctof.h"
 
 namespace {

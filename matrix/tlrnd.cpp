@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "tlrndobj_internal.h"
+#include "tlrndobj_cxx.h"
 #include "tlspctof.h"
 
 namespace {

@@ -1,10 +1,11 @@
 #include "tlrndobj.h"
-#include "tlrndobj_internal.h"
+#include "tlrndobj_cxx.h"
 
 #include <cmath>
 
 #include "tlmem.h"
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

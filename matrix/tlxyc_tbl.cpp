@@ -6,8 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tlclocale.h"
+#include "tlclocale_cxx.h"
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 
 namespace {

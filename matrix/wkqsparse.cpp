@@ -2,8 +2,8 @@
    factors of a dense copy from the LAPACK call layer's getrf, solved with getrs. */
 #include "wkqsparse.h"
 
-#include "tlguard.h"
-#include "tlmx_lapack.h"
+#include "tlguard_cxx.h"
+#include "tlmx_lapack_cxx.h"
 
 #include <climits>
 #include <cstring>

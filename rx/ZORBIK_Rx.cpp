@@ -14,9 +14,11 @@
 
 #include "tlfft.h"
 #include "tlfftmphhlb.h"
-#include "tlclocale.h"
+#include "tlclocale_cxx.h"
 #include "tlfilt.h"
-#include "tlguard.h"
+#include "tlguard_cxx.h"
+#include "tlmx_cxx.h"
+#include "tlobj_cxx.h"
 #include "tlspctof.h"
 #include "tlstrm.h"
 #include "tltree.h"

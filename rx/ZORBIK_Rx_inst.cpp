@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "tlguard.h"
+#include "tlguard_cxx.h"
+#include "tlmx_cxx.h"
+#include "tlobj_cxx.h"
 #include "tlsnr.h"
 #include "tltree.h"
 

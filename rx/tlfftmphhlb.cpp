@@ -3,7 +3,8 @@
 #include <math.h>
 
 #include "tlfft.h"
-#include "tlfft_internal.h"
+#include "tlfft_cxx.h"
+#include "tlobj_cxx.h"
 
 tlmx *tlfft_magtbl2aph(tlmx *table)
 {

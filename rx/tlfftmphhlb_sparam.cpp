@@ -6,7 +6,8 @@
 #include <math.h>
 
 #include "tlfft.h"
-#include "tlfft_internal.h"
+#include "tlfft_cxx.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <strings.h>
 
 #include "tlfltutl.h"
+#include "tlfltutl_cxx.h"
+#include "tlobj_cxx.h"
 
 namespace {
 
@@ -51,6 +53,8 @@ void scale_response(tlmx *t, int64_t c, double g)
 
 } // namespace
 
+namespace tlfilt {
+
 tlcmplx polyval(tlmx *matrix, int64_t column, tlcmplx s)
 {
     tlcmplx acc = tlcmplx_zero();
@@ -62,10 +66,12 @@ tlcmplx polyval(tlmx *matrix, int64_t column, tlcmplx s)
     return tlcmplx_add(acc, tlmx_cval(matrix, 0, column));
 }
 
+} // namespace tlfilt
+
 tlcmplx ratpolyval(tlmx *matrix, tlcmplx s)
 {
-    tlcmplx num = polyval(matrix, 0, s);
-    tlcmplx den = polyval(matrix, 1, s);
+    tlcmplx num = tlfilt::polyval(matrix, 0, s);
+    tlcmplx den = tlfilt::polyval(matrix, 1, s);
     if (tlcmplx_mag(den) == 0.0 && tlcmplx_mag(num) == 0.0 && tlcmplx_IsZero(s)) {
         /* 0/0 at s = 0: both polynomials share a root at 0; the value is the limit, the ratio of
            the lowest coefficients that are not both zero. */
@@ -134,6 +140,8 @@ tlmx *pzconjfix(tlmx *roots)
     return out;
 }
 
+namespace tlfilt {
+
 tlcmplx hipass(tlcmplx h, double f, double tau)
 {
     double c = 2.0 * TLFLT_PI * f * tau;
@@ -148,6 +156,8 @@ tlcmplx lopass(tlcmplx h, double f, double tau)
     tlcmplx scaled = {h.re / tau, h.im / tau};
     return tlcmplx_div(scaled, {1.0, c});
 }
+
+} // namespace tlfilt
 
 tlmx *getfstorderfilt(double wz, double wp)
 {
@@ -172,9 +182,9 @@ tlmx *getpzfltresp(tlmx *matrix, double fmax, int64_t n, int64_t normalise, doub
         *f = static_cast<double>(i) * df;
         tlcmplx h = ratpolyval(matrix, jw(*f));
         if (lopass_tau > 0.0)
-            h = lopass(h, *f, lopass_tau);
+            h = tlfilt::lopass(h, *f, lopass_tau);
         if (hipass_tau > 0.0)
-            h = hipass(h, *f, hipass_tau);
+            h = tlfilt::hipass(h, *f, hipass_tau);
         return normalise ? tlcmplx_mul(h, g) : h;
     });
 }

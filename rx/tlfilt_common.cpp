@@ -1,5 +1,6 @@
 /* Helpers shared by the design files of the filter module. */
 #include "tlfilt_internal.h"
+#include "tlmx_cxx.h"
 
 #include <math.h>
 

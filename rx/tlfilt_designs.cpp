@@ -5,6 +5,8 @@
 #include <math.h>
 
 #include "tlfftmphhlb.h"
+#include "tlmx_cxx.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

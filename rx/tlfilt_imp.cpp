@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "tlfft.h"
+#include "tlobj_cxx.h"
+
+namespace tlfilt {
 
 int64_t isstep(tlmx *table)
 {
@@ -46,6 +49,8 @@ tlmx *step2imp(tlmx *table, int64_t nodivide)
     return out;
 }
 
+} // namespace tlfilt
+
 tlmx *tlfilt_fdortd2td(tlmx *table)
 {
     int64_t cols = tlmx_colsize(table);
@@ -61,8 +66,8 @@ tlmx *_tlfilt_2imp(tlmx *table, int64_t nodivide)
     int64_t cols = tlmx_colsize(table);
     if (cols <= 1 || cols == 3)
         return tlfilt_fdortd2td(table);
-    if (isstep(table))
-        return step2imp(table, nodivide);
+    if (tlfilt::isstep(table))
+        return tlfilt::step2imp(table, nodivide);
     return tlmx_dup(table);
 }
 

@@ -1,30 +1,31 @@
-/* tlfilt module-internal declarations (not exported): shared by the design files of the filter
-   module and its peaking sections (tlflt_2_pk). */
+/* tlfilt module-internal declarations (not exported), shared by the design files of the filter
+   module. */
 #ifndef TLFILT_INTERNAL_H
 #define TLFILT_INTERNAL_H
 
 #include "tlfilt.h"
+#include "tlfilt_cxx.h"
 #include "tls2z.h"
 
 /* Evaluation of rational matrices and root lists. */
+namespace tlfilt {
 tlcmplx polyval(tlmx *matrix, int64_t column, tlcmplx s);
+} // namespace tlfilt
 tlcmplx ratpolyval(tlmx *matrix, tlcmplx s);
 tlcmplx polezeromul(tlmx *roots, tlcmplx s);
 tlcmplx gethval(tlmx *poles, tlmx *zeros, tlcmplx s);
 int64_t iscmplxpz(tlcmplx root);
 int64_t findconj(tlmx *roots, int64_t k);
 tlmx *pzconjfix(tlmx *roots);
-tlcmplx hipass(tlcmplx h, double f, double tau);
-tlcmplx lopass(tlcmplx h, double f, double tau);
 tlmx *getfstorderfilt(double wz, double wp);
 tlmx *getpzfltresp(tlmx *matrix, double fmax, int64_t n, int64_t normalise, double lopass_tau,
                    double hipass_tau);
+/* Step tables made impulse tables (the tlfilt_2imp conversions). */
+namespace tlfilt {
 int64_t isstep(tlmx *table);
 tlmx *step2imp(tlmx *table, int64_t nodivide);
+} // namespace tlfilt
 
-/* New real rational matrix of `rows` numerator and denominator coefficients; NULL when one is not
-   finite or memory runs out. */
-tlmx *finite_rational(const double *num, const double *den, int64_t rows);
 /* A point count n: dflt when n <= atmost, n up to TLFLT_MAX_POINTS, else 0 (refused). */
 int64_t design_points(int64_t n, int64_t atmost, int64_t dflt);
 /* T = 1 / (2 fhalf); false (T untouched) unless T comes out positive and finite. */
@@ -52,8 +53,6 @@ tlmx *getfstordertd_impinvariance(double wz, double wp, double fhalf, int64_t n,
 /* Unit-sample response table (t_i = i dt, filter output) for t_i <= tmax (within 1e-9 of a
    step). NULL for a missing filter, dt not positive, dt >= tmax, or too many rows. */
 tlmx *gettdimp(tlfilttd *filter, double dt, double tmax);
-/* tlflttdsimp of a rational matrix in z^-1 (column 1 missing: FIR), from rest, step dt. */
-tlflttdsimp *flt2simptd(tlmx *matrix, double dt);
 
 /* First-order passive equalizers (s + wz) / (s + wp), A > 0 dB and f > 0 Hz, else NULL with
    wz = wp = 0: inductive wz = w / sqrt(G), wp = w sqrt(G); capacitive wz = w / (1/g - 1),

@@ -1,6 +1,7 @@
 /* First-order passive equalizers (frequency tables, backward-Euler coefficients) and the passive
    RLC network. */
 #include "tlfilt_internal.h"
+#include "tlobj_cxx.h"
 
 #include <math.h>
 

@@ -1,5 +1,6 @@
 /* Sampled-filter (tlflttdsimp) forms of the designs. */
 #include "tlfilt_internal.h"
+#include "tlobj_cxx.h"
 
 #include <math.h>
 #include <strings.h>

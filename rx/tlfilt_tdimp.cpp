@@ -3,6 +3,8 @@
 
 #include <math.h>
 
+#include "tlmx_cxx.h"
+#include "tlobj_cxx.h"
 #include "tlspctof.h"
 
 namespace {

@@ -2,7 +2,9 @@
 
 #include <math.h>
 
-#include "tlfilt_internal.h"
+#include "tlfilt.h"
+#include "tlfilt_cxx.h"
+#include "tlobj_cxx.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ tlmx *norm2stdfresp(tlmx *resp, double fmax, double tau)
         for (int64_t c = 0; c < cols; ++c)
             tlmx_installr(t, i, c + 1, tlmx_val(resp, i, c));
         for (int64_t c = 1; tau > 0.0 && c + 1 <= cols; c += 2) {
-            const tlcmplx h = lopass({tlmx_val(t, i, c), tlmx_val(t, i, c + 1)}, f, tau);
+            const tlcmplx h = tlfilt::lopass({tlmx_val(t, i, c), tlmx_val(t, i, c + 1)}, f, tau);
             tlmx_installr(t, i, c, h.re);
             tlmx_installr(t, i, c + 1, h.im);
         }

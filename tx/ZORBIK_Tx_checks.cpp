@@ -8,11 +8,14 @@
 #include <string>
 
 #include "amifilt.h"
-#include "tlclocale.h"
+#include "tlclocale_cxx.h"
 #include "tlexpr.h"
-#include "tlguard.h"
+#include "tlguard_cxx.h"
+#include "tlobj_cxx.h"
 #include "tlpda.h"
+#include "tlpda_cxx.h"
 #include "tlstrm.h"
+#include "tlstrm_cxx.h"
 
 int64_t amitx_maxndfe(int64_t rows)
 {

@@ -5,7 +5,9 @@
 #include <math.h>
 
 #include "amifilt.h"
+#include "amifilt_cxx.h"
 #include "tlmem.h"
+#include "tlobj_cxx.h"
 #include "tlspctof.h"
 
 namespace {

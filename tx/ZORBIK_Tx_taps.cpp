@@ -4,7 +4,9 @@
 
 #include <math.h>
 
+#include "tlobj_cxx.h"
 #include "tlpda.h"
+#include "tlpda_cxx.h"
 #include "tlstrm.h"
 
 namespace {

@@ -4,9 +4,12 @@
 #include <math.h>
 #include <string.h>
 
+#include "amifilt_cxx.h"
 #include "tlblkflt.h"
 #include "tlmem.h"
+#include "tlmx_cxx.h"
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 #include "tlsnr.h"
 
 double *mx2a(tlmx *m)

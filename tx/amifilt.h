@@ -1,6 +1,6 @@
 /* The transmitter's sample-domain filters: the symbol-spaced FIR and feedback filters of a sample
    array, their matrix form, the equalised pulse with its main and ISI energies, and the RC
-   roll-off; with the array/matrix copies they work through. */
+   roll-off. */
 #ifndef AMIFILT_H
 #define AMIFILT_H
 
@@ -37,19 +37,6 @@ TLAPI tlmx *getffepul(tlmx *impulse, tlmx *taps, int64_t k, int64_t spu, double 
    (dt/rc) / (1 - exp(-dt/rc))). 1 when applied; 0, with x unchanged, when x is NULL, n < 1,
    rcfilt_applies(dt, rc) is false or memory runs out. */
 TLAPI int64_t rcfilt(double *x, int64_t n, double dt, double rc);
-/* Model-internal (not exported). */
-
-/* Whether rcfilt applies a roll-off of this time constant: dt > 0, rc > 0 and rc at least one
-   sample interval (dt/rc <= 1). */
-int64_t rcfilt_applies(double dt, double rc);
-
-/* Copies between matrices and plain arrays of doubles (real parts), in column order.
-   mx2a: new array of rows x cols doubles (tlfree), NULL for NULL or when memory runs out.
-   a2mx: new rows x cols matrix of the array, NULL for a NULL array or a size below 1.
-   a2mxcol: column c of a rows x cols array as a new one-column matrix, NULL when c is outside. */
-double *mx2a(tlmx *m);
-tlmx *a2mx(const double *a, int64_t rows, int64_t cols);
-tlmx *a2mxcol(const double *a, int64_t rows, int64_t cols, int64_t c);
 
 TL_END_DECLS
 

@@ -12,6 +12,10 @@
 #include "tlsnr.h"
 #include "tlspctof.h"
 #include "ZORBIK_Tx.h"
+#include "amifilt_cxx.h"
+#include "tlobj_cxx.h"
+#include "tlpda_cxx.h"
+#include "tlsnr_cxx.h"
 
 namespace {
 

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "tlmx.h"
+#include "tlmx_cxx.h"
+#include "tlmx_internal.h"
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 
 namespace mxfixture {
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tlmem.h"
+#include "tlmem_internal.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "tlmem.h"
+#include "tlmem_internal.h"
 
 void *operator new(std::size_t n)
 {

@@ -13,6 +13,7 @@
 #include "tlfft.h"
 #include "tlfft_internal.h"
 #include "tlmem.h"
+#include "tlmem_internal.h"
 #include "tlzfft.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "pyoracle.h"
 #include "tlfft.h"
 #include "tlmem.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

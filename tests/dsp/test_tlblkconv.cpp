@@ -9,6 +9,7 @@
 #include "mxfixture.h"
 #include "tlblkconv.h"
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 #include "tlrrlst.h"
 #include "tlzfft.h"
 

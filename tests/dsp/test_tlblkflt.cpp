@@ -10,6 +10,7 @@
 #include "mxfixture.h"
 #include "tlblkflt.h"
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 #include "tlrrlst.h"
 
 namespace {

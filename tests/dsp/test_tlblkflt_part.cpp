@@ -14,8 +14,10 @@
 #include "blkoracle.h"
 #include "mxfixture.h"
 #include "tlblkflt.h"
+#include "tlblkpart_cxx.h"
 #include "tlblkpart_internal.h"
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 #include "tlrrlst.h"
 
 namespace {

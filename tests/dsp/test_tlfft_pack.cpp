@@ -2,6 +2,7 @@
 
 #include "tlfft.h"
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

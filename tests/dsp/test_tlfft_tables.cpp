@@ -7,6 +7,7 @@
 #include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlfft.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

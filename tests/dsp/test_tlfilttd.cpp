@@ -8,6 +8,7 @@
 #include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlfilttd.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

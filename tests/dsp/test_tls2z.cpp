@@ -8,6 +8,7 @@
 #include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlfltutl.h"
+#include "tlobj_cxx.h"
 #include "tls2z.h"
 
 namespace {

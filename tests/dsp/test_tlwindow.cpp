@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pyoracle.h"
+#include "tlobj_cxx.h"
 #include "tlwindow.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "tlfft.h"
 #include "tlmem_fault.h"
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 
 namespace {

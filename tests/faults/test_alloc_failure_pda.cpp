@@ -11,6 +11,7 @@
 
 #include "tlmem_fault.h"
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 #include "tlpda.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "tlmem_fault.h"
 #include "tlmx.h"
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 #include "tlstrm.h"
 #include "tltree.h"

@@ -7,6 +7,7 @@
 #include "tlfft.h"
 #include "tlmem_fault.h"
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

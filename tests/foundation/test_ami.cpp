@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ami.h"
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 
 namespace {

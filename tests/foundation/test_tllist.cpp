@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tllist.h"
+#include "tlmem.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "tlmem.h"
+#include "tlmem_internal.h"
 
 namespace {
 

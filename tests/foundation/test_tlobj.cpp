@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "tllist.h"
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

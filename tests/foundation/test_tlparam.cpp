@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 #include "tltext.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tlmem.h"
+#include "tlobj_cxx.h"
 #include "tlstrm.h"
 #include "tltext.h"
 

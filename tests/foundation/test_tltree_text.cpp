@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 #include "tlstrm.h"
 #include "tltext.h"

@@ -10,7 +10,9 @@
 
 #include "tllist.h"
 #include "tlmem.h"
+#include "tlobj_cxx.h"
 #include "tlstrm.h"
+#include "tlstrm_cxx.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tlmem.h"
+#include "tlobj_cxx.h"
 #include "tlstrm.h"
 #include "tltree.h"
 

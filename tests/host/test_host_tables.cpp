@@ -18,6 +18,7 @@
 #include "channel.h"
 #include "tlmx.h"
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 #include "tltree.h"
 #include "tmpdir.h"
 

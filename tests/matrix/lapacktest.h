@@ -14,6 +14,7 @@
 #include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 
 namespace lapacktest {
 

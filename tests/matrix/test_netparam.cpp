@@ -10,6 +10,7 @@
 #include "skrforacle.h"
 #include "tlmx.h"
 #include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 #include "tlstrm.h"
 

@@ -9,6 +9,7 @@
 #include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 #include "tlrb2.h"
 #include "tlstrm.h"

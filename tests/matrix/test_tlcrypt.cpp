@@ -8,11 +8,12 @@
 
 #include "tlcrypt.h"
 #include "tlcrypt_internal.h"
-#include "tlcrypt_keyblock.h"
 #include "pyoracle.h"
 #include "pyxtea.h"
 #include "tlmem.h"
+#include "tlobj_cxx.h"
 #include "tlstrm.h"
+#include "tlstrm_cxx.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tlexpr.h"
+#include "tlexpr_internal.h"
 #include "tlmem.h"
 #include "tltree.h"
 

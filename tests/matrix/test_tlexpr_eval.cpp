@@ -8,6 +8,7 @@
 #include "tlexpr.h"
 #include "tlmem.h"
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 #include "tlstrm.h"
 #include "tltree.h"
 

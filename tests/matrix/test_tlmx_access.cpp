@@ -2,6 +2,8 @@
 
 #include "mxfixture.h"
 #include "tlmem.h"
+#include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlmem.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -4,6 +4,9 @@
 
 #include "mxfixture.h"
 #include "tlmem.h"
+#include "tlmx_cxx.h"
+#include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 #include "tltree.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tlmx_lapack.h"
+#include "tlmx_lapack_cxx.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "mxfixture.h"
+#include "tlmx_internal.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "mxfixture.h"
 #include "pyoracle.h"
+#include "tlmx_cxx.h"
 
 namespace {
 

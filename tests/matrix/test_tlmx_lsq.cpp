@@ -10,6 +10,7 @@
 #include "lapacktest.h"
 #include "tlerror.h"
 #include "tlmem.h"
+#include "tlmem_internal.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

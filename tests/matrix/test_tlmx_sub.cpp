@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "mxfixture.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "mxfixture.h"
 #include "pyoracle.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

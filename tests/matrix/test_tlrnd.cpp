@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tlobj_cxx.h"
 #include "tlrnd.h"
 #include "tlrndobj.h"
 

@@ -9,6 +9,7 @@
 #include "pyoracle.h"
 #include "pyxtea.h"
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 #include "tlrndobj.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 #include "tlrrlst.h"
 
 namespace {

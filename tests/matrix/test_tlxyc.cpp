@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pyoracle.h"
+#include "tlobj_cxx.h"
 #include "tlrb.h"
 #include "tlxyc.h"
 

@@ -8,6 +8,7 @@
 #include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 #include "tlxyc.h"
 

@@ -10,6 +10,7 @@
 #include "pyoracle.h"
 #include "skrforacle.h"
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 #include "tlstrm.h"
 #include "tmpdir.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tlfftmphhlb.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "ZORBIK_Rx.h"
 #include "mxfixture.h"
 #include "tlfilt.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "pyoracle.h"
 #include "tlfilt_internal.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "pyoracle.h"
 #include "tlfilt.h"
 #include "tlfltutl.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

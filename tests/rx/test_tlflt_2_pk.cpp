@@ -9,6 +9,7 @@
 #include "pyoracle.h"
 #include "tlflt_2_pk.h"
 #include "tlfilt.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "amifilt.h"
+#include "amifilt_cxx.h"
 #include "pyoracle.h"
 #include "tlmem.h"
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

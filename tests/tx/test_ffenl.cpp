@@ -16,6 +16,7 @@
 #include "pyxtea.h"
 #include "tlmem_fault.h"
 #include "tlmx.h"
+#include "tlobj_cxx.h"
 #include "tlrndobj.h"
 
 namespace {

@@ -10,7 +10,9 @@
 
 #include "ZORBIK_Tx_internal.h"
 #include "amifilt.h"
+#include "amifilt_cxx.h"
 #include "pyoracle.h"
+#include "tlobj_cxx.h"
 
 namespace {
 

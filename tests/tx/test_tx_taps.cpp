@@ -10,8 +10,10 @@
 
 #include "ZORBIK_Tx_internal.h"
 #include "tlmem.h"
+#include "tlmem_internal.h"
 #include "tlmx.h"
 #include "tlobj.h"
+#include "tlobj_cxx.h"
 #include "tlparam.h"
 #include "tmpdir.h"
 

@@ -1,7 +1,7 @@
 /* Numbers read and formatted in the "C" locale whatever locale the host has set, and texts
    formatted into buffers sized by vsnprintf. Library-internal C++ helpers (not exported). */
-#ifndef TLCLOCALE_H
-#define TLCLOCALE_H
+#ifndef TLCLOCALE_CXX_H
+#define TLCLOCALE_CXX_H
 
 #ifdef __cplusplus
 #include <locale.h>

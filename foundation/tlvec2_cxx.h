@@ -1,7 +1,7 @@
 /* Two-lane double vectors for the library's inner loops: SSE2 on every x86-64, written with the
    compiler's vector extension. Library-internal, C++ only, nothing exported. */
-#ifndef TLVEC2_H
-#define TLVEC2_H
+#ifndef TLVEC2_CXX_H
+#define TLVEC2_CXX_H
 
 #ifdef __cplusplus
 #include <cstring>

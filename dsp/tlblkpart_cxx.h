@@ -19,8 +19,8 @@
  *
  * Library-internal: nothing here is exported.
  */
-#ifndef TLBLKPART_H
-#define TLBLKPART_H
+#ifndef TLBLKPART_CXX_H
+#define TLBLKPART_CXX_H
 
 #include <stdint.h>
 #include "tlblkconv.h"

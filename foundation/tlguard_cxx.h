@@ -5,14 +5,15 @@
    any exception into the function's documented failure value. Temporaries the body holds through
    RAII are released on the way out; the exception counts as a memory shortage (tlmem.h).
    C++ only, nothing exported. */
-#ifndef TLGUARD_H
-#define TLGUARD_H
+#ifndef TLGUARD_CXX_H
+#define TLGUARD_CXX_H
 
 #ifdef __cplusplus
 #include <type_traits>
 #include <utility>
 
 #include "tlmem.h"
+#include "tlmem_cxx.h"
 
 namespace tl {
 

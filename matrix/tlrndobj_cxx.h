@@ -1,7 +1,7 @@
 /* The subtractive generator's step, shared by the random-number objects and the process-wide
    generator of tlrnd.h. Library-internal, not exported. */
-#ifndef TLRNDOBJ_INTERNAL_H
-#define TLRNDOBJ_INTERNAL_H
+#ifndef TLRNDOBJ_CXX_H
+#define TLRNDOBJ_CXX_H
 
 #include <stdint.h>
 #include "tlrndobj.h"

@@ -1,0 +1,27 @@
+/* The transmitter's own helpers around its sample-domain filters, shared by its modules: when
+   the RC roll-off applies, and the array/matrix copies the filters work through (nothing here
+   is exported). */
+#ifndef AMIFILT_CXX_H
+#define AMIFILT_CXX_H
+
+#include <stdint.h>
+#include "amifilt.h"
+#include "tlmx.h"
+
+TL_BEGIN_DECLS
+
+/* Whether rcfilt applies a roll-off of this time constant: dt > 0, rc > 0 and rc at least one
+   sample interval (dt/rc <= 1). */
+int64_t rcfilt_applies(double dt, double rc);
+
+/* Copies between matrices and plain arrays of doubles (real parts), in column order.
+   mx2a: new array of rows x cols doubles (tlfree), NULL for NULL or when memory runs out.
+   a2mx: new rows x cols matrix of the array, NULL for a NULL array or a size below 1.
+   a2mxcol: column c of a rows x cols array as a new one-column matrix, NULL when c is outside. */
+double *mx2a(tlmx *m);
+tlmx *a2mx(const double *a, int64_t rows, int64_t cols);
+tlmx *a2mxcol(const double *a, int64_t rows, int64_t cols, int64_t c);
+
+TL_END_DECLS
+
+#endif
