@@ -11,7 +11,9 @@ const tlcmplx kOne = {1.0, 0.0};
 
 tlcmplx jw(double f) { return {0.0, 2.0 * TLFLT_PI * f}; }
 
-/* New real lpk table of n rows: column 0 f_i, then the real and imaginary parts of h_i. */
+/* New real lpk table of n rows: column 0 f_i, then the real and imaginary parts of h_i. NULL
+   when a value is not finite (a frequency or a response that overflows, a coefficient that is
+   not a number). */
 template <class Response>
 tlmx *frequency_table(int64_t n, Response &&h_at)
 {
@@ -26,7 +28,7 @@ tlmx *frequency_table(int64_t n, Response &&h_at)
         re[i] = h.re;
         im[i] = h.im;
     }
-    return t;
+    return finite_table(t);
 }
 
 /* The factor that brings a DC value to 1. A DC value of 0 (or one whose inverse is not finite)
@@ -221,7 +223,7 @@ tlmx *get_rdnrup(double a, double f0, double fmax, int64_t n, int64_t normalise,
                          : tlflt_pzfstorder(wz, wp, fmax, n, normalise, lopass_tau, hipass_tau);
     if (t && !polezero)
         tlmx_scalmulr1(t, l);
-    return t;
+    return finite_table(t);
 }
 
 tlmx *tlflt_rdnrup_pole(double a, double f0, double fmax, int64_t n, int64_t normalise,
@@ -273,8 +275,8 @@ tlmx *tlflt_rat(tlmx *a, tlmx *b, double fmax, int64_t n, const char *mode)
 
 tlmx *tlflt_getratzresp(tlmx *matrix, int64_t n)
 {
-    return tlfltutl::unit_circle_table(n, TLFLT_PI, [&](double w) {
+    return finite_table(tlfltutl::unit_circle_table(n, TLFLT_PI, [&](double w) {
         const tlcmplx h = ratpolyval(matrix, tlcmplx_exp({0.0, -w}));
         return tlfltutl::cplx(h.re, h.im);
-    });
+    }));
 }
