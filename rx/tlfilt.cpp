@@ -11,9 +11,7 @@ const tlcmplx kOne = {1.0, 0.0};
 
 tlcmplx jw(double f) { return {0.0, 2.0 * TLFLT_PI * f}; }
 
-/* New real lpk table of n rows: column 0 f_i, then the real and imaginary parts of h_i. NULL
-   when a value is not finite (a frequency or a response that overflows, a coefficient that is
-   not a number). */
+/* New real lpk table of n rows: column 0 f_i, then the real and imaginary parts of h_i. */
 template <class Response>
 tlmx *frequency_table(int64_t n, Response &&h_at)
 {
@@ -28,7 +26,7 @@ tlmx *frequency_table(int64_t n, Response &&h_at)
         re[i] = h.re;
         im[i] = h.im;
     }
-    return finite_table(t);
+    return t;
 }
 
 /* The factor that brings a DC value to 1. A DC value of 0 (or one whose inverse is not finite)
@@ -223,7 +221,7 @@ tlmx *get_rdnrup(double a, double f0, double fmax, int64_t n, int64_t normalise,
                          : tlflt_pzfstorder(wz, wp, fmax, n, normalise, lopass_tau, hipass_tau);
     if (t && !polezero)
         tlmx_scalmulr1(t, l);
-    return finite_table(t);
+    return t;
 }
 
 tlmx *tlflt_rdnrup_pole(double a, double f0, double fmax, int64_t n, int64_t normalise,

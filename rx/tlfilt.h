@@ -7,9 +7,9 @@
    column, one root per row. A frequency response table has columns f (Hz), re, im. Angular
    frequencies are w = 2 * (22/7) * f throughout the designs.
 
-   No design hands out a table, rational or filter holding a value that is not finite: an
-   argument that is not a number, or a finite one whose result overflows (frequencies near
-   1e154, time constants near 1e-310), gives NULL. */
+   The passive, peaking, PLL and magnitude designs and the impulse tables hand out no value that
+   is not finite: an argument that is not a number, or a finite one whose result overflows
+   (frequencies near 1e154, time constants near 1e-310), gives NULL. */
 #ifndef TLFILT_H
 #define TLFILT_H
 

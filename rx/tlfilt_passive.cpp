@@ -153,5 +153,5 @@ tlmx *tlflt_passresp(tlflt_pass *network, double fmax, int64_t n)
     n = design_points(n, 1, 1024);
     if (!network || !network->rat || !(fmax > 0.0) || n == 0)
         return nullptr;
-    return getpzfltresp(network->rat, fmax, n, 0, 0.0, 0.0);
+    return finite_table(getpzfltresp(network->rat, fmax, n, 0, 0.0, 0.0));
 }
