@@ -32,16 +32,20 @@ TL_BEGIN_DECLS
    ndfe counts as 0), or NULL; eq (when given) receives a new column, the designed equalised
    response, and snrgain (when given) its pulse SNR over that of the response (0 when that ratio
    is not finite). Both are set (to NULL and 0) unless the response is missing or spu < 1. A
-   design is refused (NULL) when it has more taps than equations or more than 2^26 matrix
-   elements, when the least-squares solve fails (a rank-deficient design), and, with
-   normalisation, when every tap comes out 0 (the target lies wholly on the baseline). */
+   design is refused (NULL) when the response holds a sample that is not finite, when it has
+   more taps than equations or more than 2^26 matrix elements, when the design matrix is
+   rank-deficient (its smallest singular value at or below max(rows, cols) * eps * the largest:
+   dependent columns that rounding keeps apart count as dependent) or the least-squares solve
+   fails, and, with normalisation, when every tap comes out 0 (the target lies wholly on the
+   baseline). */
 
 /* Least squares design on the response P (column 0), y0 = P[0], peak e with value xe. The
    cursor lies at c = e + offset + npre * spu; the window width v is 1 with `impwin`, else spu.
    Target: xe over [c - v/2, c - v/2 + v), y0 elsewhere. FFE column j, row i: P[i - j*spu], y0
    before the start. DFE column nffe + k, row i: -D[i - k*spu] (-D[0] before the start), D being
    +1 (xe > y0) or -1 over the v samples after the cursor window, 0 elsewhere. With cw > 0 the
-   samples of P in [e - v/2, e - v/2 + v) are weighted by cw in the solved matrix. With
+   samples of P in [e - v/2, e - v/2 + v) are weighted by cw in the solved matrix (a cw that is
+   not finite is refused). With
    `normalise` every tap is divided by the tap of largest magnitude (the first such, signed). eq
    is the unweighted matrix times the taps. */
 TLAPI tlmx *_tlpda_ffedfelmscoeff4(tlmx *p, int64_t spu, int64_t offset, int64_t nffe,
@@ -68,7 +72,7 @@ TLAPI tlmx *_tlpda_ffedfelmscoeff(tlmx *p, int64_t spu, int64_t offset, int64_t 
    steady state of x[0] (samples before the start read x[0]); then, when w has more than one row
    and more than nffe rows and c > 0, with e the peak of the result, w[nffe + m] is subtracted
    from the sample e + (m + 1) c while that lies inside. NULL for missing x, nffe < 1, fewer than
-   nffe taps or k < 0. */
+   nffe taps, k < 0, or a sample or tap that is not finite. */
 TLAPI tlmx *tlpda_ffedfe_modimp(tlmx *x, tlmx *w, int64_t nffe, int64_t k, int64_t c);
 
 /* ------------------------------------------------------------------------------------------ */
@@ -94,8 +98,9 @@ TLAPI tlmx *_tlpda_cursors(tlmx *p, tlmx *phases, tlmx *spacings, tlmx **first, 
    other cursors at phase j (spacing spu): rmin = min((m+isi)/2, (m-isi)/2), kept on the peak's
    side of y0 (max(rmin, y0) when m > y0, else min(rmin, y0)); rmax = max of the two. Row
    (ui = (j - c)/spu, rmin, rmax, fmin = -rmin (rmin itself when it equals y0), fmax = -rmax);
-   column names ui, rmin, rmax, fmin, fmax. NULL for a missing column, spu < 1 or spu above the
-   column's length. */
+   column names ui, rmin, rmax, fmin, fmax. Phases beyond the column (a unit interval longer
+   than the pulse) read y0. NULL for a missing column, a sample that is not finite, spu < 1 or
+   spu above 2^23. */
 TLAPI tlmx *tlpda_eye(tlmx *p, int64_t spu, int64_t offset);
 /* DC eye: 2 spu rows for the phases j = c - spu .. c + spu - 1, s the signed sum of every cursor
    at phase j: row (ui, s, s, -s, -s); *v (when given) receives s at j = c. NULL as tlpda_eye. */
@@ -109,8 +114,8 @@ TLAPI tlmx *tlpda_eyedc_from_pultbl(tlmx *table, int64_t spu, double *v, double 
    beyond the sequence) is subtracted from the unit interval [b + i spu - spu/2,
    b + i spu - spu/2 + spu) (within the column). *cursors (when given) receives a new column of
    max(1, npost + 1) rows, row i >= 1 holding -t of post-cursor i (pre-cursor corrections are
-   applied to the pulse only). NULL for a missing column, spu < 1, npre < 1 or npost above the
-   column's length. */
+   applied to the pulse only). NULL for a missing column, a sample that is not finite, spu < 1,
+   npre < 1 or npost of 2^24 or more. */
 TLAPI tlmx *tlpda_eqideal(tlmx *p, int64_t spu, int64_t offset, int64_t npre, int64_t npost,
                           tlmx **cursors);
 /* tlpda_eqideal of the resampled table's first data column, the time column put in front.
@@ -127,7 +132,8 @@ TLAPI tlmx *tlpda_eqideal_from_pultbl(tlmx *table, int64_t spu, int64_t offset, 
    y0 = P[0] than the column's main cursor (exactly one of the two above y0), else 0; a column
    whose main cursor lies on the other side of y0 than column 0's is complemented, its main bit
    then 0. Mode >= 2: the complement of W, a 0, then W. A 0 is put in front and at the end.
-   NULL for a missing column or spu < 1. */
+   NULL for a missing column, a sample that is not finite, spu < 1 or a fraction that is not
+   finite. */
 TLAPI tlmx *tlpda_worst(tlmx *p, int64_t spu, int64_t offset, int64_t mode, double fraction);
 /* tlpda_worst of the resampled table's data columns (offset 0). */
 TLAPI tlmx *tlpda_worst_from_pultbl(tlmx *table, int64_t spu, int64_t mode, double ui,

@@ -2,7 +2,10 @@
    filtered response equal its baseline everywhere but over the main-cursor window, where it
    equals the response's peak, with DFE taps cancelling whole unit intervals after the cursor;
    the older symbol-spaced design; and the application of designed taps to a response. */
+#include <float.h>
 #include <math.h>
+
+#include <algorithm>
 
 #include "tlguard.h"
 #include "tlpda_internal.h"
@@ -57,11 +60,34 @@ bool designsize(int64_t rows, int64_t nffe, int64_t *ndfe, int64_t *ncols)
            *ncols <= kMaxDesign / rows;
 }
 
-/* Least-squares taps of a x = t, normalised when asked; NULL when the solve fails or taps to
-   normalise are all zero. */
+/* True when the n x n upper triangle of qr (the R of a QR factorisation of an m-row matrix)
+   has full rank in floating point: its smallest singular value, which is the matrix's own,
+   lies above max(m, n) * eps * the largest. Dependent columns that rounding keeps apart would
+   otherwise give taps made of rounding noise (a constant pulse gives (5e-17, -5e-15, 1)). */
+bool fullrank(tlmx *qr, int64_t m, int64_t n)
+{
+    tl::owned<tlmx> r(tlmx_newlpk(n, n, 0, nullptr));
+    if (!r)
+        return false;
+    for (int64_t j = 0; j < n; ++j)
+        for (int64_t i = 0; i <= j; ++i)
+            tlmx_installr(r.get(), i, j, tlmx_val(qr, i, j));
+    tlmx *s = tlmx_svds(r.get());
+    if (!s)
+        return false;
+    const double largest = tlmx_val(s, 0, 0), smallest = tlmx_val(s, n - 1, n - 1);
+    return smallest > static_cast<double>(std::max(m, n)) * DBL_EPSILON * largest;
+}
+
+/* Least-squares taps of a x = t, normalised when asked; NULL when the solve fails, a is
+   rank-deficient (within rounding) or taps to normalise are all zero. */
 tlmx *solve(tlmx *a, tlmx *t, int64_t normalise)
 {
-    tl::owned<tlmx> w(tlmx_lsqgetsol(a, t, nullptr, 0));
+    const int64_t m = tlmx_rowsize(a), n = tlmx_colsize(a);
+    tl::owned<tlmx> qr(tlmx_dup(a)), x(tlmx_dup(t));
+    if (!qr || !x || !_tlmx_lsq(qr.get(), x.get(), nullptr) || !fullrank(qr.get(), m, n))
+        return nullptr;
+    tl::owned<tlmx> w(tlmx_submx(x.get(), 0, n - 1, 0, 0));
     if (!w || (normalise && !normffedfecoeff(w.get())))
         return nullptr;
     return w.release();
@@ -71,6 +97,7 @@ tlmx *solve(tlmx *a, tlmx *t, int64_t normalise)
 void byproducts(tlmx *p, tlmx *response, int64_t spu, tlmx **eq, double *snrgain)
 {
     if (snrgain) {
+        /* A ratio that is not finite (0 / 0 for a flat response) reads 0: no gain to report. */
         const double g = tlsnr_pul(response, spu) / tlsnr_pul(p, spu);
         *snrgain = isfinite(g) ? g : 0.0;
     }
@@ -117,11 +144,14 @@ tlmx *design4(tlmx *p, int64_t spu, int64_t offset, int64_t nffe, int64_t ndfe, 
     const int64_t rows = tlmx_rowsize(p);
     int64_t ncols, shift, c;
     Peak pk;
-    if (!designsize(rows, nffe, &ndfe, &ncols) || spu > kMaxPhase || !peak(p, 0, &pk) ||
-        __builtin_mul_overflow(npre, spu, &shift) || !phase(pk.row, offset, &c) ||
-        !phase(c, shift, &c))
+    /* A weight that is not a number is refused rather than read as "no weighting". */
+    if (!designsize(rows, nffe, &ndfe, &ncols) || spu > kMaxPhase || !isfinite(cw) ||
+        !peak(p, 0, &pk) || __builtin_mul_overflow(npre, spu, &shift) ||
+        !phase(pk.row, offset, &c) || !phase(c, shift, &c))
         return nullptr;
     const Column y = tlmxcol::values(p, 0);
+    if (!finite(y))
+        return nullptr;
     const double y0 = y[0], xe = pk.value;
     const int64_t v = impwin ? 1 : spu, start = c - v / 2, end = start + v;
     Column t(y.size(), y0), d(y.size(), 0.0), wt(y.size(), 1.0);
@@ -174,6 +204,8 @@ tlmx *design(tlmx *p, int64_t spu, int64_t offset, int64_t nffe, int64_t ndfe, t
     if (spu > kMaxPhase || !peak(p, 0, &pk) || !phase(pk.row, offset, &b))
         return nullptr;
     const Column y = tlmxcol::values(p, 0);
+    if (!finite(y))
+        return nullptr;
     const Seq q = sequence(static_cast<int64_t>(y.size()), b, spu);
     int64_t n = 2, ncols;
     while (n < 2 * q.count)
@@ -213,10 +245,14 @@ tlmx *modimp(tlmx *x, tlmx *w, int64_t nffe, int64_t k, int64_t c)
 {
     const int64_t ntaps = tlmx_rowsize(w);
     const Column taps = tlmxcol::values(w, 0), in = tlmxcol::values(x, 0);
+    if (!finite(taps) || !finite(in))
+        return nullptr;
     tl::owned<tlmx> y(tlmxcol::make(fir(in, taps, nffe, k, in[0])));
-    Peak pk;
-    if (!y || ntaps <= 1 || ntaps <= nffe || c <= 0 || !peak(y.get(), 0, &pk))
+    if (!y || ntaps <= 1 || ntaps <= nffe || c <= 0)
         return y.release();
+    Peak pk;
+    if (!peak(y.get(), 0, &pk))
+        return nullptr;
     const int64_t rows = tlmx_rowsize(y.get());
     for (int64_t m = 0; nffe + m < ntaps; ++m) {
         const int64_t at = shifted(pk.row, m + 1, c);
@@ -276,6 +312,7 @@ tlmx *_tlpda_ffedfelmscoeff(tlmx *p, int64_t spu, int64_t offset, int64_t nffe, 
 
 tlmx *tlpda_ffedfe_modimp(tlmx *x, tlmx *w, int64_t nffe, int64_t k, int64_t c)
 {
+    /* A negative tap spacing would read samples after the current one: refused. */
     if (!x || nffe < 1 || tlmx_rowsize(w) < nffe || k < 0)
         return nullptr;
     return tl::guarded(static_cast<tlmx *>(nullptr), [&] { return modimp(x, w, nffe, k, c); });

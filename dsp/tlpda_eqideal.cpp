@@ -14,10 +14,13 @@ tlmx *eqideal(tlmx *p, int64_t spu, int64_t offset, int64_t npre, int64_t npost,
     Peak pk;
     int64_t b;
     const int64_t rows = tlmx_rowsize(p);
-    if (!p || spu < 1 || spu > kMaxPhase || npre < 1 || npost > rows || !peak(p, 0, &pk) ||
+    /* npost bounds the cursor column's rows only: cursors beyond the pulse are 0. */
+    if (!p || spu < 1 || spu > kMaxPhase || npre < 1 || npost >= kMaxRows || !peak(p, 0, &pk) ||
         !phase(pk.row, offset, &b))
         return nullptr;
     const Column y = tlmxcol::values(p, 0);
+    if (!finite(y))
+        return nullptr;
     Column clean = y;
     const Seq q = sequence(rows, b, spu);
     tl::owned<tlmx> cur(tlmx_newlpk(npost > 0 ? npost + 1 : 1, 1, 0, nullptr));

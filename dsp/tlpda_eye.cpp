@@ -21,14 +21,18 @@ struct Pulse {
     double at(int64_t i) const { return i >= 0 && i < rows() ? y[static_cast<size_t>(i)] : y0; }
 };
 
-/* Column 0 of p with its peak, when p is a pulse on which an eye with spu samples per unit
-   interval can be drawn (1 <= spu <= rows). */
+/* Column 0 of p with its peak, when p is a pulse of finite samples on which an eye with spu
+   samples per unit interval can be drawn: 1 <= spu, and the eye table's rows (2 spu at the
+   most) stay within kMaxRows. A unit interval longer than the pulse is drawn, its phases beyond
+   the pulse reading the baseline. */
 bool pulse(tlmx *p, int64_t spu, Pulse *out)
 {
     Peak pk;
-    if (!p || spu < 1 || spu > tlmx_rowsize(p) || !peak(p, 0, &pk))
+    if (!p || spu < 1 || spu > kMaxRows / 2 || !peak(p, 0, &pk))
         return false;
     out->y = tlmxcol::values(p, 0);
+    if (!finite(out->y))
+        return false;
     out->y0 = out->y[0];
     out->e = pk.row;
     return true;

@@ -36,6 +36,7 @@ tlmx *tlpda_coeff2nmoscoeff(tlmx *taps, double a, double b)
     for (int64_t i = 0; i < rows; ++i) {
         const double c = tlmx_val(taps, i, 0);
         const double w = (c < 0.0 ? -1.0 : 1.0) * (1.0 - r) * fabs(c) / (1.0 - fabs(c) * r);
+        /* A division by zero (b = 0, or |c| r = 1) gives no weights rather than inf or NaN. */
         if (!isfinite(w) || !tlmx_installr(out.get(), i, 0, w))
             return nullptr;
     }

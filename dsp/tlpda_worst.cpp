@@ -85,8 +85,13 @@ tlmx *worst(tlmx *p, int64_t spu, int64_t offset, int64_t mode, double fraction)
 {
     Peak pk;
     int64_t ph;
-    if (!p || spu < 1 || spu > kMaxPhase || !peak(p, 0, &pk) || !phase(pk.row, offset, &ph))
+    /* A fraction that is not a number is refused rather than read as "trim nothing". */
+    if (!p || spu < 1 || spu > kMaxPhase || !isfinite(fraction) || !peak(p, 0, &pk) ||
+        !phase(pk.row, offset, &ph))
         return nullptr;
+    for (int64_t c = 0; c < tlmx_colsize(p); ++c)
+        if (!finite(tlmxcol::values(p, c)))
+            return nullptr;
     CursorSet set = cursors(p, ph, spu);
     if (!set.seq.inside())
         return nullptr;

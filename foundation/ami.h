@@ -18,8 +18,19 @@ TL_END_DECLS
 
 #ifdef __cplusplus
 #include "tlguard.h"
+#include "tlparam.h"
 
 namespace tl {
+/* Prints a model's text (a banner, a notice) on the host's standard output and flushes it. A
+   write the output refuses is dropped: it raises no SIGPIPE in the host (the signal is blocked in
+   the calling thread for the write and one the write left pending is taken), and the host's
+   signal mask, signal actions and errno are as they were. */
+void ami_print(const char *text) noexcept;
+
+/* The first value of the path parameter `name` (a direct sub-parameter, any case); NULL when it
+   is missing or is "nil" (any case), which means no file. */
+const char *ami_path(tlParam *tree, const char *name) noexcept;
+
 /* A model's AMI_Init around its own `init()`: the instance handle and the message are NULL on
    entry, an exception is a failure, and a failure that left no message gets the one
    `out_of_memory(msg)` leaves. Returns what init returned, 0 when it threw. */

@@ -55,13 +55,6 @@ int64_t switchval(tlParam *tree, const char *name)
 
 int64_t findusegetwave(tlParam *tree) { return switchval(tree, "usegetwave"); }
 
-/* A path parameter; "nil" in any case means none. */
-const char *pathval(tlParam *tree, const char *name)
-{
-    const char *s = paramval(tree, name);
-    return (s && tlstrcmpci(s, "nil") != 0) ? s : nullptr;
-}
-
 /* Top of the response grid: fmax raised to half the sampling rate. */
 double getfmax(double fmax, double sample_interval)
 {
@@ -78,8 +71,7 @@ __attribute__((format(printf, 2, 3))) void fail(char **msg, const char *format, 
     va_end(ap);
     if (!text)
         return;
-    fputs(text, stdout);
-    fflush(stdout);
+    tl::ami_print(text);
     if (msg)
         *msg = text;
     else
@@ -147,8 +139,8 @@ void stdmsg(double snrgain, char **msg)
                           "   snrgain  = %lg \n%s\n",
                           kStars, kStars, snrgain, kStars);
     if (text) {
-        printf("\n\n%s\n\n", text);
-        fflush(stdout);
+        tl::owned_mem<char> framed(tlmsgadd("\n\n", "%s\n\n", text));
+        tl::ami_print(framed.get());
         tlfree(text);
     }
     *msg = nullptr;
@@ -179,10 +171,9 @@ tlmx *equalizer_table(tlParam *tree, double sample_interval, char **msg, int64_t
     tlmx *table = getrdnrupeq(tree, sample_interval, msg, &status);
     if (status != EQ_NONE)
         return table;
-    const char *profile = paramval(tree, "profile");
+    const char *profile = tl::ami_path(tree, "profile");
     if (!profile) {
-        printf(" VESKOL_Rx: ABORT: No profile file supplied through 'profile' parameter");
-        fflush(stdout);
+        tl::ami_print(" VESKOL_Rx: ABORT: No profile file supplied through 'profile' parameter");
         if (msg)
             *msg = tlmsgadd(
                 "VESKOL_Rx : ABORT: No profile file supplied through 'profile' parameter", nullptr);
@@ -300,7 +291,7 @@ long init_with_tree(tlParam *tree, double *impulse_matrix, long row_size, double
         tl::owned<tlmx> td(tlfft_mxtblifft_rot(table.get(), 1));
         table = std::move(td);
     }
-    const char *magphout = paramval(tree, "magphout");
+    const char *magphout = tl::ami_path(tree, "magphout");
     if (table && tlmx_colsize(table.get()) > 2 && magphout) {
         tl::owned<tlmx> aph(tlmx_convert_ri2aph(table.get(), 0));
         if (!aph) {
@@ -323,8 +314,8 @@ long init_with_tree(tlParam *tree, double *impulse_matrix, long row_size, double
     if (!finite_table(eq.get(), "equalizer's impulse response", msg))
         return 0;
 
-    const char *impin = pathval(tree, "impin");
-    const char *impout = pathval(tree, "impout");
+    const char *impin = tl::ami_path(tree, "impin");
+    const char *impout = tl::ami_path(tree, "impout");
     const char *gaintext = paramval(tree, "gain");
     const double gain = gaintext ? tlspcatof(gaintext) : 1.0;
     if (!isfinite(gain)) {

@@ -82,6 +82,7 @@ lapack_builder() {
   cmake --install "$work" >/dev/null
 }
 
+tested=()
 for arch in "${arches[@]}"; do
   prefix="$cache/$arch/fftw3-$fftw_ver-lapack-$lapack_ver"
   mkdir -p "$prefix"
@@ -94,7 +95,8 @@ for arch in "${arches[@]}"; do
     -DCMAKE_BUILD_TYPE=Release -DZORBIK_WIN_DEPS="$prefix" \
     -DZORBIK_TESTS=OFF -DZORBIK_BENCH=OFF -DZORBIK_WERROR=ON >/dev/null
   cmake --build "$build" -j "$jobs"
-  if [ "$run_tests" = 1 ]; then
-    "$root/scripts/test-windows.sh" "$arch" "$build" "${ZORBIK_LINUX_BUILD:-$root/build}"
-  fi
+  tested+=("$arch=$build")
 done
+if [ "$run_tests" = 1 ]; then
+  "$root/scripts/test-windows.sh" "${ZORBIK_LINUX_BUILD:-$root/build}" "${tested[@]}"
+fi

@@ -32,8 +32,13 @@ echo
 echo "=== ZORBIK_Rx alone, alf 8 dB, pole at 3 GHz"
 run rx "$rx" -p "(ZORBIK_Rx (alf 8) (f0 3g))"
 echo
-echo "=== The whole link: ZORBIK_Tx with taps designed for the channel, then ZORBIK_Rx"
-run link -t "$tx" -P "(ZORBIK_Tx)" "$rx" -p "(ZORBIK_Rx (alf 4) (f0 3g))"
+# The designed taps already equalise most of the channel, so the receiver after them only trims
+# what is left: a mild 0.5 dB with its pole at 8 GHz, and a gain of 10^(0.5/20) that undoes the
+# DC attenuation so that the eye heights compare at the same level. Found by sweeping alf from
+# 0.25 to 6 dB and f0 from 0.2 to 30 GHz on this link, keeping the best main/ISI after the
+# receiver whose eye also opens (the stronger settings of the receiver-alone run over-equalise).
+echo "=== The whole link: ZORBIK_Tx with taps designed for the channel, then ZORBIK_Rx, alf 0.5 dB, pole at 8 GHz"
+run link -t "$tx" -P "(ZORBIK_Tx)" "$rx" -p "(ZORBIK_Rx (alf 0.5) (f0 8g) (gain 1.0593))"
 echo
 echo "=== Pictures (eye diagrams and pulse responses)"
 printf '%s\n' "${pictures[@]}"

@@ -36,10 +36,7 @@ __attribute__((format(printf, 1, 2))) void say(const char *format, ...)
     va_start(ap, format);
     tl::owned_mem<char> text(tl::vformat_c(nullptr, format, ap));
     va_end(ap);
-    if (text) {
-        fputs(text.get(), stdout);
-        fflush(stdout);
-    }
+    tl::ami_print(text.get());
 }
 
 /* Leaves a new message text in msg when the host gave a place for it. */
@@ -63,9 +60,8 @@ __attribute__((format(printf, 2, 3))) long fail(char **msg, const char *format, 
     va_end(ap);
     if (!text)
         return 0;
-    fputs(text, stdout);
-    fputs("\n", stdout);
-    fflush(stdout);
+    tl::ami_print(text);
+    tl::ami_print("\n");
     if (msg) {
         tlfree(*msg);
         *msg = text;
@@ -130,13 +126,6 @@ bool numswitch(const char *v)
         return false;
     const double x = tlspcatof(v);
     return isfinite(x) && trunc(x) != 0.0;
-}
-
-/* A path; "nil" in any case means none. */
-const char *pathval(tlParam *tree, const char *name)
-{
-    const char *v = paramval(tree, name);
-    return v && !word(v, "nil") ? v : nullptr;
 }
 
 /* The parameters, read and checked before anything is done. */
@@ -210,10 +199,10 @@ int64_t read_params(tlParam *tree, TxParams *p, char **msg)
     const char *pre = paramval(tree, "pre");
     if (pre)
         p->pre = tlatoi(pre);
-    p->pulsein = pathval(tree, "pulsein");
-    p->pulseout = pathval(tree, "pulseout");
-    p->tapsout = pathval(tree, "TapsToFile");
-    p->qcoeffout = pathval(tree, "qcoeffout");
+    p->pulsein = tl::ami_path(tree, "pulsein");
+    p->pulseout = tl::ami_path(tree, "pulseout");
+    p->tapsout = tl::ami_path(tree, "TapsToFile");
+    p->qcoeffout = tl::ami_path(tree, "qcoeffout");
     p->getwave = txswitch(tree, "UseGetWave");
     p->optimizepulse = txswitch(tree, "OptimizePulse");
     p->qffe_dec = txswitch(tree, "qffe_dec");
@@ -300,7 +289,7 @@ tlmx *get_user_taps(tlParam *tree, int64_t *ok, char **msg)
 tlmx *get_user_coeff(tlParam *tree, int64_t *ok, char **msg)
 {
     *ok = 1;
-    const char *path = pathval(tree, "TapsFromFile");
+    const char *path = tl::ami_path(tree, "TapsFromFile");
     if (!path)
         return get_user_taps(tree, ok, msg);
     tl::owned<tlmx> m(tlmx_readfile(path, 0));

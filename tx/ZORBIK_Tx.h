@@ -97,16 +97,19 @@ TLAPI tlmx *lffe2lffeqffestd(tlmx *combined, tlmx *defbits, tlmx **qffe, double 
 TLAPI void normlffein(tlmx *limits);
 /* Scales the taps in place so that their magnitudes sum to 1; the parameter tree is not read.
    1, or 0 with the taps unchanged when they are missing or their magnitudes sum to 0 or to a
-   value that is not finite (all-zero taps cannot be normalised). */
+   value that is not finite, or sum so close to 0 that 1 / sum overflows (all-zero taps cannot
+   be normalised). */
 TLAPI int64_t sumlmtcoeff(tlmx *taps, tlParam *params);
 /* Quantises the taps in place: a = tap / limit * levels, code k = a rounded to the nearest
    integer with exact halves rounded down, and toward zero for a negative a (a tap of the
    opposite sign to its limit); the tap becomes k * limit / levels. Taps with q <= 0, and taps
-   whose code or quantised value would not be finite (a limit of 0), are left unchanged. */
+   whose code or quantised value would not be finite (a limit of 0), are left unchanged. A tap
+   quantised to code 0 is +0. */
 TLAPI void quantize(tlmx *qffe, tlmx *lffe, tlmx *taps, int64_t dec);
 /* New column of the taps' integer codes (as doubles), the k of quantize: a quantised tap gives
-   back exactly the code it was made from. A code that would not be finite is 0. NULL when an
-   argument is missing or memory is short. */
+   back exactly the code it was made from. A code that would not be finite (a limit of 0) is 0.
+   NULL when an argument is missing, a tap, limit or bit count is not finite, or memory is
+   short. */
 TLAPI tlmx *getqcoeff(tlmx *taps, tlmx *qffe, tlmx *lffe, int64_t dec);
 /* Multiplies the DFE column, when there is one, by the magnitude of the FFE taps' peak (the
    minimum when |minimum| > |maximum|, else the maximum). */

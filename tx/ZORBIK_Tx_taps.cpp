@@ -130,6 +130,7 @@ tlmx *lffe2lffeqffestd(tlmx *combined, tlmx *defbits, tlmx **qffe, double fill)
 void normlffein(tlmx *limits)
 {
     tlpda::Peak p;
+    /* A largest limit of 0 (or not finite) cannot divide: the column stays as it is. */
     if (!tlpda::peak(limits, 0, &p) || p.value == 0.0 || !isfinite(p.value))
         return;
     const int64_t rows = tlmx_rowsize(limits);
@@ -146,6 +147,8 @@ int64_t sumlmtcoeff(tlmx *taps, tlParam *)
     if (!(sum > 0.0) || !isfinite(sum))
         return 0;
     const double f = 1.0 / sum;
+    if (!isfinite(f)) /* magnitudes so small (subnormal) that 1 / sum overflows */
+        return 0;
     for (int64_t i = 0; i < rows; ++i)
         tlmx_installr(taps, i, 0, tlmx_val(taps, i, 0) * f);
     return 1;
@@ -162,7 +165,7 @@ void quantize(tlmx *qffe, tlmx *lffe, tlmx *taps, int64_t dec)
         double k;
         if (!tapcode(tlmx_val(taps, i, 0), limit, lv, &k))
             continue;
-        const double tap = k * limit / lv;
+        const double tap = k * limit / lv + 0.0; /* code 0 under a negative limit: 0, not -0 */
         if (isfinite(tap))
             tlmx_installr(taps, i, 0, tap);
     }
@@ -173,30 +176,40 @@ tlmx *getqcoeff(tlmx *taps, tlmx *qffe, tlmx *lffe, int64_t dec)
     if (!taps || !qffe || !lffe)
         return nullptr;
     const int64_t rows = tlmx_rowsize(taps);
-    tlmx *codes = zeros(rows);
+    tl::owned<tlmx> codes(zeros(rows));
     if (!codes)
         return nullptr;
     for (int64_t i = 0; i < rows; ++i) {
+        const double tap = tlmx_val(taps, i, 0), limit = tlmx_val(lffe, i, 0),
+                     q = tlmx_val(qffe, i, 0);
+        /* No code stands for a tap, limit or bit count that is not a number: 0 is a valid code. */
+        if (!isfinite(tap) || !isfinite(limit) || !isfinite(q))
+            return nullptr;
         double k;
-        const double lv = levels(tlmx_val(qffe, i, 0), dec);
-        if (tapcode(tlmx_val(taps, i, 0), tlmx_val(lffe, i, 0), lv, &k))
-            tlmx_installr(codes, i, 0, k);
+        if (tapcode(tap, limit, levels(q, dec), &k))
+            tlmx_installr(codes.get(), i, 0, k);
     }
-    return codes;
+    return codes.release();
 }
 
 void scaledfe(tlmx *dfe, tlmx *ffe)
 {
-    tlpda::Peak p;
-    if (dfe && tlpda::peak(ffe, 0, &p))
-        tlmx_scalmulr(dfe, fabs(p.value));
+    /* The peak is found here without allocating, so the scaling cannot be skipped silently. */
+    const int64_t rows = tlmx_rowsize(ffe);
+    if (!dfe || rows < 1)
+        return;
+    double lo = tlmx_val(ffe, 0, 0), hi = lo;
+    for (int64_t i = 1; i < rows; ++i) {
+        lo = fmin(lo, tlmx_val(ffe, i, 0));
+        hi = fmax(hi, tlmx_val(ffe, i, 0));
+    }
+    tlmx_scalmulr(dfe, fabs(lo) > fabs(hi) ? fabs(lo) : fabs(hi));
 }
 
 int64_t printndfe(tlmx *dfe, tlParam *params)
 {
-    tlTreeItem *h = nullptr;
-    const char *path = tlParamFirstStr(tlParamFind1ci(params, "ndfeout"), &h);
-    if (!dfe || !path || tlstrcmpci(path, "nil") == 0)
+    const char *path = tl::ami_path(params, "ndfeout");
+    if (!dfe || !path)
         return 1;
     return tlmx_printfn(dfe, path, "w");
 }

@@ -180,7 +180,18 @@ int64_t retry_seed(double u)
     return tldbl2i64(1e4 * fabs(u), INT64_MIN, INT64_MAX, &seed) ? seed : 0;
 }
 
-/* The start of a search (see ffenl_opt); NULL when it cannot be made or is not finite. */
+bool all_zero(tlmx *m)
+{
+    const double *x = data(m);
+    for (int64_t i = 0, n = rows(m); i < n; ++i)
+        if (x[i] != 0.0)
+            return false;
+    return true;
+}
+
+/* The start of a search (see ffenl_opt); NULL when it cannot be made, is not finite or is all
+   zero (no response to measure: every objective would be 0 / 0, and the search could never
+   leave it). */
 Mx start_taps(Objective &o, tlmx *taps, double s, tlrndobj *generator)
 {
     Mx t;
@@ -198,7 +209,7 @@ Mx start_taps(Objective &o, tlmx *taps, double s, tlrndobj *generator)
             tlpda_lffelmtcoeff(o.lffe, t.get());
         }
     }
-    if (t && !all_finite(t.get()))
+    if (t && (!all_finite(t.get()) || all_zero(t.get())))
         t.reset();
     return t;
 }
@@ -247,7 +258,8 @@ Mx search(Objective &o, tlmx *t, int64_t nsweep, double step, double *Jbest)
             try_step(o, v.get(), j, u < 0.0 ? -mag : mag, &J, best, Jbest);
         }
     }
-    if (o.failed)
+    /* An objective that stayed 0 / 0 throughout (a response without deviation) found nothing. */
+    if (o.failed || isnan(*Jbest))
         return {};
     return best;
 }
@@ -272,6 +284,9 @@ tlmx *ffenl_opt(tlmx *imp, tlmx *lffe, tlmx *taps, int64_t k, int64_t npre, int6
         nsweep = kSweeps;
     if (nsweep > FFENL_MAX_SWEEPS)
         nsweep = FFENL_MAX_SWEEPS;
+    /* Weights, exponent and step that are not numbers are refused, not taken as defaults. */
+    if (!isfinite(p) || !isfinite(f) || !isfinite(g) || !isfinite(step))
+        return nullptr;
     const int64_t nlim = rows(lffe);
     if (npre <= 0)
         npre = nlim;
@@ -280,7 +295,7 @@ tlmx *ffenl_opt(tlmx *imp, tlmx *lffe, tlmx *taps, int64_t k, int64_t npre, int6
 
     double s = 0.0;
     Mx nimp = real_column(imp), L = normlffe(lffe, &s);
-    if (!nimp || !L || !norm(nimp.get()))
+    if (!nimp || !L || !all_finite(nimp.get()) || !norm(nimp.get()))
         return nullptr;
     const int64_t n = rows(nimp.get());
     tl::owned_mem<double[]> filtered = tl::calloc_array<double>(n), pulse;

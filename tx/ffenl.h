@@ -52,8 +52,10 @@ TLAPI tlmx *ffenl_opt_rnd(tlmx *imp, tlmx *lffe, tlmx *taps, int64_t k, int64_t 
    New tap column of as many rows as limits, in the units of the normalised limits, and the best
    objective through J when given. NULL (J untouched) for a missing impulse or limit column,
    npre above the number of limits, given taps whose rows differ from the limits', k < 0, h < 1,
-   an impulse or limit column whose peak is 0 or not finite, a start that is not finite, or when
-   memory runs out. */
+   p, f, g or step not finite, an impulse holding a sample that is not finite, an impulse or
+   limit column whose peak is 0 or not finite, a start that is not finite or all zero, an
+   objective that is 0 / 0 at every point tried (an impulse without deviation from its first
+   sample, such as a constant one), or when memory runs out. */
 TLAPI tlmx *ffenl_opt(tlmx *imp, tlmx *lffe, tlmx *taps, int64_t k, int64_t npre, int64_t nsweep,
                       double step, double p, double f, double g, double *J, tlrndobj *generator,
                       int64_t h);

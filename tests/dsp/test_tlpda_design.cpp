@@ -263,6 +263,50 @@ TEST(TapDesign, RefusedDesigns)
     EXPECT_EQ(_tlpda_ffedfelmscoeff(p.get(), 0, 0, 3, 0, nullptr, 1, 1, nullptr), nullptr);
 }
 
+// A design matrix whose columns are dependent up to rounding is rank-deficient: a constant pulse
+// (every column the same) would otherwise give taps of rounding noise such as (5e-17, -5e-15,
+// 1). numpy agrees on the rank of such a matrix.
+TEST(TapDesign, DesignDependentWithinRoundingIsRefused)
+{
+    const Col flat(200, 0.3);
+    EXPECT_EQ(oracle::run("print(np.linalg.matrix_rank(np.full((200, 3), 0.3)))"), Col{1});
+    Mx p = real({flat});
+    for (int64_t impwin : {0, 1})
+        for (double cw : {0.0, 1.0}) {
+            EXPECT_EQ(Mx(_tlpda_ffedfelmscoeff4(p.get(), 10, 0, 3, 0, nullptr, cw, 1, 1, nullptr,
+                                                impwin)),
+                      nullptr)
+                << "impwin " << impwin << " cw " << cw;
+            EXPECT_EQ(Mx(_tlpda_ffedfelmscoeff4(p.get(), 10, 0, 3, 0, nullptr, cw, 1, 0, nullptr,
+                                                impwin)),
+                      nullptr)
+                << "unnormalised, impwin " << impwin << " cw " << cw;
+        }
+}
+
+// A pulse or taps holding NaN or inf, and a weight that is not a number, give no design: a NaN
+// weight is not "no weighting".
+TEST(TapDesign, WhatIsNotANumberIsRefused)
+{
+    Col nanp = pulse(100, 30, 4, 0.0, 21), infp = nanp;
+    nanp[60] = NAN;
+    infp[70] = INFINITY;
+    Mx good = real({pulse(100, 30, 4, 0.0, 21)}), pn = real({nanp}), pi = real({infp});
+    for (tlmx *p : {pn.get(), pi.get()}) {
+        EXPECT_EQ(Mx(_tlpda_ffedfelmscoeff4(p, 10, 0, 3, 0, nullptr, 1, 1, 1, nullptr, 1)),
+                  nullptr);
+        EXPECT_EQ(Mx(_tlpda_ffedfelmscoeff(p, 10, 0, 3, 0, nullptr, 1, 1, nullptr)), nullptr);
+    }
+    for (double cw : {double(NAN), double(INFINITY)})
+        EXPECT_EQ(Mx(_tlpda_ffedfelmscoeff4(good.get(), 10, 0, 3, 0, nullptr, cw, 1, 1, nullptr,
+                                            1)),
+                  nullptr)
+            << "cw " << cw;
+    Mx taps = real({Col{1.0, -0.2, 0.1}}), nantaps = real({Col{1.0, NAN, 0.1}});
+    EXPECT_EQ(Mx(tlpda_ffedfe_modimp(pn.get(), taps.get(), 3, 10, 0)), nullptr);
+    EXPECT_EQ(Mx(tlpda_ffedfe_modimp(good.get(), nantaps.get(), 3, 10, 0)), nullptr);
+}
+
 TEST(TapDesign, TapsAppliedToAnImpulse)
 {
     // FIR from the steady state of x[0], then DFE taps one sample each after the peak.

@@ -88,6 +88,8 @@ TEST(PulseEye, AgainstNumpyAtBothColumnEnds)
         {"offset before the start", ring, 8, -13},
         {"offset beyond the end", ring, 7, 60},
         {"odd spu", ring, 5, 2},
+        {"unit interval longer than the pulse", late, 12, 0},
+        {"unit interval longer than the pulse, odd", early, 15, 1},
     };
     std::ostringstream prog;
     prog << R"(
@@ -135,10 +137,32 @@ TEST(PulseEye, Refused)
 {
     Mx p = real({Col{0, 1, 0.2, 0}});
     EXPECT_EQ(tlpda_eye(p.get(), 0, 0), nullptr);
-    EXPECT_EQ(tlpda_eye(p.get(), 5, 0), nullptr) << "spu above the column's length";
     EXPECT_EQ(tlpda_eye(p.get(), 2, INT64_MAX), nullptr);
     EXPECT_EQ(tlpda_eyedc(nullptr, 2, 0, nullptr), nullptr);
     EXPECT_EQ(tlpda_eye_from_pultbl(p.get(), 2, 0.0), nullptr);
+}
+
+// A sample that is not a number gives no eye, no cleaned pulse and no pattern (at a NaN cursor
+// the eye would read rmin = fmin = 0, and the pattern would come out clean); nor does a NaN
+// fraction, which is not "trim nothing".
+TEST(PulseAnalysis, WhatIsNotANumberIsRefused)
+{
+    const Col base = sparse(12, {{1, 0.1}, {4, 1.0}, {7, -0.3}, {10, 0.2}});
+    Col atcursor = base, elsewhere = base, infinite = base;
+    atcursor[7] = NAN;
+    elsewhere[5] = NAN;
+    infinite[10] = INFINITY;
+    Mx good = real({base});
+    for (const Col &c : {atcursor, elsewhere, infinite}) {
+        Mx p = real({c}), two = real({base, c});
+        EXPECT_EQ(Mx(tlpda_eye(p.get(), 3, 0)), nullptr);
+        EXPECT_EQ(Mx(tlpda_eyedc(p.get(), 3, 0, nullptr)), nullptr);
+        EXPECT_EQ(Mx(tlpda_eqideal(p.get(), 3, 0, 1, 2, nullptr)), nullptr);
+        EXPECT_EQ(Mx(tlpda_worst(p.get(), 3, 0, 0, 0.0)), nullptr);
+        EXPECT_EQ(Mx(tlpda_worst(two.get(), 3, 0, 0, 0.0)), nullptr) << "crosstalk column";
+    }
+    EXPECT_EQ(Mx(tlpda_worst(good.get(), 3, 0, 0, NAN)), nullptr);
+    EXPECT_EQ(Mx(tlpda_worst(good.get(), 3, 0, 0, INFINITY)), nullptr);
 }
 
 TEST(PulseEye, TablesResampledToAHundredSamplesPerUnitInterval)
@@ -227,9 +251,18 @@ TEST(IdealEqualisation, PostAndPreCursorsCancelled)
     expect_near(column(both.get(), 0), want, 1e-15);
     expect_columns(cur, {{0, -0.75, 0.25, -0.22, 0}}, 1e-15);
 
+    // npost beyond the pulse's length: the cursors there are 0.
+    Mx far(tlpda_eqideal(pm.get(), 4, 0, 2, 30, &cur));
+    Mx own3(cur);
+    expect_near(column(far.get(), 0), want, 1e-15);
+    Col farcur(31, 0.0);
+    farcur[1] = -0.75;
+    farcur[2] = 0.25;
+    farcur[3] = -0.22;
+    expect_columns(cur, {farcur}, 1e-15);
+
     EXPECT_EQ(tlpda_eqideal(pm.get(), 4, 0, 0, 2, nullptr), nullptr);
     EXPECT_EQ(tlpda_eqideal(pm.get(), 0, 0, 1, 2, nullptr), nullptr);
-    EXPECT_EQ(tlpda_eqideal(pm.get(), 4, 0, 1, 25, nullptr), nullptr);
 }
 
 TEST(IdealEqualisation, TableKeepsItsTimeColumn)

@@ -200,6 +200,65 @@ TEST(HostTables, WritesEveryStageAsTablesThatReadBackAndPlot)
     }
 }
 
+// The host's arguments of each run of scripts/demo.sh (its lines "run NAME ARGS..."), with the
+// models' paths put in for "$tx" and "$rx".
+std::vector<std::vector<std::string>> demo_runs()
+{
+    std::ifstream in(std::string(ZORBIK_SOURCE_DIR) + "/scripts/demo.sh");
+    std::vector<std::vector<std::string>> runs;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("run ", 0) != 0)
+            continue;
+        std::vector<std::string> words;
+        for (size_t i = 0; i < line.size();) {
+            if (line[i] == ' ') {
+                ++i;
+                continue;
+            }
+            const bool quoted = line[i] == '"';
+            const size_t end = quoted ? line.find('"', i + 1) : line.find(' ', i);
+            const size_t stop = end == std::string::npos ? line.size() : end;
+            words.push_back(line.substr(i + (quoted ? 1 : 0), stop - i - (quoted ? 1 : 0)));
+            i = stop + (quoted ? 1 : 0);
+        }
+        std::vector<std::string> args = {ZORBIK_HOST};
+        for (size_t w = 2; w < words.size(); ++w)
+            args.push_back(words[w] == "$tx" ? ZORBIK_TX_SO
+                           : words[w] == "$rx" ? ZORBIK_RX_SO
+                                               : words[w]);
+        runs.push_back(args);
+    }
+    return runs;
+}
+
+// Every demo run with a receiver shows it improving on what it receives: a higher main/ISI than
+// the stage before it and a wider eye than the channel's output.
+TEST(HostTables, TheDemosReceiverImprovesOnItsInput)
+{
+    TempDir tmp;
+    int with_receiver = 0;
+    for (const std::vector<std::string> &args : demo_runs()) {
+        const Exit r = run(args, tmp.path);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::vector<double> rx = printed(r.out, "after receiver");
+        if (rx.empty())
+            continue;
+        ++with_receiver;
+        std::vector<double> before = printed(r.out, "after transmitter");
+        if (before.empty())
+            before = printed(r.out, "channel");
+        const std::vector<double> eye_in = printed(r.out, "channel output");
+        const std::vector<double> eye_out = printed(r.out, "receiver output");
+        ASSERT_EQ(rx.size(), 3u);
+        ASSERT_EQ(before.size(), 3u);
+        ASSERT_FALSE(eye_in.empty());
+        ASSERT_FALSE(eye_out.empty());
+        EXPECT_GT(rx[2], before[2]) << r.out;
+        EXPECT_GT(eye_out[0], eye_in[0]) << r.out;
+    }
+    EXPECT_EQ(with_receiver, 2);
+}
+
 // The host's eye: a waveform that holds each bit's level for a whole bit (delayed by d samples)
 // is widest at every latency d .. d + spb - 1; it is sampled in the middle of them, where the
 // pictures then centre the eye, not on a transition.

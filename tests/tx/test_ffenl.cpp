@@ -288,6 +288,51 @@ TEST(FfeRefinement, RefusesWhatItCannotSearch)
     }
 }
 
+// Nothing to search: every objective is 0 / 0 (a response without deviation from its first
+// sample, or all-zero taps), or an input is not a number. The refinement must not hand back its
+// start as if it had found it.
+TEST(FfeRefinement, NoTapsWhenNoObjectiveIsANumber)
+{
+    Col nan_imp = channel(8, 1.0);
+    nan_imp[100] = NAN; // neither the first sample nor the peak
+    Mx x = column(channel(8, 1.0)), nanx = column(nan_imp), flat = column(Col(64, 0.5)),
+       one = column({1.0}), lffe = column(kLimits), taps = column({-0.1, 0.8, -0.1}),
+       zero = column({0.0, 0.0, 0.0});
+    struct Case {
+        const char *why;
+        tlmx *imp, *taps;
+        double p, f, g;
+    } const cases[] = {
+        {"an impulse sample that is NaN", nanx.get(), taps.get(), 1, 1, 1},
+        {"a constant impulse", flat.get(), taps.get(), 1, 1, 1},
+        {"a one-sample impulse", one.get(), taps.get(), 1, 1, 1},
+        {"all-zero start taps", x.get(), zero.get(), 1, 1, 1},
+        {"p NaN", x.get(), taps.get(), NAN, 1, 1},
+        {"f NaN", x.get(), taps.get(), 1, NAN, 1},
+        {"g NaN", x.get(), taps.get(), 1, 1, NAN},
+        {"g infinite", x.get(), taps.get(), 1, 1, INFINITY},
+    };
+    for (const Case &c : cases) {
+        double J = 7;
+        EXPECT_EQ(Mx(ffenl_opt(c.imp, lffe.get(), c.taps, 8, 3, 20, 0.05, c.p, c.f, c.g, &J,
+                               nullptr, 1)),
+                  nullptr)
+            << c.why;
+        EXPECT_EQ(J, 7) << c.why;
+        EXPECT_EQ(Mx(ffenl_opt_rnd(c.imp, lffe.get(), c.taps, 8, 2, 0, c.p, c.f, c.g, 1)),
+                  nullptr)
+            << c.why;
+    }
+    // Without start taps the random starts of a flat impulse find nothing either.
+    EXPECT_EQ(Mx(ffenl_opt_rnd(flat.get(), lffe.get(), nullptr, 8, 2, 0, 1, 1, 1, 1)), nullptr);
+    EXPECT_EQ(Mx(ffenl_refine(x.get(), lffe.get(), zero.get(), 8, 1, 1.0)), nullptr);
+    EXPECT_EQ(Mx(ffenl_refine(x.get(), lffe.get(), taps.get(), 8, 1, NAN)), nullptr);
+    EXPECT_EQ(Mx(ffenl_opt(x.get(), lffe.get(), taps.get(), 8, 3, 20, NAN, 1, 1, 1, nullptr,
+                           nullptr, 1)),
+              nullptr)
+        << "step NaN";
+}
+
 TEST(FfeRefinement, EachFailedAllocationGivesNoTaps)
 {
     Mx x = column(channel(4, 1.0, 8)), lffe = column(kLimits), taps = column({-0.1, 0.8, -0.1});

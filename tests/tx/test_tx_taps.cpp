@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "ZORBIK_Tx_internal.h"
+#include "tlmem.h"
 #include "tlmx.h"
 #include "tlobj.h"
 #include "tlparam.h"
@@ -100,6 +101,31 @@ TEST(TxQuantize, TapsThatCannotBeQuantisedStayAsTheyAre)
     EXPECT_EQ(getqcoeff(taps.get(), nullptr, lffe.get(), 0), nullptr);
 }
 
+// A tap or limit that is not a number has no code (0 is a valid one); a tap quantised to code 0
+// under a negative limit is +0, so the taps file never reads -0.
+TEST(TxQuantize, NoCodeForWhatIsNotANumberAndNoNegativeZero)
+{
+    struct Case {
+        const char *name;
+        Col taps, limits, bits;
+    } const cases[] = {
+        {"NaN tap", {-0.2, NAN, -0.2}, kLimits, kBits},
+        {"infinite tap", {-0.2, INFINITY, -0.2}, kLimits, kBits},
+        {"NaN limit", {-0.2, 0.6, -0.2}, {-0.44, NAN, -0.56}, kBits},
+        {"NaN bit count", {-0.2, 0.6, -0.2}, kLimits, {6, NAN, 6}},
+    };
+    for (const Case &c : cases) {
+        Mx taps = col(c.taps), lffe = col(c.limits), qffe = col(c.bits);
+        EXPECT_EQ(Mx(getqcoeff(taps.get(), qffe.get(), lffe.get(), 0)), nullptr) << c.name;
+    }
+    Mx taps = col({0.0, 0.6, 0.004}), lffe = col(kLimits), qffe = col(kBits);
+    quantize(qffe.get(), lffe.get(), taps.get(), 0);
+    const Col q = values(taps.get());
+    EXPECT_EQ(q[0], 0.0);
+    EXPECT_FALSE(std::signbit(q[0])) << "zero tap under a negative limit";
+    EXPECT_FALSE(std::signbit(q[2])) << "tap quantised to code 0 under a negative limit";
+}
+
 // Every code of a 6-bit tap, under limits of both signs, comes back from getqcoeff exactly, and
 // quantize keeps a quantised tap where it is.
 TEST(TxQuantize, EveryCodeRoundTrips)
@@ -121,7 +147,9 @@ TEST(TxTaps, SumNormalisation)
     Mx taps = col({-0.1, 0.3, -0.1});
     ASSERT_EQ(sumlmtcoeff(taps.get(), nullptr), 1);
     expect_col(taps.get(), {-0.2, 0.6, -0.2}, 1e-15, "scaled up");
-    for (const Col &bad : {Col{0.0, 0.0, 0.0}, Col{0.1, NAN, 0.2}, Col{INFINITY, 0.1, 0.0}}) {
+    // The last: magnitudes so small that 1 / sum overflows.
+    for (const Col &bad : {Col{0.0, 0.0, 0.0}, Col{0.1, NAN, 0.2}, Col{INFINITY, 0.1, 0.0},
+                           Col{1e-320, 0.0, 0.0}}) {
         Mx t = col(bad);
         EXPECT_EQ(sumlmtcoeff(t.get(), nullptr), 0);
         Col got = values(t.get());
@@ -155,6 +183,12 @@ TEST(TxTaps, ScaleDfeByPeakMagnitude)
     scaledfe(dfe.get(), ffe.get());
     expect_col(dfe.get(), {0.4, -0.2}, 1e-15, "largest tap -0.8");
     scaledfe(nullptr, ffe.get());
+    // Short memory never leaves the DFE taps unscaled.
+    Mx again = col({0.5, -0.25});
+    tlmem_failafter(1);
+    scaledfe(again.get(), ffe.get());
+    tlmem_failafter(0);
+    expect_col(again.get(), {0.4, -0.2}, 1e-15, "scaled with the first allocation failing");
 }
 
 TEST(TxLimits, CombinedColumns)
