@@ -13,7 +13,8 @@ struct Peak {
     double value;
 };
 
-/* The peak of column c of m (as tlpda.h describes it): true, or false for a missing matrix or column. */
+/* The peak of column c of m (as tlpda.h describes it): true, or false for a missing matrix or
+   column. */
 bool peak(tlmx *m, int64_t c, Peak *out) noexcept;
 
 } // namespace tlpda

@@ -1,6 +1,6 @@
-/* Pieces of the receiver's filter-design module shared with its peaking sections (tlflt_2_pk):
-   the first-order shaping of responses, finite rationals and the sampled form of a rational
-   (C++; nothing here is exported). */
+/* Pieces of the receiver's filter-design module shared with its peaking sections (tlflt_2_pk): the
+   first-order shaping of responses, finite rationals and tables, the sampled form of a rational
+   and its half-rate step (C++; nothing here is exported). */
 #ifndef TLFILT_CXX_H
 #define TLFILT_CXX_H
 
@@ -20,7 +20,12 @@ tlcmplx lopass(tlcmplx h, double f, double tau);
 /* New real rational matrix of `rows` numerator and denominator coefficients; NULL when one is not
    finite or memory runs out. */
 tlmx *finite_rational(const double *num, const double *den, int64_t rows);
+/* t itself when every element is finite; otherwise t is released and NULL returned (also for
+   NULL). A design's table passes through this before it is handed out. */
+tlmx *finite_table(tlmx *t);
 /* tlflttdsimp of a rational matrix in z^-1 (column 1 missing: FIR), from rest, step dt. */
 tlflttdsimp *flt2simptd(tlmx *matrix, double dt);
+/* T = 1 / (2 fhalf); false (T untouched) unless T comes out positive and finite. */
+bool half_rate_step(double fhalf, double *t);
 
 #endif

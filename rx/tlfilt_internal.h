@@ -28,8 +28,6 @@ tlmx *step2imp(tlmx *table, int64_t nodivide);
 
 /* A point count n: dflt when n <= atmost, n up to TLFLT_MAX_POINTS, else 0 (refused). */
 int64_t design_points(int64_t n, int64_t atmost, int64_t dflt);
-/* T = 1 / (2 fhalf); false (T untouched) unless T comes out positive and finite. */
-bool half_rate_step(double fhalf, double *t);
 
 /* Roll-down/roll-up equalizer (L = 10^(-A/20), wp = 2 (22/7) f0, wz = wp L in the pole-zero
    form, 0 in the pole form): frequency table, or with `timedomain` the impulse table
