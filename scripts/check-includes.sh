@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Include boundaries (CONVENTIONS.md, "Header kinds"): a module's <module>_internal.h is included
+# only by that module's own files, those in the header's folder whose name is <module>.<ext> or
+# starts with <module>_. Checks the library and the models (foundation/, matrix/, dsp/, rx/, tx/);
+# the test, benchmark and fuzz programs may reach any module's internals. Exit 1, naming every
+# file and include that crosses a boundary; exit 0 otherwise.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+status=0
+pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]+_internal\.h)[">]'
+while IFS= read -r hit; do
+    file=${hit%%:*}
+    rest=${hit#*:}
+    lineno=${rest%%:*}
+    [[ ${rest#*:} =~ $pattern ]] || continue
+    target=${BASH_REMATCH[1]}
+    header=${target##*/}
+    module=${header%_internal.h}
+    dir=${file%/*}
+    base=${file##*/}
+    # The header must sit in the including file's folder (an include with a path names another
+    # folder unless the path leads back to this one).
+    same=1
+    if [[ $target == */* ]]; then
+        [[ $(realpath -m "$dir/${target%/*}") == $(realpath -m "$dir") ]] || same=0
+    fi
+    if [[ $same -eq 0 || ! -f "$dir/$header" ]] ||
+        [[ $base != "$module".* && $base != "$module"_* ]]; then
+        echo "$file:$lineno: includes $target, internal to module $module" \
+            "(only its own files in its folder may include it)" >&2
+        status=1
+    fi
+done < <(grep -rnE --include='*.h' --include='*.cpp' "$pattern" foundation matrix dsp rx tx || true)
+
+if [[ $status -ne 0 ]]; then
+    echo "include boundaries: FAILED" >&2
+else
+    echo "include boundaries: ok"
+fi
+exit $status
