@@ -10,6 +10,7 @@
 #include "tlguard_cxx.h"
 #include "tlmx_cxx.h"
 #include "tlobj_cxx.h"
+#include "tlrrlst_cxx.h"
 #include "tlspctof.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "tlerror_internal.h"
 #include "tlmem.h"
 
 namespace {

@@ -41,11 +41,6 @@ TLAPI int64_t tlerr_regproc(void *process, const char *name, void *log);
    removes its entry, then releases the registry whatever remains. The next use makes a new one. */
 TLAPI void tlerr_clear(void *process);
 
-/* Module-internal (not exported): the clock of the time stamps, seconds since the epoch. NULL
-   restores the system clock. Returns the clock that was in use before. */
-typedef int64_t (*tlerrClockFn)(void);
-tlerrClockFn _tlerr_setclock(tlerrClockFn clock);
-
 TL_END_DECLS
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "tllist_cxx.h"
 #include "tlmem.h"
 #include "tlobj_cxx.h"
 

@@ -27,10 +27,6 @@ typedef struct tlList {
     tlListBinArray *binarray; /* search cache, dropped on every change but a sorted add */
 } tlList;
 
-/* Pointer compare: 0 for the same pointer, +1 when a is the higher address, else -1.
-   Library-internal (not exported). */
-int64_t tlListPtrCompare(void *a, void *b);
-
 /* List-level operations take the list (NULL: one is made) and return it; they return NULL when
    the list or the new handle could not be made (the list given then stays as it was).
    A new list's item destroy function is the given one, else tlfree when len > 0; an existing

@@ -2,6 +2,7 @@
 #include "tlrb2.h"
 
 #include "tllist.h"
+#include "tllist_cxx.h"
 #include "tlmem.h"
 #include "tlobj_cxx.h"
 

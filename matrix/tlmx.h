@@ -10,15 +10,27 @@
                  it, the record keeping its address.
    A matrix with an axis in column 0 is used as a table (tlmxtbl).
 
-   Sections of this header, by topic:
-     record and storage kinds ............ tlmx_core.cpp
-     element access, symbolic recording .. tlmx_access.cpp
-     arithmetic ........................... tlmx_arith.cpp
-     submatrices and column access ........ tlmx_sub.cpp, tlmx_block.cpp
-     table lookup and interpolation ....... tlmx_table.cpp
-     statistics, vectors, user parameters . tlmx_stats.cpp, tlmx_rescale.cpp, tlmx_vectors.cpp,
-                                            tlmx_userparam.cpp
-   Module-internal declarations (not exported) close the header. */
+   Sections of this header, in order, and the files that implement them:
+     record and storage kinds .................. tlmx_core.cpp (tree copies: tlmx_trees.cpp)
+     element access, symbolic recording ........ tlmx_access.cpp
+     arithmetic ................................. tlmx_arith.cpp
+     submatrices and column access .............. tlmx_sub.cpp, tlmx_block.cpp
+     table lookup and interpolation ............. tlmx_table.cpp
+     factorisations, decompositions and solves .. tlmx_spsolve.cpp, tlmx_decomp.cpp, tlmx_lsq.cpp
+                                                  (LAPACK calls: tlmx_lapack.cpp)
+     rotation, resampling, column prediction .... tlmx_resample.cpp, tlmx_rotate.cpp
+     complex layouts, unwrap and conversions .... tlmx_layout.cpp, tlmx_layout_unwrap.cpp
+     sorting, extremes and padding .............. tlmx_sort.cpp, tlmx_sort_extremes.cpp,
+                                                  tlmx_sort_pad.cpp
+     statistics, vectors, user parameters ....... tlmx_stats.cpp, tlmx_rescale.cpp,
+                                                  tlmx_vectors.cpp, tlmx_userparam.cpp
+     table files and simulator listings ......... tlmx_file.cpp, tlmx_file_rlgc.cpp,
+                                                  tlmx_sim.cpp, tlmx_hspice.cpp
+     network parameters ......................... tlmx_touch.cpp, tlmx_netparam.cpp,
+                                                  tlmx_sparam.cpp
+   Names shared by the module's own files are in tlmx_internal.h; helpers shared with the rest of
+   the library and the models (not exported) in tlmx_cxx.h, the LAPACK call layer in
+   tlmx_lapack_cxx.h. */
 #ifndef TLMX_H
 #define TLMX_H
 

@@ -13,6 +13,7 @@
 #include "tlmx_internal.h"
 #include "tlobj_cxx.h"
 #include "wkqsparse.h"
+#include "wkqsparse_cxx.h"
 
 namespace {
 

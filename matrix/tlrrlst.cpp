@@ -5,6 +5,7 @@
 #include "tlmem.h"
 #include "tlmx.h"
 #include "tlobj_cxx.h"
+#include "tlrrlst_cxx.h"
 
 namespace {
 

@@ -56,14 +56,6 @@ TLAPI int64_t tlrrlist_arraysize(tlrrlist *list);
    NULL list or when the matrix cannot be made. */
 TLAPI tlmx *tlrrlist_2mx(tlrrlist *list);
 
-/* Library-internal (not exported), the streaming filters' fast path. */
-/* Adds count records from consecutive memory (count*m doubles), exactly as count tlrrlist_add
-   calls in order would. */
-void tlrrlist_addn(tlrrlist *list, const double *records, int64_t count);
-/* All n records side by side from the oldest to the newest (n*m doubles), valid until the next
-   add; NULL for a NULL list. */
-const double *tlrrlist_view(const tlrrlist *list);
-
 TL_END_DECLS
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "tlguard_cxx.h"
 #include "tlmx_lapack_cxx.h"
+#include "wkqsparse_cxx.h"
 
 #include <climits>
 #include <cstring>

@@ -48,18 +48,6 @@ TLAPI void wkq_spInitialize(wkqSpMatrix *m, void *reserved);
 /* Releases the matrix; NULL is ignored. */
 TLAPI void wkq_spDestroy(wkqSpMatrix *m);
 
-/* Module-internal (not exported): reading without making elements. */
-
-/* Size of the matrix; 0 for NULL. */
-int64_t wkq_spSize(const wkqSpMatrix *m);
-/* 1 for a complex matrix. */
-int wkq_spIsComplex(const wkqSpMatrix *m);
-/* Address of element (row, col), from 1, or NULL when it was never made. */
-double *wkq_spFindElement(const wkqSpMatrix *m, int64_t row, int64_t col);
-/* Calls fn(ctx, row, col, value) for every element made so far, rows and columns from 1. */
-typedef void (*wkqElementFn)(void *ctx, int64_t row, int64_t col, const double *value);
-void wkq_spForEachElement(const wkqSpMatrix *m, wkqElementFn fn, void *ctx);
-
 TL_END_DECLS
 
 #endif

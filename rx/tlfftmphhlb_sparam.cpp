@@ -7,6 +7,7 @@
 
 #include "tlfft.h"
 #include "tlfft_cxx.h"
+#include "tlfftmphhlb_internal.h"
 #include "tlobj_cxx.h"
 
 namespace {

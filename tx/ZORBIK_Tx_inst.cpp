@@ -8,6 +8,7 @@
 #include "amifilt_cxx.h"
 #include "tlmem.h"
 #include "tlobj_cxx.h"
+#include "tlrrlst_cxx.h"
 #include "tlspctof.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tlerror.h"
+#include "tlerror_internal.h"
 
 namespace {
 

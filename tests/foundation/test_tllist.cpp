@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tllist.h"
+#include "tllist_cxx.h"
 #include "tlmem.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "pyoracle.h"
 #include "wkqsparse.h"
+#include "wkqsparse_cxx.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "tlmx.h"
 #include "tlobj_cxx.h"
 #include "tlrrlst.h"
+#include "tlrrlst_cxx.h"
 
 namespace {
 

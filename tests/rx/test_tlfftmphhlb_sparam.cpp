@@ -6,6 +6,7 @@
 
 #include "tlfft.h"
 #include "tlfftmphhlb.h"
+#include "tlfftmphhlb_internal.h"
 #include "tlobj_cxx.h"
 
 namespace {
