@@ -3,11 +3,15 @@
 # only by that module's own files, those in the header's folder whose name is <module>.<ext> or
 # starts with <module>_. Checks the library and the models (foundation/, matrix/, dsp/, rx/, tx/);
 # the test, benchmark and fuzz programs may reach any module's internals. Exit 1, naming every
-# file and include that crosses a boundary; exit 0 otherwise.
+# file and include that crosses a boundary; exit 0 otherwise. Checks the tree given as the
+# argument, by default the one this script belongs to.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}"
 
 status=0
+folders=()
+for d in foundation matrix dsp rx tx; do [[ -d $d ]] && folders+=("$d"); done
+((${#folders[@]})) || folders=(/dev/null)
 pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]+_internal\.h)[">]'
 while IFS= read -r hit; do
     file=${hit%%:*}
@@ -31,7 +35,7 @@ while IFS= read -r hit; do
             "(only its own files in its folder may include it)" >&2
         status=1
     fi
-done < <(grep -rnE --include='*.h' --include='*.cpp' "$pattern" foundation matrix dsp rx tx || true)
+done < <(grep -rnE --include='*.h' --include='*.cpp' "$pattern" "${folders[@]}" || true)
 
 if [[ $status -ne 0 ]]; then
     echo "include boundaries: FAILED" >&2
