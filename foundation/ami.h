@@ -97,10 +97,12 @@ const char *ami_interval_fault(double sample_interval, double bit_time) noexcept
 bool ami_read_tree(const char *text, tl::owned<tlTree> &tree) noexcept;
 
 /* A model's AMI_Init around its own `init()`: the instance handle and the message are NULL on
-   entry, an exception is a failure, and a failure that left no message gets the one
-   `out_of_memory(msg)` leaves. Returns what init returned, 0 when it threw. */
-template <class Init, class Report>
-long ami_init(void **AMI_memory_handle, char **msg, Init &&init, Report &&out_of_memory) noexcept
+   entry, an exception is a failure, and a failure that left no message is reported by the
+   model's `fail` (ami_fail or ami_fail_line) with the text `out_of_memory`. Returns what init
+   returned, 0 when it threw. */
+template <class Init>
+long ami_init(void **AMI_memory_handle, char **msg, Init &&init,
+              long (*fail)(char **, const char *, ...), const char *out_of_memory) noexcept
 {
     if (AMI_memory_handle)
         *AMI_memory_handle = nullptr;
@@ -108,7 +110,7 @@ long ami_init(void **AMI_memory_handle, char **msg, Init &&init, Report &&out_of
         *msg = nullptr;
     const long result = tl::guarded(0L, init);
     if (!result && msg && !*msg)
-        out_of_memory(msg);
+        fail(msg, "%s", out_of_memory);
     return result;
 }
 

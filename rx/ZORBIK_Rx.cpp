@@ -274,7 +274,5 @@ long AMI_Init(double *impulse_matrix, long row_size, long aggressors, double sam
             return init(impulse_matrix, row_size, sample_interval, bit_time, AMI_parameters_in,
                         AMI_memory_handle, msg);
         },
-        [](char **m) {
-            tl::ami_fail(m, " ZORBIK_Rx: ABORT: initialisation failed (out of memory)");
-        });
+        tl::ami_fail, " ZORBIK_Rx: ABORT: initialisation failed (out of memory)");
 }

@@ -570,9 +570,7 @@ long AMI_Init(double *impulse_matrix, long row_size, long aggressors, double sam
             return init(impulse_matrix, row_size, aggressors, sample_interval, bit_time,
                         AMI_parameters_in, AMI_memory_handle, msg);
         },
-        [](char **m) {
-            tl::ami_fail_line(m, " ZORBIK_Tx: error initialisation failed (out of memory)");
-        });
+        tl::ami_fail_line, " ZORBIK_Tx: error initialisation failed (out of memory)");
 }
 
 long AMI_GetWave(double *wave, long wave_size, double *clock_times, char **AMI_parameters_out,
