@@ -35,7 +35,9 @@ double coef_sum(tlmx *table)
     return s;
 }
 
-/* The furthest any row reads back from row 0's delay; 0 when none reads back. */
+/* The furthest any row reads back from row 0's delay; 0 when none reads back. The history span
+   is built on this, not on the last delay minus the first: rows out of order read back further
+   than that spread, and trimming to it would drop samples those taps still need. */
 double reach(tlmx *table)
 {
     double d = 0.0, u0 = tlmx_val(table, 0, 0);

@@ -205,7 +205,7 @@ void destroy_member(void *obj)
 
 tlflttdsimp *init_sparse(tlmx *num, tlmx *den, double x0)
 {
-    if (!num)
+    if (!num || !std::isfinite(x0))
         return nullptr;
     double lead = 1.0;
     if (den) {
@@ -319,6 +319,8 @@ bool pair_up(tlflttdsimp *t, tlflttdsimp *s, Pairs &out)
         out.emplace_back(t, s);
         return true;
     }
+    /* Composites pair only with their own kind: a parallel target never takes a series
+       source's members (nor the reverse), whose outputs combine differently. */
     if (t->series != s->series)
         return false;
     tlListHandle *ht = nullptr, *hs = nullptr;

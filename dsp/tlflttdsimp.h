@@ -34,9 +34,10 @@ typedef struct tlflttdsimp {
 } tlflttdsimp;
 
 /* Plain filter from sparse polynomials (copied; D may be NULL, meaning 1). NULL when N is
-   missing, a power is refused, a term after the first has power 0, D's first term is not of
-   power 0 or has coefficient 0, the steady state is not finite (a D whose coefficients sum to 0
-   with x0 != 0; with x0 = 0 the filter starts at rest), or memory runs out. */
+   missing, x0 is not finite, a power is refused, a term after the first has power 0, D's first
+   term is not of power 0 or has coefficient 0, the steady state is not finite (a D whose
+   coefficients sum to 0 with x0 != 0; with x0 = 0 the filter starts at rest), or memory runs
+   out. */
 TLAPI tlflttdsimp *tlflttdsimp_init_sparse(tlmx *num, tlmx *den, double x0);
 /* From dense coefficient columns (D may be NULL): numerator coefficient i at power d + s * i,
    denominator coefficient i at power s * i. NULL also for s < 1 or d < 0. */

@@ -8,6 +8,18 @@
 
 namespace tlfltutl {
 
+namespace {
+
+bool finite(const Poly &p)
+{
+    for (const cplx &c : p)
+        if (!std::isfinite(c.real()) || !std::isfinite(c.imag()))
+            return false;
+    return true;
+}
+
+} // namespace
+
 Poly column(tlmx *m)
 {
     const int64_t rows = tlmx_rowsize(m);
@@ -64,8 +76,10 @@ tlmx *new_sparse(const Poly &p, double threshold, bool cmplx)
 {
     const double limit = std::fabs(threshold);
     int64_t count = 0;
+    /* A coefficient that is not a number is kept: the caller's NaN carries through. */
+    const auto kept = [limit](const cplx &c) { return !(std::abs(c) <= limit); };
     for (const cplx &c : p)
-        count += std::abs(c) > limit;
+        count += kept(c);
     if (count == 0)
         return nullptr;
     tlmx *m = tlmx_newlpk(count, 2, cmplx ? 1 : 0, nullptr);
@@ -73,7 +87,7 @@ tlmx *new_sparse(const Poly &p, double threshold, bool cmplx)
         return nullptr;
     int64_t row = 0;
     for (size_t k = 0; k < p.size(); ++k) {
-        if (!(std::abs(p[k]) > limit))
+        if (!kept(p[k]))
             continue;
         tlmx_install(m, row, 0, {p[k].real(), p[k].imag()});
         tlmx_installr(m, row, 1, static_cast<double>(k));
@@ -136,11 +150,8 @@ Poly from_roots(const Poly &roots)
 bool roots(const Poly &p, Poly &out)
 {
     const Poly c = trim(p);
-    if (c.size() < 2)
+    if (c.size() < 2 || !finite(c))
         return false;
-    for (const cplx &v : c)
-        if (!std::isfinite(v.real()) || !std::isfinite(v.imag()))
-            return false;
     const int64_t n = static_cast<int64_t>(c.size()) - 1;
     tl::owned<tlmx> companion(tlmx_newlpk(n, n, 1, nullptr));
     if (!companion)
@@ -178,6 +189,7 @@ bool roots(const Poly &p, Poly &out)
 namespace {
 
 using tlfltutl::cplx;
+using tlfltutl::finite;
 using tlfltutl::Poly;
 
 bool any_cmplx(std::initializer_list<tlmx *> ms)
@@ -245,6 +257,39 @@ tlmx *dense_op(tlmx *p, tlmx *q, DenseOp op)
     return tlfltutl::new_column(op(tlfltutl::column(p), tlfltutl::column(q)), any_cmplx({p, q}));
 }
 
+/* Relative coefficient change under which two roots count as one repeated root. */
+constexpr double kRootMerge = 1e-10;
+
+/* true when the roots a and b of p cannot be told apart: every point tried between them is a
+   zero of some polynomial whose coefficients differ from p's by kRootMerge relative, so they lie
+   in one cluster of p's near-zeros. A repeated root of multiplicity m comes out of the
+   eigen-solution split by about 1e-16^(1/m) of its size, so no fixed distance would do; this
+   joins such a split whatever m is, while distinct roots keep residues good to about 1e-6. */
+bool indistinct(const Poly &p, cplx a, cplx b)
+{
+    for (double s : {0.25, 0.5, 0.75}) {
+        const cplx z = a + s * (b - a);
+        const double r = std::abs(z);
+        double bound = 0.0, rk = 1.0;
+        for (const cplx &c : p) {
+            bound += std::abs(c) * rk;
+            rk *= r;
+        }
+        if (!(std::abs(tlfltutl::eval(p, z)) <= kRootMerge * bound))
+            return false;
+    }
+    return true;
+}
+
+bool repeated(const Poly &p, const Poly &roots)
+{
+    for (size_t i = 0; i < roots.size(); ++i)
+        for (size_t j = i + 1; j < roots.size(); ++j)
+            if (indistinct(p, roots[i], roots[j]))
+                return true;
+    return false;
+}
+
 /* Residues of rem / D at the poles, D taken monic; false when one is not finite. */
 bool residues(const Poly &rem, const Poly &poles, Poly &out)
 {
@@ -255,10 +300,8 @@ bool residues(const Poly &rem, const Poly &poles, Poly &out)
             if (j != i)
                 prod *= poles[i] - poles[j];
         out[i] = tlfltutl::eval(rem, poles[i]) / prod;
-        if (!std::isfinite(out[i].real()) || !std::isfinite(out[i].imag()))
-            return false;
     }
-    return true;
+    return finite(out);
 }
 
 tlmx *rpk(tlmx *n, tlmx *d, tlmx **poles_out, tlmx **direct_out)
@@ -277,7 +320,7 @@ tlmx *rpk(tlmx *n, tlmx *d, tlmx **poles_out, tlmx **direct_out)
         return nullptr;
     tl::owned<tlmx> result;
     if (poles.size() > 1) {
-        if (!residues(rem, poles, res))
+        if (repeated(den, poles) || !residues(rem, poles, res))
             return nullptr;
         result.reset(tlfltutl::new_column(res, true));
     } else if (poles.size() == 1) {
@@ -340,6 +383,9 @@ int64_t ratfunc_sum(tlmx *n1, tlmx *d1, tlmx *n2, tlmx *d2, tlmx **num, tlmx **d
                 return 0;
         Poly rn, rd;
         ratsum(p[0], p[1], p[2], p[3], rn, rd);
+        for (const Poly *q : {&p[0], &p[1], &p[2], &p[3], &rn, &rd})
+            if (!finite(*q))
+                return 0;
         const bool cmplx = any_cmplx({n1, d1, n2, d2});
         tl::give(num, make(rn, cmplx));
         tl::give(den, make(rd, cmplx));

@@ -33,8 +33,9 @@ TLAPI tlmx *tlflt_polyadd(tlmx *p, tlmx *q);
 
 /* N1/D1 + N2/D2 = (N1 D2 + N2 D1) / (D1 D2); a missing denominator counts as 1, a missing
    numerator contributes nothing. The results go to `num` and `den` (released when NULL).
-   1, or 0 (outs NULL) when both numerators are missing. The sparse form takes and gives sparse
-   polynomials (a sum that is all zero gives a NULL numerator). */
+   1, or 0 (outs NULL) when both numerators are missing, or a coefficient given or made is not
+   finite. The sparse form takes and gives sparse polynomials (a sum that is all zero gives a
+   NULL numerator). */
 TLAPI int64_t tlflt_ratfunc_add(tlmx *n1, tlmx *d1, tlmx *n2, tlmx *d2, tlmx **num, tlmx **den);
 TLAPI int64_t tlflt_sparse_ratfunc_add(tlmx *n1, tlmx *d1, tlmx *n2, tlmx *d2, tlmx **num,
                                        tlmx **den);
@@ -43,8 +44,8 @@ TLAPI int64_t tlflt_sparse_ratfunc_add(tlmx *n1, tlmx *d1, tlmx *n2, tlmx *d2, t
    overwriting an earlier one. A one-column matrix gives a copy of it. NULL for NULL or a refused
    power. */
 TLAPI tlmx *tlflt_sparse_poly_2_std_poly(tlmx *sparse);
-/* Sparse form of column 0: a row (c_k, k) for each coefficient with |c_k| > |threshold|; NULL
-   when none is. */
+/* Sparse form of column 0: a row (c_k, k) for each coefficient with |c_k| > |threshold| or not
+   a number; NULL when none is. */
 TLAPI tlmx *tlflt_std_poly_2_sparse_poly(tlmx *dense, double threshold);
 /* Sparse rows (c_i, d + s * i) of column 0, zero coefficients kept. NULL for NULL or when a
    power falls outside 0 .. TLFLT_MAX_POWER. */
@@ -64,8 +65,9 @@ TLAPI tlmx *tlflt_polyroots(tlmx *p);
    of D (the residues are those of D made monic). Returns the residues (complex, in the order of
    the poles; with one pole the remainder N mod D, 0 after an exact division; NULL without
    poles); the poles (tlflt_polyroots of D) and the direct term (quotient N / D) go to the
-   outs when given. NULL with both outs NULL for a missing N or D, or when a residue is not
-   finite (repeated poles). */
+   outs when given. NULL with both outs NULL for a missing N or D, for repeated poles (roots
+   closer than rounding can separate: points between them are zeros of D with its coefficients
+   changed by 1e-10 relative), or when a residue is not finite. */
 TLAPI tlmx *tlflt_rpk(tlmx *n, tlmx *d, tlmx **poles, tlmx **direct);
 /* tlflt_rpk of prod (s - zeros) / prod (s - poles). */
 TLAPI tlmx *tlflt_rpk2(tlmx *poles, tlmx *zeros, tlmx **poles_out, tlmx **direct);

@@ -273,8 +273,8 @@ tlmx *tlflt_rat(tlmx *a, tlmx *b, double fmax, int64_t n, const char *mode)
 
 tlmx *tlflt_getratzresp(tlmx *matrix, int64_t n)
 {
-    return tlfltutl::unit_circle_table(n, TLFLT_PI, [&](double w) {
+    return finite_table(tlfltutl::unit_circle_table(n, TLFLT_PI, [&](double w) {
         const tlcmplx h = ratpolyval(matrix, tlcmplx_exp({0.0, -w}));
         return tlfltutl::cplx(h.re, h.im);
-    });
+    }));
 }

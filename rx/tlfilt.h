@@ -5,7 +5,11 @@
    A rational matrix has two columns, numerator in column 0 and denominator in column 1, row k the
    coefficient of power k (of s for analog designs, of z^-1 for sampled ones). A root list is one
    column, one root per row. A frequency response table has columns f (Hz), re, im. Angular
-   frequencies are w = 2 * (22/7) * f throughout the designs. */
+   frequencies are w = 2 * (22/7) * f throughout the designs.
+
+   The passive, peaking, PLL and magnitude designs and the impulse tables hand out no value that
+   is not finite: an argument that is not a number, or a finite one whose result overflows
+   (frequencies near 1e154, time constants near 1e-310), gives NULL. */
 #ifndef TLFILT_H
 #define TLFILT_H
 

@@ -19,6 +19,20 @@ tlmx *finite_rational(const double *num, const double *den, int64_t rows)
     return m;
 }
 
+tlmx *finite_table(tlmx *t)
+{
+    const int64_t rows = tlmx_rowsize(t), cols = tlmx_colsize(t);
+    for (int64_t c = 0; c < cols; ++c)
+        for (int64_t r = 0; r < rows; ++r) {
+            const tlcmplx v = tlmx_cval(t, r, c);
+            if (!isfinite(v.re) || !isfinite(v.im)) {
+                tlDestroy(t);
+                return nullptr;
+            }
+        }
+    return t;
+}
+
 int64_t design_points(int64_t n, int64_t atmost, int64_t dflt)
 {
     if (n <= atmost)

@@ -8,7 +8,8 @@
 
 namespace {
 
-/* Two-column (f, magnitude) table of n rows at f_i = i * top / (n - 1). */
+/* Two-column (f, magnitude) table of n rows at f_i = i * top / (n - 1) (a product, not a
+   running sum of steps: the last row lands on top). */
 template <class Magnitude>
 tlmx *magnitude_table(int64_t n, double top, Magnitude &&mag)
 {
@@ -24,9 +25,12 @@ tlmx *magnitude_table(int64_t n, double top, Magnitude &&mag)
     return t;
 }
 
-/* H(s) = s^2 / (s^2 + 2 zeta wn s + wn^2) as coefficient columns. */
+/* H(s) = s^2 / (s^2 + 2 zeta wn s + wn^2) as coefficient columns; both NULL when a
+   coefficient is not finite. */
 void pll_rational(double wn, double zeta, tl::owned<tlmx> &num, tl::owned<tlmx> &den)
 {
+    if (!isfinite(wn * wn) || !isfinite(2.0 * zeta * wn))
+        return;
     num.reset(tlmx_newlpk(3, 1, 0, nullptr));
     den.reset(tlmx_newlpk(3, 1, 0, nullptr));
     if (!num || !den)
@@ -62,11 +66,11 @@ tlmx *tlflt_gethipass(double a, double f1, double fmax, double cap, double slope
     }));
     if (!mag)
         return nullptr;
-    tl::owned<tlmx> aph(tlfft_magtbl2aph(mag.get()));
+    tl::owned<tlmx> aph(finite_table(tlfft_magtbl2aph(mag.get())));
     if (!aph)
         return nullptr;
     if (ri) {
-        *ri = tlmx_convert_aph2ri(aph.get());
+        *ri = finite_table(tlmx_convert_aph2ri(aph.get()));
         if (!*ri)
             return nullptr;
     }
@@ -75,7 +79,7 @@ tlmx *tlflt_gethipass(double a, double f1, double fmax, double cap, double slope
 
 tlmx *tlflt_pcix3spec_ctlf(double a, double adb, double fz, double fp2, double fmax, int64_t n)
 {
-    if (!(adb >= 0.0) || !(fz >= 0.0) || !(fp2 > 0.0))
+    if (!isfinite(a) || !(adb >= 0.0) || !(fz >= 0.0) || !(fp2 > 0.0))
         return nullptr;
     const double g = pow(10.0, -adb / 20.0);
     const double fp1 = fz / g;
@@ -98,7 +102,7 @@ tlmx *tlflt_pcix3spec_ctlf(double a, double adb, double fz, double fp2, double f
     if (!mag)
         return nullptr;
     tl::owned<tlmx> aph(tlfft_magtbl2aph(mag.get()));
-    return aph ? tlmx_convert_aph2ri(aph.get()) : nullptr;
+    return aph ? finite_table(tlmx_convert_aph2ri(aph.get())) : nullptr;
 }
 
 tlmx *tlflt_2ndorderplljitxfr(double wn, double zeta, double fmax, int64_t n)
@@ -115,7 +119,7 @@ tlmx *tlflt_2ndorderplljitxfr(double wn, double zeta, double fmax, int64_t n)
         tlmx_install(rat.get(), k, 0, tlmx_cval(num.get(), k, 0));
         tlmx_install(rat.get(), k, 1, tlmx_cval(den.get(), k, 0));
     }
-    return getpzfltresp(rat.get(), fmax, n, 0, 0.0, 0.0);
+    return finite_table(getpzfltresp(rat.get(), fmax, n, 0, 0.0, 0.0));
 }
 
 tlflttdsimp *tlflt_2ndorderplljitxfr_tdflt(double wn, double zeta, double fhalf)

@@ -25,6 +25,9 @@ tlmx *step2imp(tlmx *table, int64_t nodivide);
 /* New real rational matrix of `rows` numerator and denominator coefficients; NULL when one is not
    finite or memory runs out. */
 tlmx *finite_rational(const double *num, const double *den, int64_t rows);
+/* t itself when every element is finite; otherwise t is released and NULL returned (also for
+   NULL). A design's table passes through this before it is handed out. */
+tlmx *finite_table(tlmx *t);
 /* A point count n: dflt when n <= atmost, n up to TLFLT_MAX_POINTS, else 0 (refused). */
 int64_t design_points(int64_t n, int64_t atmost, int64_t dflt);
 /* T = 1 / (2 fhalf); false (T untouched) unless T comes out positive and finite. */

@@ -46,7 +46,7 @@ tlmx *passeq_table(tlmx *rat, double a, double f, double fmax, int64_t n, int64_
     tlmx *t = getpzfltresp(rat, f > fmax ? 1.3 * f : fmax, n, 0, lopass_tau, hipass_tau);
     if (t && scale)
         tlmx_scalmulr1(t, pow(10.0, a / 20.0));
-    return t;
+    return finite_table(t);
 }
 
 void destroy_pass(void *obj)
@@ -153,5 +153,5 @@ tlmx *tlflt_passresp(tlflt_pass *network, double fmax, int64_t n)
     n = design_points(n, 1, 1024);
     if (!network || !network->rat || !(fmax > 0.0) || n == 0)
         return nullptr;
-    return getpzfltresp(network->rat, fmax, n, 0, 0.0, 0.0);
+    return finite_table(getpzfltresp(network->rat, fmax, n, 0, 0.0, 0.0));
 }

@@ -30,7 +30,7 @@ tlmx *impulse_table(double fhalf, int64_t n, int64_t divide, Make &&make)
     tlmx *table = filter ? gettdimp(filter.get(), t, static_cast<double>(n - 1) * t) : nullptr;
     if (table && divide)
         tlmx_scalmulr1(table, 1.0 / t);
-    return table;
+    return finite_table(table);
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 
 namespace {
 
-/* Divisors of the peaking design below this are rounding noise (about 64 ulps of 1). */
-constexpr double kDegenerate = 1e-14;
+/* Smallest distance of the poles' k from +-1: the response near a band edge then carries
+   rounding errors of about 1e-16 / kNarrow relative. Narrower bands (or deeper cuts) are
+   beyond what doubles can carry. */
+constexpr double kNarrow = 1e-10;
 
 /* The band-edge checks of the frequency forms. */
 bool edges_ok(double g, double f1, double f2, double fhalf)
@@ -22,8 +24,9 @@ tlmx *pk_of_edges(double g, double f1, double f2, double fhalf)
     return tlflt_2_pk(TLFLT_PI * f1 / fhalf, TLFLT_PI * f2 / fhalf, g);
 }
 
-/* A z-response table (re, im) with a frequency column in front: i * fmax / (rows - 1); with
-   tau > 0 every value passes through lopass. NULL for one row or less. */
+/* A z-response table (re, im) with a frequency column in front: i * fmax / (rows - 1) (a
+   product, not a running sum of steps); with tau > 0 every value passes through lopass. NULL
+   for one row or less, or when a value is not finite. */
 tlmx *norm2stdfresp(tlmx *resp, double fmax, double tau)
 {
     const int64_t rows = tlmx_rowsize(resp), cols = tlmx_colsize(resp);
@@ -44,7 +47,7 @@ tlmx *norm2stdfresp(tlmx *resp, double fmax, double tau)
             tlmx_installr(t, i, c + 1, h.im);
         }
     }
-    return t;
+    return finite_table(t);
 }
 
 double gain_or_one(double g)
@@ -56,37 +59,55 @@ double gain_or_one(double g)
 
 tlmx *tlflt_2_pk(double w1, double w2, double gdb)
 {
-    if (w1 < 0.0 || w2 < 0.0)
+    if (!(w1 >= 0.0) || !(w2 >= 0.0) || !isfinite(w1) || !isfinite(w2) || !isfinite(gdb))
         return nullptr;
     const double g = pow(10.0, gdb / 20.0);
-    double w0, b;
+    /* k, 1 + k, 1 - k and cos w0 of the design. */
+    double k, opk, omk, cos_w0;
     if (w1 + w2 == TLFLT_PI) {
-        w0 = TLFLT_PI / 2.0;
-        b = (sqrt(g) / 2.0) * fabs(1.0 / tan(w1 - w2));
+        const double w0 = TLFLT_PI / 2.0;
+        const double b = (sqrt(g) / 2.0) * fabs(1.0 / tan(w1 - w2));
+        k = (2.0 * b - sin(w0)) / (2.0 * b + sin(w0));
+        opk = 1.0 + k;
+        omk = 1.0 - k;
+        cos_w0 = cos(w0);
     } else {
-        /* Both divisors vanish for degenerate bands (coinciding edges, edges symmetric about pi);
-           near there they hold only rounding noise and the design has no precision left. */
-        const double cs = cos(w1) + cos(w2);
-        const double c = (cos(w1) * cos(w2) + 1.0) / cs;
-        const double sgn = c >= 0.0 ? 1.0 : -1.0;
-        w0 = acos(c - sgn * sqrt(c * c - 1.0));
-        const double d = 2.0 * cos(w0) - cs;
-        if (fabs(cs) < kDegenerate || fabs(d) < kDegenerate)
+        /* The centre and bandwidth in half-angle form. With t_i = |tan(w_i / 2)| and T = t1 t2,
+           the cosine form's c = (cos w1 cos w2 + 1) / (cos w1 + cos w2) and
+           b = sqrt(g sin^2 w0 (cos w1 + cos w2) / (2 cos w0 - cos w1 - cos w2)) / 2 reduce to
+           cos w0 = (1 - T) / (1 + T) and b = sqrt(g T) / |t1 - t2|, so that
+           k = (sqrt(g) (1 + T) - |t1 - t2|) / (sqrt(g) (1 + T) + |t1 - t2|). The cosine form
+           subtracts nearly equal numbers for narrow bands (its edge gains drift from sqrt(g))
+           and divides 0 by 0 for edges symmetric about pi; this one does neither. |t1 - t2| is
+           |sin((w1 -+ w2) / 2)| / |cos(w1 / 2) cos(w2 / 2)|, exact for close edges. */
+        const double h1 = w1 / 2.0, h2 = w2 / 2.0;
+        const double tan1 = tan(h1), tan2 = tan(h2);
+        const double tt = fabs(tan1 * tan2);
+        const double gap = fabs(tan1 * tan2 >= 0.0 ? sin(h1 - h2) : sin(h1 + h2)) /
+                           fabs(cos(h1) * cos(h2));
+        /* An edge at 0 leaves no centre; coinciding edges no band. */
+        if (!(tt > 0.0) || !(gap > 0.0))
             return nullptr;
-        b = 0.5 * sqrt(g * sin(w0) * sin(w0) * cs / d);
+        const double sg = sqrt(g) * (1.0 + tt);
+        k = (sg - gap) / (sg + gap);
+        opk = 2.0 * sg / (sg + gap);
+        omk = 2.0 * gap / (sg + gap);
+        if (!(omk >= kNarrow) || !(opk >= kNarrow))
+            return nullptr;
+        cos_w0 = (1.0 - tt) / (1.0 + tt);
     }
-    const double k = (2.0 * b - sin(w0)) / (2.0 * b + sin(w0));
-    const double b0 = (1.0 + k) / 2.0 + (1.0 - k) / 2.0 * g;
-    const double b2 = (1.0 + k) / 2.0 - (1.0 - k) / 2.0 * g;
-    const double b1 = -(1.0 + k) * cos(w0);
+    const double b0 = opk / 2.0 + omk / 2.0 * g;
+    const double b2 = opk / 2.0 - omk / 2.0 * g;
+    const double b1 = -opk * cos_w0;
     const double num[3] = {b0, b1, b2}, den[3] = {1.0, b1, k};
     return finite_rational(num, den, 3);
 }
 
 tlflttdsimp *tlflt_2_pk_tdflt(double g, double f1, double f2, double fhalf)
 {
+    double t = 0.0;
     tl::owned<tlmx> bq(pk_of_edges(g, f1, f2, fhalf));
-    return bq ? flt2simptd(bq.get(), 1.0 / (2.0 * fhalf)) : nullptr;
+    return bq && half_rate_step(fhalf, &t) ? flt2simptd(bq.get(), t) : nullptr;
 }
 
 tlmx *tlflt_2_pk_fresp(double g, double f1, double f2, double fhalf, int64_t n, tlmx **biquad,

@@ -14,16 +14,19 @@
 TL_BEGIN_DECLS
 
 /* Peaking biquad of gain 1 at 0 and pi, G dB at its centre w0 and half the dB gain at the band
-   edges w1 and w2. NULL for a negative edge, for a degenerate band (w1 = w2, an edge at 0, edges
-   symmetric about pi, each within rounding) and whenever a coefficient is not finite. */
+   edges w1 and w2. NULL for a negative or non-finite argument, for a degenerate band (w1 = w2,
+   an edge at 0), for a band so narrow (or a cut so deep) that k lies within 1e-10 of 1 (or -1),
+   where doubles no longer carry the design, and whenever a coefficient is not finite. */
 TLAPI tlmx *tlflt_2_pk(double w1, double w2, double g);
 /* The peaking biquad of band-edge frequencies f1 < f2 <= fhalf, as a sampled filter of time step
-   1 / (2 fhalf). NULL for a negative argument, f1 >= f2, f2 > fhalf, or as tlflt_2_pk. */
+   1 / (2 fhalf). NULL for a negative argument, f1 >= f2, f2 > fhalf, a time step that is not
+   finite, or as tlflt_2_pk. */
 TLAPI tlflttdsimp *tlflt_2_pk_tdflt(double g, double f1, double f2, double fhalf);
 /* Its frequency table (f, re, im) of n rows (n <= 0 means 1024): row i holds the response at
    (22/7) i / n radians per sample and the frequency i fhalf / (n - 1); with tau > 0 each value
    passes through the first-order low-pass of time constant tau (lopass). The biquad goes to
-   `biquad` when given (cleared first). NULL as tlflt_2_pk_tdflt, or for n = 1. */
+   `biquad` when given (cleared first). NULL as tlflt_2_pk_tdflt, for n = 1, or when a value
+   is not finite. */
 TLAPI tlmx *tlflt_2_pk_fresp(double g, double f1, double f2, double fhalf, int64_t n,
                              tlmx **biquad, double tau);
 

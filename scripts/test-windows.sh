@@ -26,11 +26,18 @@ tmp=$(mktemp -d)
 # No .NET or HTML engine: the prefix is made without asking for either.
 export WINEPREFIX="$tmp/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-# Ends every process of the prefix (within a minute, then by force) and removes the work files.
+# Ends every process of the prefix: wineserver -k within a minute (it exits 1 when no server
+# runs), else every process whose environment names the prefix, by force.
 stop_wine() {
-  if ! timeout 60 /usr/lib/wine/wineserver -k >/dev/null 2>&1; then
-    echo "wineserver -k did not end the prefix's processes within 60 s: killed"
-    pkill -KILL -f "$WINEPREFIX" 2>/dev/null || true
+  local rc=0 p
+  timeout 60 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || rc=$?
+  if [ $rc = 124 ]; then
+    echo "wineserver -k did not end the prefix's processes within 60 s: killing them"
+    for p in /proc/[0-9]*; do
+      if tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+        kill -KILL "${p#/proc/}" 2>/dev/null || true
+      fi
+    done
   fi
   timeout 60 /usr/lib/wine/wineserver -w >/dev/null 2>&1 || true
 }
@@ -91,9 +98,14 @@ runs_of() { [ "$1" = x64 ] && echo "link receiver transmitter" || echo link; }
 
 # One check: prints "ok" or "FAIL", the architecture and its name; returns 1 when it failed.
 check() { # arch, name, command...
-  local arch=$1 name=$2
+  local arch=$1 name=$2 start=$SECONDS
   shift 2
-  if "$@"; then echo "ok   $arch $name"; else echo "FAIL $arch $name"; return 1; fi
+  if "$@"; then
+    echo "ok   $arch $name ($((SECONDS - start)) s)"
+  else
+    echo "FAIL $arch $name ($((SECONDS - start)) s)"
+    return 1
+  fi
 }
 
 # The checks that need no Wine: exports and imports of every DLL and program.
@@ -142,11 +154,13 @@ for run in receiver transmitter link; do
 done
 
 echo "starting the Wine prefix"
+start=$SECONDS
 if ! bounded "$tmp/wineboot.log" /usr/lib/wine/wine64 wineboot -i ||
    [ ! -f "$WINEPREFIX/system.reg" ] || [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
   echo "FAIL the Wine prefix did not start"
   exit 1
 fi
+echo "the Wine prefix started in $((SECONDS - start)) s"
 
 fail=0
 jobs_list=()

@@ -204,6 +204,10 @@ TEST(SampledFilter, RefusesWhatWouldIndexOutsideOrGiveNaN)
         {"huge power", {1, 1}, {0, big}, {}, {}, 0},
         {"NaN power", {1, 1}, {0, NAN}, {}, {}, 0},
         {"NaN coefficient", {1, NAN}, {0, 1}, {}, {}, 0},
+        {"NaN x0 without denominator", {0.5, 0.5}, {0, 1}, {}, {}, NAN},
+        {"infinite x0 without denominator", {0.5, 0.5}, {0, 1}, {}, {}, INFINITY},
+        {"infinite x0 with a memoryless numerator", {2}, {0}, {}, {}, -INFINITY},
+        {"NaN x0 with denominator", {1}, {0}, {1, -0.5}, {0, 1}, NAN},
     };
     for (const Case &c : bad) {
         auto n = sparse(c.nc, c.np), d = sparse(c.dc.empty() ? Col{1} : c.dc,

@@ -324,6 +324,92 @@ TEST(Polynomials, PartialFractionsEdgeCases)
     EXPECT_EQ(tlflt_rpk(nullptr, d.get(), nullptr, nullptr), nullptr);
 }
 
+TEST(Polynomials, RepeatedPolesGiveNoResiduesWhateverTheRoundingSplit)
+{
+    // The eigen-solution splits a root of multiplicity m by about 1e-16^(1/m): a double pole
+    // at -1 comes out as -1 +- 1.5e-8j, a fourfold one at -2 about 5e-4 apart. Each is one
+    // repeated pole: none, outs none.
+    const Col dens[] = {
+        {1, 2, 1},                 // (s + 1)^2
+        {16, 32, 24, 8, 1},        // (s + 2)^4
+        {1, 3, 3, 1},              // (s + 1)^3
+        {4, 8, 8, 4, 1},           // (s^2 + 2s + 2)^2: a repeated complex pair
+        {4e18, 4e9, 1},            // (s + 2e9)^2
+    };
+    auto one = column({1});
+    for (size_t k = 0; k < std::size(dens); ++k) {
+        auto d = column(dens[k]);
+        tlmx *poles = reinterpret_cast<tlmx *>(1), *direct = poles;
+        EXPECT_EQ(tlflt_rpk(one.get(), d.get(), &poles, &direct), nullptr) << k;
+        EXPECT_EQ(poles, nullptr) << k;
+        EXPECT_EQ(direct, nullptr) << k;
+    }
+
+    // Close but distinct poles keep their residues (closed forms): 1 / ((s + 1)(s + 1.001))
+    // = 1000 / (s + 1) - 1000 / (s + 1.001); 1 / ((s + 1)^2 + 1e-6) = -500j / (s + 1 - 1e-3j)
+    // + 500j / (s + 1 + 1e-3j); widely spread poles -1e9, -2e9 (leading coefficient 3):
+    // 1 / (3 (s + 1e9)(s + 2e9)) with residues of the monic form -1e-9 and 1e-9.
+    struct Case { Col d; std::vector<cd> poles, res; };
+    const Case cases[] = {
+        {{1.001, 2.001, 1}, {-1.001, -1}, {-1000, 1000}},
+        {{1 + 1e-6, 2, 1}, {cd(-1, 1e-3), cd(-1, -1e-3)}, {cd(0, -500), cd(0, 500)}},
+        {{6e18, 9e9, 3}, {-2e9, -1e9}, {-1e-9, 1e-9}},
+    };
+    for (const Case &c : cases) {
+        auto d = column(c.d);
+        tlmx *poles = nullptr;
+        Mx res(tlflt_rpk(one.get(), d.get(), &poles, nullptr));
+        Mx pl(poles);
+        ASSERT_NE(res, nullptr) << c.d[0];
+        const auto gp = values(pl.get()), gr = values(res.get());
+        ASSERT_EQ(gp.size(), c.poles.size());
+        for (size_t i = 0; i < gp.size(); ++i) {
+            // Pair by nearest pole (equal magnitudes come in eigenvalue order).
+            size_t j = std::abs(gp[i] - c.poles[0]) < std::abs(gp[i] - c.poles[1]) ? 0 : 1;
+            EXPECT_LT(std::abs(gp[i] - c.poles[j]), 1e-12 * std::abs(c.poles[j])) << c.d[0];
+            EXPECT_LT(std::abs(gr[i] - c.res[j]), 1e-7 * std::abs(c.res[j])) << c.d[0];
+        }
+    }
+}
+
+TEST(Polynomials, SumsOfRationalsRefuseCoefficientsThatAreNotFinite)
+{
+    // NaN/(1 + s) + 1/(2 + s), an infinite denominator, and products that overflow: 0 and both
+    // outs NULL, in the dense and in the sparse form (which once dropped the NaN and reported a
+    // zero sum).
+    struct Case { Col n1, d1, n2, d2; };
+    const Case cases[] = {
+        {{NAN}, {1, 1}, {1}, {2, 1}},
+        {{1}, {1, INFINITY}, {1}, {2, 1}},
+        {{1e200}, {1, 1}, {1}, {1e200, 1}},
+        {{1}, {1e200, 1}, {1}, {1e200, 1}},
+    };
+    for (const Case &c : cases) {
+        auto n1 = column(c.n1), d1 = column(c.d1), n2 = column(c.n2), d2 = column(c.d2);
+        Mx s1(tlflt_std_poly_2_sparse_poly(n1.get(), 0));
+        Mx t1(tlflt_std_poly_2_sparse_poly(d1.get(), 0));
+        Mx s2(tlflt_std_poly_2_sparse_poly(n2.get(), 0));
+        Mx t2(tlflt_std_poly_2_sparse_poly(d2.get(), 0));
+        tlmx *num = reinterpret_cast<tlmx *>(1), *den = num;
+        EXPECT_EQ(tlflt_ratfunc_add(n1.get(), d1.get(), n2.get(), d2.get(), &num, &den), 0)
+            << c.n1[0];
+        EXPECT_EQ(num, nullptr);
+        EXPECT_EQ(den, nullptr);
+        num = den = reinterpret_cast<tlmx *>(1);
+        EXPECT_EQ(tlflt_sparse_ratfunc_add(s1.get(), t1.get(), s2.get(), t2.get(), &num, &den), 0)
+            << c.n1[0];
+        EXPECT_EQ(num, nullptr);
+        EXPECT_EQ(den, nullptr);
+    }
+
+    // Plain sparse arithmetic carries a NaN through, as the dense form does.
+    auto nan = sparse({NAN}, {0}), one = sparse({1}, {0});
+    Mx sum(tlflt_sparse_poly_add(nan.get(), one.get()));
+    ASSERT_NE(sum, nullptr);
+    ASSERT_EQ(tlmx_rowsize(sum.get()), 1);
+    EXPECT_TRUE(std::isnan(tlmx_val(sum.get(), 0, 0)));
+}
+
 TEST(Polynomials, SparseFormsAndBounds)
 {
     auto sp = sparse({1, 2, 4}, {0, 3, 1});

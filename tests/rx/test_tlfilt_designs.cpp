@@ -8,6 +8,7 @@
 #include "mxfixture.h"
 #include "pyoracle.h"
 #include "tlfilt.h"
+#include "tlflt_2_pk.h"
 #include "tlfltutl.h"
 
 namespace {
@@ -181,6 +182,41 @@ TEST(PllJitterTransfer, MatchesFreqsAndSamplesFinitely)
     for (double h : unit_response(s.get(), 50))
         EXPECT_TRUE(std::isfinite(h));
     EXPECT_EQ(tlflt_2ndorderplljitxfr_tdflt(wn, zeta, 0), nullptr);
+}
+
+TEST(Designs, GiveNoneRatherThanValuesThatAreNotFinite)
+{
+    // Arguments that are not numbers, and finite ones whose tables overflow (the evaluation of
+    // the rational at frequencies near 1e154, time constants that divide into infinity).
+    tl::owned<tlflt_pass> net(tlflt_initpass(6, 1e9));
+    ASSERT_NE(net, nullptr);
+    const double w = 2 * 3.14159 * 5e6, z = 0.7;
+    tlflt_pass *p = net.get();
+    struct Case { const char *name; tlmx *got; };
+    const Case cases[] = {
+        {"PLL wn NaN", tlflt_2ndorderplljitxfr(NAN, z, 50e6, 0)},
+        {"PLL zeta NaN", tlflt_2ndorderplljitxfr(w, NAN, 50e6, 0)},
+        {"PLL wn inf", tlflt_2ndorderplljitxfr(INFINITY, z, 50e6, 0)},
+        {"PLL wn 1e200", tlflt_2ndorderplljitxfr(1e200, z, 50e6, 0)},
+        {"PLL fmax inf", tlflt_2ndorderplljitxfr(w, z, INFINITY, 0)},
+        {"PLL fmax 1e77", tlflt_2ndorderplljitxfr(w, z, 1e77, 0)},
+        {"passeq fmax inf", tlflt_passeq(6, 1e9, INFINITY, 0, 0, 0, 0)},
+        {"passeq fmax 3e153", tlflt_passeq(6, 1e9, 3e153, 0, 0, 0, 0)},
+        {"passeq f 1e306", tlflt_passeq(6, 1e306, 1e9, 0, 0, 0, 0)},
+        {"passeq lopass tau 1e-310", tlflt_passeq(6, 1e9, 5e9, 0, 0, 1e-310, 0)},
+        {"passeq hipass tau 1e300", tlflt_passeq(6, 1e9, 5e9, 0, 0, 0, 1e300)},
+        {"passcapeq fmax inf", tlflt_passcapeq(6, 1e9, INFINITY, 0, 1, 0, 0)},
+        {"passresp fmax inf", tlflt_passresp(p, INFINITY, 0)},
+        {"passresp fmax 1e160", tlflt_passresp(p, 1e160, 0)},
+        {"CTLE a NaN", tlflt_pcix3spec_ctlf(NAN, 10, 1e9, 8e9, 4e9, 0)},
+        {"peaking table tau 1e-310", tlflt_2_pk_fresp(6, 2e9, 4e9, 10e9, 0, nullptr, 1e-310)},
+    };
+    for (const Case &c : cases) {
+        Mx t(c.got);
+        EXPECT_EQ(t, nullptr) << c.name;
+    }
+    EXPECT_EQ(Flt(tlflt_2ndorderplljitxfr_tdflt(NAN, z, 50e6)), nullptr);
+    EXPECT_EQ(Flt(tlflt_2ndorderplljitxfr_tdflt(w, INFINITY, 50e6)), nullptr);
 }
 
 TEST(MagnitudeSpecs, SlopedHighPass)

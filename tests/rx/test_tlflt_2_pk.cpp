@@ -71,10 +71,53 @@ TEST(Peaking, SpecialBranchAndDegenerateEdges)
     EXPECT_DOUBLE_EQ(tlmx_val(bq.get(), 1, 1), -(1 + k) * std::cos(11.0 / 7.0));
     EXPECT_NEAR(std::abs(response(bq.get(), 0)), 1, 1e-14);
 
-    // Coefficients that are not finite give none: equal edges, an edge at 0, edges symmetric
-    // about the true pi (cos w1 + cos w2 = 0), and negative edges.
-    for (auto [a, b] : {std::pair{0.7, 0.7}, {0.0, 0.8}, {0.5, kPi - 0.5}, {-0.1, 0.5}})
+    // Degenerate bands give none: equal edges, an edge at 0, negative edges.
+    for (auto [a, b] : {std::pair{0.7, 0.7}, {0.0, 0.8}, {-0.1, 0.5}})
         EXPECT_EQ(tlflt_2_pk(a, b, 6), nullptr) << a << " " << b;
+}
+
+TEST(Peaking, NarrowAndSymmetricBandsKeepTheirGains)
+{
+    // Bands down to 1e-8 rad wide, near pi, and edges symmetric about the true pi (where
+    // cos w1 + cos w2 = 0): gain sqrt(g) at both edges, g at the centre
+    // w0 = 2 atan(sqrt(tan(w1/2) tan(w2/2))) and 1 at 0 and pi, evaluated at 40 digits on the
+    // coefficients as stored. (w1 = 0.05 over 1e-7 once gave 1.346 sqrt(g) at its edges.)
+    struct Case { double w1, w2, gdb; };
+    const Case cases[] = {{0.05, 0.05 + 1e-7, 6}, {1.0, 1.0 + 1e-6, -10},
+                          {2.5, 2.5 + 1e-8, 12},  {0.5, kPi - 0.5, 6},
+                          {3.0, 3.1, 6},          {0.2, 6.0, 6}};
+    std::string prog = R"(import mpmath as mp
+mp.mp.dps = 40
+def H(b, a, w):
+    u = mp.exp(-1j * mp.mpf(w))
+    return abs(sum(mp.mpf(c) * u**k for k, c in enumerate(b)) /
+               sum(mp.mpf(c) * u**k for k, c in enumerate(a)))
+for b, a, (w1, w2, g) in ()";
+    std::vector<Mx> bqs;
+    for (const Case &c : cases) {
+        bqs.emplace_back(tlflt_2_pk(c.w1, c.w2, c.gdb));
+        ASSERT_NE(bqs.back(), nullptr) << c.w1 << " " << c.w2;
+        prog += "(" + oracle::list(column(bqs.back().get(), 0)) + "," +
+                oracle::list(column(bqs.back().get(), 1)) + "," +
+                oracle::list({c.w1, c.w2, c.gdb}) + "),";
+    }
+    prog += R"():
+    g = mp.mpf(10) ** (mp.mpf(g) / 20)
+    w0 = 2 * mp.atan(mp.sqrt(abs(mp.tan(mp.mpf(w1) / 2) * mp.tan(mp.mpf(w2) / 2))))
+    print(*[mp.nstr(v, 17) for v in (H(b, a, w1) / mp.sqrt(g), H(b, a, w2) / mp.sqrt(g),
+                                     H(b, a, w0) / g, H(b, a, 0), H(b, a, mp.pi))]))";
+    const std::vector<double> got = oracle::run(prog);
+    ASSERT_EQ(got.size(), 5 * std::size(cases));
+    for (size_t k = 0; k < got.size(); ++k)
+        EXPECT_NEAR(got[k], 1.0, 1e-6) << "case " << k / 5 << " value " << k % 5;
+
+    // Bands narrower than doubles carry, and cuts so deep that the poles sit within rounding
+    // of the unit circle, give none; so do arguments that are not finite.
+    struct Bad { double w1, w2, gdb; };
+    for (const Bad &c : {Bad{0.05, 0.05 + 1e-13, 6}, Bad{1.0, 1.0 + 1e-12, -6},
+                         Bad{0.3, 0.9, -500}, Bad{0.3, 0.9, NAN}, Bad{NAN, 0.9, 6},
+                         Bad{0.3, INFINITY, 6}, Bad{0.3, 0.9, INFINITY}})
+        EXPECT_EQ(tlflt_2_pk(c.w1, c.w2, c.gdb), nullptr) << c.w1 << " " << c.w2 << " " << c.gdb;
 }
 
 TEST(Peaking, SampledFilterAndFrequencyTable)
@@ -84,6 +127,8 @@ TEST(Peaking, SampledFilterAndFrequencyTable)
     EXPECT_EQ(tlflt_2_pk_tdflt(6, 3e9, 2e9, fhalf), nullptr);
     EXPECT_EQ(tlflt_2_pk_tdflt(6, 2e9, 11e9, fhalf), nullptr);
     EXPECT_EQ(tlflt_2_pk_tdflt(-6, 2e9, 4e9, fhalf), nullptr);
+    // A half rate so small that the time step 1 / (2 fhalf) is infinite.
+    EXPECT_EQ(tlflt_2_pk_tdflt(6, 1e-311, 1e-310, 1e-310), nullptr);
     tl::owned<tlflttdsimp> edge(tlflt_2_pk_tdflt(6, 2e9, fhalf, fhalf));
     EXPECT_NE(edge, nullptr); // f2 = fhalf is accepted
 
