@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tlclocale_cxx.h"
+#include "tlguard_cxx.h"
 #include "tlobj.h"
 #include "tlstrm.h"
 #include "tlstrm_cxx.h"

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tlguard_cxx.h"
 #include "tlstrm.h"
 #include "tlstrm_cxx.h"
 #include "tltree.h"
