@@ -150,7 +150,7 @@ tlmx *design4(tlmx *p, int64_t spu, int64_t offset, int64_t nffe, int64_t ndfe, 
         !phase(pk.row, offset, &c) || !phase(c, shift, &c))
         return nullptr;
     const Column y = tlmxcol::values(p, 0);
-    if (!finite(y))
+    if (!tl::all_finite(y))
         return nullptr;
     const double y0 = y[0], xe = pk.value;
     const int64_t v = impwin ? 1 : spu, start = c - v / 2, end = start + v;
@@ -204,7 +204,7 @@ tlmx *design(tlmx *p, int64_t spu, int64_t offset, int64_t nffe, int64_t ndfe, t
     if (spu > kMaxPhase || !peak(p, 0, &pk) || !phase(pk.row, offset, &b))
         return nullptr;
     const Column y = tlmxcol::values(p, 0);
-    if (!finite(y))
+    if (!tl::all_finite(y))
         return nullptr;
     const Seq q = sequence(static_cast<int64_t>(y.size()), b, spu);
     int64_t n = 2, ncols;
@@ -245,7 +245,7 @@ tlmx *modimp(tlmx *x, tlmx *w, int64_t nffe, int64_t k, int64_t c)
 {
     const int64_t ntaps = tlmx_rowsize(w);
     const Column taps = tlmxcol::values(w, 0), in = tlmxcol::values(x, 0);
-    if (!finite(taps) || !finite(in))
+    if (!tl::all_finite(taps) || !tl::all_finite(in))
         return nullptr;
     tl::owned<tlmx> y(tlmxcol::make(fir(in, taps, nffe, k, in[0])));
     if (!y || ntaps <= 1 || ntaps <= nffe || c <= 0)

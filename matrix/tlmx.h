@@ -877,6 +877,9 @@ tlmx *complex_view(tlmx *m, owned<tlmx> &held);
 /* New real lpk matrix of `rows` rows and two columns, with *first and *second at the values of
    its columns 0 and 1; NULL (the pointers untouched) when it cannot be made. */
 tlmx *new_column_pair(int64_t rows, double **first, double **second) noexcept;
+/* Whether every element of m (both parts of a complex one) is a finite number; true for an
+   empty or NULL m. */
+bool all_finite(tlmx *m) noexcept;
 } // namespace tl
 
 /* Columns as plain values, for computations that run over whole columns (not exported). */

@@ -14,18 +14,15 @@
 #include "tlmx_internal.h"
 #include "tlparam.h"
 #include "tlspctof.h"
+#include "tlnumeric.h"
 
 namespace {
 
 using Mx = tl::owned<tlmx>;
 using cd = std::complex<double>;
 
-using tlmxnet::all_finite;
-
-bool finite(tlcmplx z)
-{
-    return std::isfinite(z.re) && std::isfinite(z.im);
-}
+using tl::all_finite;
+using tl::finite;
 
 /* 1 when m is n x n for the n of a. */
 bool same_square(tlmx *a, tlmx *m)

@@ -13,6 +13,7 @@
 #include "tlrb2.h"
 #include "tlspctof.h"
 #include "tlxyc.h"
+#include "tlnumeric.h"
 
 namespace {
 
@@ -119,17 +120,7 @@ cd at(tlmx *table, double f, int64_t col)
 
 bool usable_impedance(cd z)
 {
-    return std::isfinite(z.real()) && std::isfinite(z.imag()) && z != cd(0.0, 0.0);
-}
-
-bool finite_column(tlmx *m)
-{
-    for (int64_t r = 0; r < tlmx_rowsize(m); ++r) {
-        const cd v = at_elem(m, r, 0);
-        if (!std::isfinite(v.real()) || !std::isfinite(v.imag()))
-            return false;
-    }
-    return true;
+    return tl::finite(z) && z != cd(0.0, 0.0);
 }
 
 /* 1 when columns first .. last of every row are usable impedances. */
@@ -274,7 +265,7 @@ bool solve_refined(tlmx *a, tlmx *rhs)
         for (int64_t r = 0; r < n; ++r)
             set_elem(rhs, r, 0, at_elem(rhs, r, 0) + at_elem(d.get(), r, 0));
     }
-    return finite_column(rhs);
+    return tl::all_finite(rhs);
 }
 
 /* Row i of the result: v, i, a, b of every port at that frequency, NaN when there is no

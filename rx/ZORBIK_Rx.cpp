@@ -222,7 +222,7 @@ int64_t host_arguments_ok(long row_size, double sample_interval, double bit_time
    (frequencies near 1e154 overflow |w|^2): 0 with a message. */
 int64_t finite_table(tlmx *table, const char *what, char **msg)
 {
-    if (amirx_finite(table))
+    if (table && tl::all_finite(table))
         return 1;
     fail(msg, " ZORBIK_Rx: ABORT: the %s is not finite: 'alf', 'f0', 'fmax', 'n' and "
               "sample_interval exceed what the arithmetic can carry", what);
@@ -237,7 +237,7 @@ int64_t write_back(tlmx *y, double gain, double *impulse_matrix, long row_size, 
     std::vector<double> scaled(out, out + row_size);
     for (double &v : scaled)
         v *= gain;
-    if (!amirx_finite_values(scaled.data(), row_size)) {
+    if (!tl::all_finite(scaled)) {
         fail(msg, " ZORBIK_Rx: ABORT: the equalized impulse response is not finite "
                   "(check 'gain' and the impulse response)");
         return 0;
@@ -256,7 +256,7 @@ int64_t keep_instance(tlParam *tree, tl::owned<tlmx> &eq, double gain, double sa
         return 0;
     }
     tlmx_scalmulr1(eq.get(), gain);
-    if (!amirx_finite(eq.get())) {
+    if (!tl::all_finite(eq.get())) {
         fail(msg, " ZORBIK_Rx: ABORT: 'gain' makes the equalizer response overflow");
         return 0;
     }

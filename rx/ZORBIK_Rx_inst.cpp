@@ -183,35 +183,6 @@ double amirx_getsnr(tlmx *table)
     return tlsnr_pul(column.get(), 1);
 }
 
-int64_t amirx_finite_values(const double *values, int64_t n)
-{
-    for (int64_t i = 0; i < n; ++i)
-        if (!isfinite(values[i]))
-            return 0;
-    return 1;
-}
-
-int64_t amirx_finite(tlmx *table)
-{
-    if (!table)
-        return 0;
-    const int64_t rows = tlmx_rowsize(table), cols = tlmx_colsize(table);
-    for (int64_t c = 0; c < cols; ++c) {
-        const double *v = tlmx_IsCmplx(table) ? nullptr : _tlmx_colvec(table, c);
-        if (v) {
-            if (!amirx_finite_values(v, rows))
-                return 0;
-            continue;
-        }
-        for (int64_t r = 0; r < rows; ++r) {
-            tlcmplx z = tlmx_cval(table, r, c);
-            if (!isfinite(z.re) || !isfinite(z.im))
-                return 0;
-        }
-    }
-    return 1;
-}
-
 /* The filter of the instance, made at the first non-empty block from the equalizer resampled at
    the sample interval and started at the block's first sample; NULL when it cannot be made. */
 static tlblkflt *instance_filter(amirx_mem *m, double level)
@@ -237,7 +208,7 @@ long AMI_GetWave(double *wave, long wave_size, double *clock_times, char **AMI_p
         tlblkflt *filter = instance_filter(m, wave[0]);
         /* A block that overflowed is a failure, not a result. */
         return filter && tlblkflt_add(filter, wave, wave_size) &&
-                       amirx_finite_values(wave, wave_size)
+                       tl::all_finite(wave, wave_size)
                    ? 1
                    : 0;
     });

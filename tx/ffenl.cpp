@@ -52,14 +52,7 @@ Mx real_column(tlmx *m)
     return Mx(a2mx(a.get(), rows(m), 1));
 }
 
-bool all_finite(tlmx *m)
-{
-    const double *x = data(m);
-    for (int64_t i = 0, n = rows(m); i < n; ++i)
-        if (!isfinite(x[i]))
-            return false;
-    return true;
-}
+using tl::all_finite;
 
 /* The signed peak of column 0: false when it is 0 or not finite (nothing to divide by). */
 bool usable_peak(tlmx *m, double *value)
