@@ -9,6 +9,36 @@
 
 namespace tlfltutl {
 
+bool isconj(cplx a, cplx b, double tol) noexcept
+{
+    if (tol == 0.0)
+        return a.real() == b.real() && a.imag() == -b.imag();
+    return (a.real() < 0.0) == (b.real() < 0.0) && (a.imag() < 0.0) != (b.imag() < 0.0) &&
+           std::fabs(std::fabs(a.imag()) - std::fabs(b.imag())) <= std::fabs(a.imag() * tol) &&
+           std::fabs(a.real() - b.real()) <= std::fabs(a.real() * tol);
+}
+
+void spaced_fir(double *x, int64_t n, const double *b, int64_t nb, int64_t k,
+                const double *before) noexcept
+{
+    for (int64_t at = n - 1; at >= 0; --at) {
+        double sum = 0.0;
+        int64_t i = 0;
+        for (int64_t lag = 0; i < nb; ++i) {
+            sum += x[at - lag] * b[i];
+            if (k > at - lag) { /* the next tap would reach before the start */
+                ++i;
+                break;
+            }
+            lag += k;
+        }
+        if (before)
+            for (; i < nb; ++i)
+                sum += *before * b[i];
+        x[at] = sum;
+    }
+}
+
 Poly column(tlmx *m)
 {
     const int64_t rows = tlmx_rowsize(m);

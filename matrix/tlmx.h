@@ -887,8 +887,12 @@ namespace tlmxcol {
 /* Real parts of column c of m, rows(m) values (none for NULL). Throws std::bad_alloc when
    memory is short. */
 std::vector<double> values(tlmx *m, int64_t c);
-/* New real one-column lpk matrix holding v; NULL when v is empty or memory is short. */
+/* The same into `to`, which has room for rows(m) values. */
+void read(tlmx *m, int64_t c, double *to) noexcept;
+/* New real one-column lpk matrix holding v (or the n values at v); NULL when there are none or
+   memory is short. */
 tlmx *make(const std::vector<double> &v) noexcept;
+tlmx *make(const double *v, int64_t n) noexcept;
 } // namespace tlmxcol
 #endif
 
