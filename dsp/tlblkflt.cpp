@@ -251,3 +251,49 @@ tlrrlist *_tlblkflt_s_blk(tlblkflt *filter)
 {
     return filter ? filter->ring : nullptr;
 }
+
+namespace tl {
+
+tlblkflt *blkflt_new(const double *response, int64_t n, double level)
+{
+    if (!response || n < 1)
+        return nullptr;
+    if (n >= 2)
+        return tlblkflt_init(response, n, level);
+    const double two[2] = {response[0], 0.0};
+    return tlblkflt_init(two, 2, level);
+}
+
+tlblkflt *blkflt_primed(const double *response, int64_t n, double *gain)
+{
+    /* The partitioned convolver is made for a stream's second block: two blocks of one 0 (which
+       leave the history at 0) make it now. */
+    tl::owned<tlblkflt> f(blkflt_new(response, n, 0.0));
+    double zero[2] = {0.0, 0.0};
+    if (!f || !tlblkflt_add(f.get(), zero, 1) || !tlblkflt_add(f.get(), zero + 1, 1) || !f->part)
+        return nullptr;
+    double sum = 0.0;
+    for (int64_t i = 0; i < n; ++i)
+        sum += response[i];
+    *gain = sum;
+    return f.release();
+}
+
+int64_t blkflt_around(tlblkflt *filter, double *samples, int64_t count, double level,
+                      double gain)
+{
+    if (!filter || !samples || count <= 0)
+        return 0;
+    if (level != 0.0)
+        for (int64_t i = 0; i < count; ++i)
+            samples[i] -= level;
+    tlblkflt_add(filter, samples, count);
+    if (level != 0.0) {
+        const double out = level * gain;
+        for (int64_t i = 0; i < count; ++i)
+            samples[i] += out;
+    }
+    return 1;
+}
+
+} // namespace tl

@@ -17,6 +17,7 @@
 #include "tlclocale.h"
 #include "tlfilt.h"
 #include "tlguard.h"
+#include "tlmem.h"
 #include "tlspctof.h"
 #include "tlstrm.h"
 #include "tltree.h"
@@ -112,17 +113,21 @@ tlmx *getrdnrupeq(tlParam *tree, double sample_interval, char **msg, EqStatus *s
 }
 
 /* A profile table of fewer than 3 columns is a magnitude table when its axis spans more than 10
-   (frequencies): it becomes its minimum-phase (f, re, im) response. Otherwise it is a time table
-   (impulse or step response), flagged and kept. */
-tlmx *autodetmagtbl(tlmx *table, int64_t *timetable)
+   (frequencies): it becomes its minimum-phase (f, re, im) response, returned; *ok becomes 0 when
+   it cannot (short memory; a lone axis column is left to fail later). Otherwise it is a time
+   table (impulse or step response), flagged and kept. */
+tlmx *autodetmagtbl(tlmx *table, int64_t *timetable, int64_t *ok)
 {
     *timetable = 0;
+    *ok = 1;
     if (tlmx_colsize(table) >= 3)
         return nullptr;
     int64_t rows = tlmx_rowsize(table);
     if (tlmx_val(table, rows - 1, 0) - tlmx_val(table, 0, 0) > 10.0) {
         tl::owned<tlmx> aph(tlfft_magtbl2aph(table));
-        return aph ? tlmx_convert_aph2ri(aph.get()) : nullptr;
+        tlmx *ri = aph ? tlmx_convert_aph2ri(aph.get()) : nullptr;
+        *ok = ri || tlmx_colsize(table) < 2;
+        return ri;
     }
     *timetable = 1;
     return nullptr;
@@ -161,14 +166,21 @@ tlmx *impulse_table(const double *column, int64_t rows, double sample_interval)
 }
 
 /* The equalizer's frequency table: the pole/zero design, or the profile file when the design
-   could not be made. *timetable tells a profile read as a time table. */
+   could not be made (not for want of memory). *timetable tells a profile read as a time table.
+   NULL with *profile_used set when the profile cannot be read; NULL without it after a failure
+   with its message. */
 tlmx *equalizer_table(tlParam *tree, double sample_interval, char **msg, int64_t *timetable,
                       const char **profile_used)
 {
     *timetable = 0;
     *profile_used = nullptr;
     EqStatus status;
+    const int64_t shortages = tlmem_shortages();
     tlmx *table = getrdnrupeq(tree, sample_interval, msg, &status);
+    if (status == EQ_NONE && tlmem_shortages() != shortages) {
+        fail(msg, " ZORBIK_Rx: ABORT: out of memory designing the pole/zero equalizer");
+        return nullptr;
+    }
     if (status != EQ_NONE)
         return table;
     const char *profile = tl::ami_path(tree, "profile");
@@ -182,7 +194,15 @@ tlmx *equalizer_table(tlParam *tree, double sample_interval, char **msg, int64_t
     *profile_used = profile;
     table = tlmx_readfile(profile, 0);
     if (table) {
-        tlmx *replaced = autodetmagtbl(table, timetable);
+        int64_t ok = 1;
+        tlmx *replaced = autodetmagtbl(table, timetable, &ok);
+        if (!ok) {
+            tlDestroy(table);
+            *profile_used = nullptr;
+            fail(msg, " ZORBIK_Rx: ABORT: unable to turn the magnitude profile '%s' into its "
+                      "minimum-phase response", profile);
+            return nullptr;
+        }
         if (replaced) {
             tlDestroy(table);
             table = replaced;
@@ -269,6 +289,11 @@ int64_t keep_instance(tlParam *tree, tl::owned<tlmx> &eq, double gain, double sa
     }
     if (!inst || (tree && !inst->params)) {
         fail(msg, " ZORBIK_Rx: ABORT: unable to create the receiver instance");
+        return 0;
+    }
+    if (!amirx_ready(inst.get())) {
+        fail(msg, " ZORBIK_Rx: ABORT: unable to make the waveform filter (out of memory, or the "
+                  "equalizer has too many taps at the sample interval)");
         return 0;
     }
     *AMI_memory_handle = inst.release();

@@ -15,13 +15,22 @@ typedef struct amirx_mem {
     tlObj hdr;
     tlTree *params;      /* copy of the parameter tree; kept, never read */
     tlmx *eq;            /* equalizer impulse table (t, h), already scaled by the gain */
-    tlblkflt *filter;    /* made by the first non-empty AMI_GetWave block */
+    tlblkflt *filter;    /* the equalizer at the sample interval, its history at 0 (amirx_ready) */
     double bit_time;     /* stored, never read */
     double sample_interval;
+    double gain;         /* sum of the filter's taps */
+    double level;        /* the first sample of the first non-empty block */
+    int64_t started;     /* 1 once a non-empty block came */
 } amirx_mem;
 
 /* New zeroed instance with its destroy hook; NULL when memory is short. */
 amirx_mem *amirx_new(void *parent);
+
+/* Makes the instance's block filter from its equalizer resampled at its sample interval, with
+   every FFT plan and buffer its blocks will use: AMI_GetWave then allocates nothing. 1 when made
+   (or made before); 0, without a filter, when there is no equalizer, it gives too many taps or
+   memory is short. */
+int64_t amirx_ready(amirx_mem *m);
 
 /* Column 1 of a table sampled at positions first + i * step up to its last abscissa (one step in
    1e9 of rounding still inside): one column of values (`valuesonly`) or (position, value) rows.

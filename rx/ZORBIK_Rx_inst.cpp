@@ -133,27 +133,13 @@ static tlmx *equalizer_taps(tlmx *eq, double step)
     return resample_upto(eq, 1, step, kMaxTaps);
 }
 
-/* A block filter of the response's values; a single tap gets a zero second one, so the filter
-   scales instead of passing the signal through unchanged. */
-static tlblkflt *make_filter(tlmx *response, double level)
-{
-    int64_t n = tlmx_rowsize(response);
-    const double *h = _tlmx_colvec(response, 0);
-    if (!h)
-        return nullptr;
-    if (n >= 2)
-        return tlblkflt_init(h, n, level);
-    const double two[2] = {h[0], 0.0};
-    return tlblkflt_init(two, 2, level);
-}
-
 tlmx *amirx_filter(tlmx *input, tlmx *eq, double step)
 {
     tl::owned<tlmx> x(amirx_resample(input, 1, step));
     tl::owned<tlmx> h(equalizer_taps(eq, step));
     if (!x || !h)
         return nullptr;
-    tl::owned<tlblkflt> f(make_filter(h.get(), 0.0));
+    tl::owned<tlblkflt> f(tl::blkflt_new(_tlmx_colvec(h.get(), 0), tlmx_rowsize(h.get()), 0.0));
     if (!f)
         return nullptr;
     const int64_t xrows = tlmx_rowsize(x.get());
@@ -177,21 +163,27 @@ double amirx_getsnr(tlmx *table)
     int64_t rows = tlmx_rowsize(table);
     if (rows == 0 || tlmx_colsize(table) < 2)
         return 0.0;
+    /* Measured in place: a copy that memory could not hold would read as a ratio of 0. */
+    if (const double *v = tlmx_IsCmplx(table) ? nullptr : _tlmx_colvec(table, 1))
+        return tlsnr::pulm(v, rows, 1, nullptr, nullptr, 2.0);
     tl::owned<tlmx> column(tlmx_submx(table, 0, rows - 1, 1, 1));
     if (!column)
         return 0.0;
     return tlsnr_pul(column.get(), 1);
 }
 
-/* The filter of the instance, made at the first non-empty block from the equalizer resampled at
-   the sample interval and started at the block's first sample; NULL when it cannot be made. */
-static tlblkflt *instance_filter(amirx_mem *m, double level)
+int64_t amirx_ready(amirx_mem *m)
 {
-    if (!m->filter && m->eq) {
-        tl::owned<tlmx> h(equalizer_taps(m->eq, m->sample_interval));
-        m->filter = h ? make_filter(h.get(), level) : nullptr;
-    }
-    return m->filter;
+    if (!m || !m->eq)
+        return 0;
+    if (m->filter)
+        return 1;
+    tl::owned<tlmx> h(equalizer_taps(m->eq, m->sample_interval));
+    double gain = 0.0;
+    m->filter = h ? tl::blkflt_primed(_tlmx_colvec(h.get(), 0), tlmx_rowsize(h.get()), &gain)
+                  : nullptr;
+    m->gain = gain;
+    return m->filter != nullptr;
 }
 
 long AMI_GetWave(double *wave, long wave_size, double *clock_times, char **AMI_parameters_out,
@@ -204,14 +196,16 @@ long AMI_GetWave(double *wave, long wave_size, double *clock_times, char **AMI_p
         return 0;
     if (wave_size == 0)
         return 1;
-    return tl::guarded(0L, [&]() -> long {
-        tlblkflt *filter = instance_filter(m, wave[0]);
-        /* A block that overflowed is a failure, not a result. */
-        return filter && tlblkflt_add(filter, wave, wave_size) &&
-                       tl::all_finite(wave, wave_size)
-                   ? 1
-                   : 0;
-    });
+    if (!m->filter)
+        return 0;
+    /* The filter starts at the first non-empty block's first sample: the stream stood there. */
+    if (!m->started) {
+        m->level = isfinite(wave[0]) ? wave[0] : 0.0;
+        m->started = 1;
+    }
+    tl::blkflt_around(m->filter, wave, wave_size, m->level, m->gain);
+    /* A block that overflowed is a failure, not a result. */
+    return tl::all_finite(wave, wave_size) ? 1 : 0;
 }
 
 long AMI_Close(void *AMI_memory)

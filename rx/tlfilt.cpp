@@ -171,7 +171,7 @@ tlmx *getpzfltresp(tlmx *matrix, double fmax, int64_t n, int64_t normalise, doub
         n = 1024;
     const double df = fmax / static_cast<double>(n - 1);
     const tlcmplx g = {normalise ? dc_norm(ratpolyval(matrix, tlcmplx_zero()).re) : 1.0, 0.0};
-    return frequency_table(n, [&](int64_t i, double *f) {
+    return finite_table(frequency_table(n, [&](int64_t i, double *f) {
         *f = static_cast<double>(i) * df;
         tlcmplx h = ratpolyval(matrix, jw(*f));
         if (lopass_tau > 0.0)
@@ -179,7 +179,7 @@ tlmx *getpzfltresp(tlmx *matrix, double fmax, int64_t n, int64_t normalise, doub
         if (hipass_tau > 0.0)
             h = hipass(h, *f, hipass_tau);
         return normalise ? tlcmplx_mul(h, g) : h;
-    });
+    }));
 }
 
 tlmx *tlflt_getpz_transfer_func(tlmx *poles, tlmx *zeros, double fmax, int64_t n,

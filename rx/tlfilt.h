@@ -31,11 +31,12 @@ TLAPI tlmx *tlflt_getpz_transfer_func(tlmx *poles, tlmx *zeros, double fmax, int
                                       int64_t normalise);
 /* Frequency table of (s + wz) / (s + wp), optionally shaped by first-order low- and high-pass
    sections (time constants in seconds, 0 for none); `normalise` divides by the rational part's
-   value at DC (unless it is 0). */
+   value at DC (unless it is 0). NULL when memory is short or a value is not finite. */
 TLAPI tlmx *tlflt_pzfstorder(double wz, double wp, double fmax, int64_t n, int64_t normalise,
                              double lopass_tau, double hipass_tau);
 /* Roll-down/roll-up equalizer with A dB of low-frequency attenuation and its pole at f0:
-   pole form L * s / (s + wp), pole-zero form (s + wz) / (s + wp), L = 10^(-A/20), wz = wp * L. */
+   pole form L * s / (s + wp), pole-zero form (s + wz) / (s + wp), L = 10^(-A/20), wz = wp * L.
+   NULL when memory is short or a value is not finite. */
 TLAPI tlmx *tlflt_rdnrup_pole(double a, double f0, double fmax, int64_t n, int64_t normalise,
                               double lopass_tau, double hipass_tau);
 TLAPI tlmx *tlflt_rdnrup_polezero(double a, double f0, double fmax, int64_t n, int64_t normalise,

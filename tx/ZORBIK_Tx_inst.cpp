@@ -34,24 +34,11 @@ tlmx *response(amitx_mem *m)
 }
 
 /* The waveform filter with every FFT plan it will use, its history at 0, and the sum of its
-   response through `gain`. The streaming filter makes its block convolver for a stream's second
-   block: two blocks of one 0 (which leave the history at 0) make it now. */
+   response through `gain`. */
 tlblkflt *make_filter(amitx_mem *m, double *gain)
 {
     tl::owned<tlmx> r(response(m));
-    if (!r)
-        return nullptr;
-    const double *h = _tlmx_colvec(r.get(), 0);
-    const int64_t n = tlmx_rowsize(r.get());
-    tl::owned<tlblkflt> f(tlblkflt_init(h, n, 0.0));
-    double zero[2] = {0.0, 0.0};
-    if (!f || !tlblkflt_add(f.get(), zero, 1) || !tlblkflt_add(f.get(), zero + 1, 1) || !f->part)
-        return nullptr;
-    double sum = 0.0;
-    for (int64_t i = 0; i < n; ++i)
-        sum += h[i];
-    *gain = sum;
-    return f.release();
+    return r ? tl::blkflt_primed(_tlmx_colvec(r.get(), 0), tlmx_rowsize(r.get()), gain) : nullptr;
 }
 
 /* Records of the boost history, as made by its first sample. */
@@ -413,16 +400,7 @@ int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size)
                 wave[at + i] += b[i];
         }
     }
-    /* The filter's history stands at 0: the stream less its level goes through it, and the
-       level's steady output is added back. */
-    const double level = m->level, out = level * m->gain;
-    if (level != 0.0)
-        for (int64_t i = 0; i < wave_size; ++i)
-            wave[i] -= level;
-    tlblkflt_add(m->filter, wave, wave_size);
-    if (level != 0.0)
-        for (int64_t i = 0; i < wave_size; ++i)
-            wave[i] += out;
+    tl::blkflt_around(m->filter, wave, wave_size, m->level, m->gain);
     return finite_in && !all_finite(wave, wave_size) ? 0 : 1;
 }
 

@@ -148,7 +148,7 @@ TEST(AllocationFailure, ReceiverEntryPoints)
         AMI_Close(handle);
         return true;
     });
-    // Time-domain mode: the filter is made by the first block.
+    // Time-domain mode: the blocks through an instance that AMI_Init made.
     each_allocation_fails("AMI_GetWave", [&] {
         void *handle = unarmed([&] {
             std::vector<double> impulse = channel;

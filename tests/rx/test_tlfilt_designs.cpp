@@ -202,6 +202,8 @@ TEST(Designs, GiveNoneRatherThanValuesThatAreNotFinite)
         {"PLL fmax 1e77", tlflt_2ndorderplljitxfr(w, z, 1e77, 0)},
         {"passeq fmax inf", tlflt_passeq(6, 1e9, INFINITY, 0, 0, 0, 0)},
         {"passeq fmax 3e153", tlflt_passeq(6, 1e9, 3e153, 0, 0, 0, 0)},
+        {"pole/zero fmax 3e153", tlflt_rdnrup_polezero(6, 1e9, 3e153, 0, 0, 0, 0)},
+        {"pole/zero f0 1e308", tlflt_rdnrup_polezero(6, 1e308, 5e9, 0, 0, 0, 0)},
         {"passeq f 1e306", tlflt_passeq(6, 1e306, 1e9, 0, 0, 0, 0)},
         {"passeq lopass tau 1e-310", tlflt_passeq(6, 1e9, 5e9, 0, 0, 1e-310, 0)},
         {"passeq hipass tau 1e300", tlflt_passeq(6, 1e9, 5e9, 0, 0, 0, 1e300)},
