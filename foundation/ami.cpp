@@ -1,8 +1,9 @@
-/* What both models share at the host boundary: printing on the host's standard output and
-   reading path parameters. */
+/* What both models share at the host boundary: printing on the host's standard output, their
+   messages and the result banner. */
 #include "ami.h"
 
 #include <errno.h>
+#include <stdarg.h>
 #include <stdio.h>
 
 #ifndef _WIN32
@@ -11,6 +12,7 @@
 #include <time.h>
 #endif
 
+#include "tlclocale.h"
 #include "tlstrm.h"
 
 namespace tl {
@@ -53,11 +55,81 @@ void ami_print(const char *text) noexcept
     errno = saved_errno;
 }
 
-const char *ami_path(tlParam *tree, const char *name) noexcept
+void ami_say(const char *format, ...) noexcept
 {
-    tlTreeItem *h = nullptr;
-    const char *v = tree ? tlParamFirstStr(tlParamFind1ci(tree, name), &h) : nullptr;
-    return v && tlstrcmpci(v, "nil") != 0 ? v : nullptr;
+    va_list ap;
+    va_start(ap, format);
+    tl::owned_mem<char> text(vformat_c(nullptr, format, ap));
+    va_end(ap);
+    ami_print(text.get());
+}
+
+namespace {
+
+/* Leaves text in *msg, freeing a message already there; text is freed when there is no msg. */
+void put_message(char **msg, char *text)
+{
+    if (msg) {
+        tlfree(*msg);
+        *msg = text;
+    } else {
+        tlfree(text);
+    }
+}
+
+long vfail(char **msg, const char *end, const char *format, va_list ap)
+{
+    char *text = vformat_c(nullptr, format, ap);
+    if (!text)
+        return 0;
+    ami_print(text);
+    ami_print(end);
+    put_message(msg, text);
+    return 0;
+}
+
+} // namespace
+
+void ami_leave(char **msg, const char *format, ...) noexcept
+{
+    if (!msg)
+        return;
+    va_list ap;
+    va_start(ap, format);
+    put_message(msg, vformat_c(nullptr, format, ap));
+    va_end(ap);
+}
+
+long ami_fail(char **msg, const char *format, ...) noexcept
+{
+    va_list ap;
+    va_start(ap, format);
+    vfail(msg, nullptr, format, ap);
+    va_end(ap);
+    return 0;
+}
+
+long ami_fail_line(char **msg, const char *format, ...) noexcept
+{
+    va_list ap;
+    va_start(ap, format);
+    vfail(msg, "\n", format, ap);
+    va_end(ap);
+    return 0;
+}
+
+int64_t ami_banner(char **msg, const char *title, double snrgain, const char *margin) noexcept
+{
+    if (!msg)
+        return 1;
+    /* Hosts match the banner's lines. */
+    const char *const stars = "******************************************************\n";
+    tl::owned_mem<char> text(tlmsgadd(margin, "%s\n%s%s   snrgain  = %lg \n%s\n%s", stars, title,
+                                      stars, snrgain, stars, margin));
+    ami_print(text.get());
+    tlfree(*msg);
+    *msg = nullptr;
+    return text ? 1 : 0;
 }
 
 } // namespace tl

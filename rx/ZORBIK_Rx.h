@@ -10,13 +10,14 @@
 #include "tlmx.h"
 #include "tlparam.h"
 
-/* The receiver instance handed to the host in time-domain mode. */
+/* The receiver instance handed to the host in time-domain mode. Its fields and their order are
+   the instance's fixed layout: `params` and `bit_time` stay in it though nothing reads them. */
 typedef struct amirx_mem {
     tlObj hdr;
-    tlTree *params;      /* copy of the parameter tree; kept, never read */
+    tlTree *params;      /* copy of the parameter tree (made, released, never read) */
     tlmx *eq;            /* equalizer impulse table (t, h), already scaled by the gain */
     tlblkflt *filter;    /* the equalizer at the sample interval, its history at 0 (amirx_ready) */
-    double bit_time;     /* stored, never read */
+    double bit_time;     /* the host's bit time (stored, never read) */
     double sample_interval;
     double gain;         /* sum of the filter's taps */
     double level;        /* the first sample of the first non-empty block */

@@ -7,126 +7,38 @@
 #include "ZORBIK_Tx.h"
 
 #include <math.h>
-#include <stdarg.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "ZORBIK_Tx_internal.h"
 #include "amifilt.h"
 #include "ffenl.h"
-#include "tlclocale.h"
 #include "tlfft.h"
-#include "tlguard.h"
 #include "tlpda.h"
 #include "tlspctof.h"
-#include "tlstrm.h"
 #include "tltree.h"
 
 namespace {
 
-const char *const kStars = "******************************************************\n";
+/* Texts of the transmitter's interface: hosts match them byte for byte. */
+constexpr const char *kBannerTitle = "*     ZORBIK_Tx,  ami ffe filter                   *\n";
+constexpr const char *kTapsFileMessage = " unable to open user taps file '%s'";
+constexpr const char *kTapsFileUnreadable = " \nZORBIK_Tx: unable to open user taps file '%s'";
+constexpr const char *kTapsFileRead =
+    " \nZORBIK_Tx: reading user supplied coefficients from file '%s'\n";
+constexpr const char *kTapsFileZero =
+    " \nZORBIK_Tx: The coefficient from file '%s' are all zero and will not be used\n";
+constexpr const char *kTapsRead = " \nZORBIK_Tx: reading user supplied coefficients\n";
+constexpr const char *kTapsSize = "ZORBIK_Tx: lffe size is not same as use supplied coeff size";
+constexpr const char *kTapsUsed = "\nZORBIK_Tx: using user supplied coefficient\n";
+constexpr const char *kXtalkAggressors =
+    " ZORBIK_Tx: error xtalk mode is on but number of aggressors != 1";
 
 /* Rows of the tap column: the built-in limit column has three. */
 const int64_t kTaps = 3;
 
-/* Prints a text formatted in the C locale. */
-__attribute__((format(printf, 1, 2))) void say(const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    tl::owned_mem<char> text(tl::vformat_c(nullptr, format, ap));
-    va_end(ap);
-    tl::ami_print(text.get());
-}
-
-/* Leaves a new message text in msg when the host gave a place for it. */
-__attribute__((format(printf, 2, 3))) void leave(char **msg, const char *format, ...)
-{
-    if (!msg)
-        return;
-    va_list ap;
-    va_start(ap, format);
-    tlfree(*msg);
-    *msg = tl::vformat_c(nullptr, format, ap);
-    va_end(ap);
-}
-
-/* A failure: the text is printed and left in msg. Returns 0, the result of the failed call. */
-__attribute__((format(printf, 2, 3))) long fail(char **msg, const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    char *text = tl::vformat_c(nullptr, format, ap);
-    va_end(ap);
-    if (!text)
-        return 0;
-    tl::ami_print(text);
-    tl::ami_print("\n");
-    if (msg) {
-        tlfree(*msg);
-        *msg = text;
-    } else {
-        tlfree(text);
-    }
-    return 0;
-}
-
 /* ------------------------------------------------------------------------------------------ */
 /* Parameters                                                                                  */
 /* ------------------------------------------------------------------------------------------ */
-
-/* The parameter node of that name among the root's direct sub-parameters, any case. */
-tlParam *param(tlParam *tree, const char *name)
-{
-    return tree ? tlParamFind1ci(tree, name) : nullptr;
-}
-
-/* A node's first value; NULL when there is no node or no value. */
-const char *firstval(tlParam *p)
-{
-    tlTreeItem *h = nullptr;
-    return p ? tlParamFirstStr(p, &h) : nullptr;
-}
-
-const char *paramval(tlParam *tree, const char *name)
-{
-    return firstval(param(tree, name));
-}
-
-bool word(const char *text, const char *w)
-{
-    return text && tlstrcmpci(text, w) == 0;
-}
-
-/* A switch: on when present with a first value other than "0" (or none), off with the word
-   False (any case). */
-bool txswitch(tlParam *tree, const char *name)
-{
-    tlParam *p = param(tree, name);
-    if (!p)
-        return false;
-    const char *v = firstval(p);
-    return !v || (strcmp(v, "0") != 0 && !word(v, "false"));
-}
-
-/* A presence-only switch: on when present, unless its first value is the word False. */
-bool presence(tlParam *tree, const char *name)
-{
-    tlParam *p = param(tree, name);
-    return p && !word(firstval(p), "false");
-}
-
-/* A value read as an engineering number truncated toward zero, non-zero meaning on; the words
-   True and False with their plain meaning. A value that is not a number is off. */
-bool numswitch(const char *v)
-{
-    if (word(v, "true"))
-        return true;
-    if (!v || word(v, "false"))
-        return false;
-    const double x = tlspcatof(v);
-    return isfinite(x) && trunc(x) != 0.0;
-}
 
 /* The parameters, read and checked before anything is done. */
 struct TxParams {
@@ -150,12 +62,13 @@ struct TxParams {
 /* An engineering number that must be finite: 0 with a message otherwise. */
 int64_t finite_param(tlParam *tree, const char *name, double *out, char **msg)
 {
-    const char *v = paramval(tree, name);
+    const char *v = tl::ami_value(tree, name);
     if (!v)
         return 1;
     const double x = tlspcatof(v);
     if (!isfinite(x))
-        return fail(msg, " ZORBIK_Tx: error '%s' must be a finite number, not '%s'", name, v);
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error '%s' must be a finite number, not '%s'",
+                                 name, v);
     *out = x;
     return 1;
 }
@@ -167,26 +80,25 @@ int64_t count_param(tlParam *tree, const char *name, int64_t *out, char **msg)
     if (!finite_param(tree, name, &x, msg))
         return 0;
     if (!tldbl2i64(x, INT64_MIN, INT64_MAX, out))
-        return fail(msg, " ZORBIK_Tx: error '%s' is too large", name);
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error '%s' is too large", name);
     return 1;
 }
 
 /* `refine_coeff`: on, the objective's exponent and whether it is measured on pulses. */
 int64_t read_refine(tlParam *tree, TxParams *p, char **msg)
 {
-    tlParam *node = param(tree, "refine_coeff");
-    tlTreeItem *h = nullptr;
-    const char *on = node ? tlParamFirstStr(node, &h) : nullptr;
-    p->refine = numswitch(on);
+    p->refine = tl::ami_switch(tree, "refine_coeff", tl::ami_switch_rule::nonzero_finite);
     if (!p->refine)
         return 1;
+    tlTreeItem *h = nullptr;
+    tlParamFirstStr(tl::ami_param(tree, "refine_coeff"), &h);
     const char *exponent = tlParamNextStr(&h);
     if (!exponent)
         return 1;
     const double x = tlspcatof(exponent);
     if (isnan(x) || isinf(x))
-        return fail(msg, " ZORBIK_Tx: error the exponent of 'refine_coeff' must be a finite "
-                         "number, not '%s'", exponent);
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error the exponent of 'refine_coeff' must be a "
+                                      "finite number, not '%s'", exponent);
     if (x > 0.0)
         p->refine_p = x;
     const char *pulse = tlParamNextStr(&h);
@@ -196,20 +108,21 @@ int64_t read_refine(tlParam *tree, TxParams *p, char **msg)
 
 int64_t read_params(tlParam *tree, TxParams *p, char **msg)
 {
-    const char *pre = paramval(tree, "pre");
+    const char *pre = tl::ami_value(tree, "pre");
     if (pre)
         p->pre = tlatoi(pre);
     p->pulsein = tl::ami_path(tree, "pulsein");
     p->pulseout = tl::ami_path(tree, "pulseout");
     p->tapsout = tl::ami_path(tree, "TapsToFile");
     p->qcoeffout = tl::ami_path(tree, "qcoeffout");
-    p->getwave = txswitch(tree, "UseGetWave");
-    p->optimizepulse = txswitch(tree, "OptimizePulse");
-    p->qffe_dec = txswitch(tree, "qffe_dec");
-    p->lffe_abs = txswitch(tree, "lffe_abs");
-    p->xtalk = presence(tree, "ami_xtalk_mode");
-    p->ndfe = tlatoi(paramval(tree, "ndfe"));
-    p->normpulse = numswitch(paramval(tree, "NormPulse"));
+    using rule = tl::ami_switch_rule;
+    p->getwave = tl::ami_switch(tree, "UseGetWave", rule::not_zero);
+    p->optimizepulse = tl::ami_switch(tree, "OptimizePulse", rule::not_zero);
+    p->qffe_dec = tl::ami_switch(tree, "qffe_dec", rule::not_zero);
+    p->lffe_abs = tl::ami_switch(tree, "lffe_abs", rule::not_zero);
+    p->xtalk = tl::ami_switch(tree, "ami_xtalk_mode", rule::present);
+    p->ndfe = tlatoi(tl::ami_value(tree, "ndfe"));
+    p->normpulse = tl::ami_switch(tree, "NormPulse", rule::nonzero_finite);
     if (!finite_param(tree, "offsetf", &p->offsetf, msg) ||
         !finite_param(tree, "scalef", &p->scalef, msg) ||
         !finite_param(tree, "center_wt", &p->center_wt, msg) ||
@@ -222,28 +135,6 @@ int64_t read_params(tlParam *tree, TxParams *p, char **msg)
     if (!(p->center_wt > 0.0))
         p->center_wt = 1.0;
     return 1;
-}
-
-/* Whether the text holds nothing but blanks (the parameter reader's space, tab, LF, CR). */
-bool blank(const char *text)
-{
-    for (const char *c = text; *c; ++c)
-        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r')
-            return false;
-    return true;
-}
-
-/* The host's parameter string as a tree: none for a NULL or blank string (every parameter at its
-   default); 0 with a message for a given string that is not a named parameter tree. */
-int64_t read_tree(const char *text, tl::owned<tlTree> &tree, char **msg)
-{
-    if (!text || blank(text))
-        return 1;
-    tree.reset(tlTreeReadStr(text));
-    if (tree && tlParamId(tree.get()))
-        return 1;
-    return fail(msg, " ZORBIK_Tx: error the parameter string is not a parameter tree \"(name "
-                     "(parameter value) ...)\": '%.80s'", text);
 }
 
 /* ------------------------------------------------------------------------------------------ */
@@ -279,11 +170,11 @@ tlmx *get_user_taps(tlParam *tree, int64_t *ok, char **msg)
         }
     if (t[0] == 0.0 && t[1] == 0.0 && t[2] == 0.0)
         return nullptr;
-    say(" \nZORBIK_Tx: reading user supplied coefficients\n");
+    tl::ami_say(kTapsRead);
     tlmx *taps = a2mx(t, kTaps, 1);
     if (!taps) {
         *ok = 0;
-        fail(msg, " ZORBIK_Tx: error out of memory reading the taps 't0', 't1', 't2'");
+        tl::ami_fail_line(msg, " ZORBIK_Tx: error out of memory reading the taps 't0', 't1', 't2'");
     }
     return taps;
 }
@@ -299,32 +190,32 @@ tlmx *get_user_coeff(tlParam *tree, int64_t *ok, char **msg)
         return get_user_taps(tree, ok, msg);
     tl::owned<tlmx> m(tlmx_readfile(path, 0));
     if (!m) {
-        leave(msg, " unable to open user taps file '%s'", path);
-        say(" \nZORBIK_Tx: unable to open user taps file '%s'", path);
+        tl::ami_leave(msg, kTapsFileMessage, path);
+        tl::ami_say(kTapsFileUnreadable, path);
         *ok = 0;
     } else {
-        say(" \nZORBIK_Tx: reading user supplied coefficients from file '%s'\n", path);
+        tl::ami_say(kTapsFileRead, path);
         int64_t line = 0;
         const int64_t finite = amitx_tapsfile_finite(path, m.get(), &line);
         if (finite <= 0) {
             *ok = 0;
             if (finite == 0)
-                fail(msg, " ZORBIK_Tx: error the taps file '%s' holds a value that is not a finite "
-                          "number (line %lld)", path, static_cast<long long>(line));
+                tl::ami_fail_line(msg, " ZORBIK_Tx: error the taps file '%s' holds a value that is "
+                                       "not a finite number (line %lld)",
+                                  path, static_cast<long long>(line));
             else
-                fail(msg, " ZORBIK_Tx: error unable to read the taps file '%s'", path);
+                tl::ami_fail_line(msg, " ZORBIK_Tx: error unable to read the taps file '%s'", path);
             return nullptr;
         }
     }
     if (isinvalidcoeffmx(m.get())) {
-        say(" \nZORBIK_Tx: The coefficient from file '%s' are all zero and will not be used\n",
-            path);
+        tl::ami_say(kTapsFileZero, path);
         return nullptr;
     }
     tlmx *taps = tlmx_submx(m.get(), 0, tlmx_rowsize(m.get()) - 1, 0, 0);
     if (!taps) {
         *ok = 0;
-        fail(msg, " ZORBIK_Tx: error out of memory reading the taps file '%s'", path);
+        tl::ami_fail_line(msg, " ZORBIK_Tx: error out of memory reading the taps file '%s'", path);
     }
     return taps;
 }
@@ -350,9 +241,9 @@ int64_t write_column(tlmx *m, const char *path, const char *name, char **msg)
     if (!path)
         return 1;
     if (!tl::all_finite(m))
-        return fail(msg, " ZORBIK_Tx: error the values for '%s' are not finite", name);
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error the values for '%s' are not finite", name);
     if (!tlmx_printfn(m, path, "w"))
-        return fail(msg, " ZORBIK_Tx: error unable to write '%s' ('%s')", path, name);
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error unable to write '%s' ('%s')", path, name);
     return 1;
 }
 
@@ -435,17 +326,10 @@ int64_t stdmsg(const Host &h, const TxParams &p, tlmx *taps, char **msg)
     tl::owned<tlmx> column(host_column(h, p.xtalk ? 1 : 0));
     double snrgain = 0.0;
     if (!column || !amitx_snrgain(column.get(), taps, h.spb, &snrgain))
-        return fail(msg, " ZORBIK_Tx: error the banner's snrgain cannot be computed (out of "
-                         "memory, or not a finite number)");
-    tl::owned_mem<char> text(tlmsgadd(nullptr,
-                                      "%s\n*     ZORBIK_Tx,  ami ffe filter                   *\n"
-                                      "%s   snrgain  = %lg \n%s\n",
-                                      kStars, kStars, snrgain, kStars));
-    if (!text)
-        return fail(msg, " ZORBIK_Tx: error out of memory making the banner");
-    say("%s", text.get());
-    tlfree(*msg);
-    *msg = nullptr;
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error the banner's snrgain cannot be computed "
+                                      "(out of memory, or not a finite number)");
+    if (!tl::ami_banner(msg, kBannerTitle, snrgain, ""))
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error out of memory making the banner");
     return 1;
 }
 
@@ -472,34 +356,36 @@ int64_t get_taps(tlParam *tree, const Host &h, const TxParams &p, tlmx *lffe, in
     if (!ok)
         return 0;
     if (taps && tlmx_rowsize(taps.get()) != kTaps) {
-        leave(msg, "ZORBIK_Tx: lffe size is not same as use supplied coeff size");
+        tl::ami_leave(msg, kTapsSize);
         return 0;
     }
     if (taps)
-        say("\nZORBIK_Tx: using user supplied coefficient\n");
+        tl::ami_say(kTapsUsed);
     if (p.xtalk && h.aggressors != 1) {
-        leave(msg, " ZORBIK_Tx: error xtalk mode is on but number of aggressors != 1");
+        tl::ami_leave(msg, kXtalkAggressors);
         return 0;
     }
 
     for (int64_t c = 0; c <= (p.xtalk ? 1 : 0); ++c)
         for (int64_t i = 0; i < h.rows; ++i)
             if (!isfinite(h.impulse[c * h.rows + i]))
-                return fail(msg, " ZORBIK_Tx: error the host's impulse response holds a value "
-                                 "that is not a finite number (column %lld, row %lld)",
-                            static_cast<long long>(c), static_cast<long long>(i));
+                return tl::ami_fail_line(msg, " ZORBIK_Tx: error the host's impulse response holds "
+                                              "a value that is not a finite number (column %lld, "
+                                              "row %lld)",
+                                         static_cast<long long>(c), static_cast<long long>(i));
     tl::owned<tlmx> k(design_input(h, p));
     if (!k)
-        return fail(msg, " ZORBIK_Tx: error out of memory making the design input");
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error out of memory making the design input");
     /* With the user's taps K is only written to `pulsein`, which refuses values that are not
        finite itself. */
     if (!taps && !tl::all_finite(k.get()))
-        return fail(msg, " ZORBIK_Tx: error the design input (the impulse response times "
-                         "sample_interval) is not finite");
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error the design input (the impulse response "
+                                      "times sample_interval) is not finite");
     if (p.xtalk) {
         tl::owned<tlmx> raw(host_column(h, 1));
         if (!raw)
-            return fail(msg, " ZORBIK_Tx: error out of memory copying the aggressor column");
+            return tl::ami_fail_line(msg, " ZORBIK_Tx: error out of memory copying the aggressor "
+                                          "column");
         if (!write_column(raw.get(), p.pulsein, "pulsein", msg))
             return 0;
     } else if (!write_column(k.get(), p.pulsein, "pulsein", msg)) {
@@ -508,19 +394,20 @@ int64_t get_taps(tlParam *tree, const Host &h, const TxParams &p, tlmx *lffe, in
     if (p.pre >= 0)
         npre = p.pre;
     if (!taps && p.ndfe > amitx_maxndfe(h.rows))
-        return fail(msg, " ZORBIK_Tx: error 'ndfe' must be at most %lld for %lld rows (the "
-                         "design's work: row_size x (3 + ndfe)^2 at most 2^27, row_size x "
-                         "(3 + ndfe) at most 2^21)",
-                    static_cast<long long>(amitx_maxndfe(h.rows)),
-                    static_cast<long long>(h.rows));
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error 'ndfe' must be at most %lld for %lld rows "
+                                      "(the design's work: row_size x (3 + ndfe)^2 at most 2^27, "
+                                      "row_size x (3 + ndfe) at most 2^21)",
+                                 static_cast<long long>(amitx_maxndfe(h.rows)),
+                                 static_cast<long long>(h.rows));
     if (!taps) {
         taps.reset(design(k.get(), h, p, npre, dfe));
         if (!taps)
-            return fail(msg, " ZORBIK_Tx: error no FFE taps could be designed for this impulse "
-                             "response ('pre', 'offsetf', 'ndfe', 'center_wt')");
+            return tl::ami_fail_line(msg, " ZORBIK_Tx: error no FFE taps could be designed for "
+                                          "this impulse response ('pre', 'offsetf', 'ndfe', "
+                                          "'center_wt')");
     }
     if (p.refine && !refine(h, p, lffe, taps))
-        return fail(msg, " ZORBIK_Tx: error the refinement of the FFE taps failed");
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error the refinement of the FFE taps failed");
     return 1;
 }
 
@@ -532,14 +419,14 @@ long equalise(const Host &h, const TxParams &p, tlmx *taps, char **msg)
     double *column = h.impulse + (p.xtalk ? h.rows : 0);
     tl::owned<tlmx> y(a2mx(column, h.rows, 1));
     if (!y)
-        return fail(msg, " ZORBIK_Tx: error out of memory");
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error out of memory");
     double *v = _tlmx_colvec(y.get(), 0);
     amiutl_filtfwdbwd(v, h.rows, _tlmx_colvec(taps, 0), kTaps, nullptr, 0, h.spb);
     if (rcfilt_applies(h.dt, p.rc) && !rcfilt(v, h.rows, h.dt, p.rc))
-        return fail(msg, " ZORBIK_Tx: error out of memory");
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error out of memory");
     if (!tl::all_finite(y.get()))
-        return fail(msg, " ZORBIK_Tx: error the equalised impulse response is not finite "
-                         "(check 'scalef' and the impulse response)");
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error the equalised impulse response is not "
+                                      "finite (check 'scalef' and the impulse response)");
     if (!write_column(y.get(), p.pulseout, "pulseout", msg))
         return 0;
     memcpy(column, v, sizeof(double) * static_cast<size_t>(h.rows));
@@ -550,18 +437,20 @@ long equalise(const Host &h, const TxParams &p, tlmx *taps, char **msg)
 long keep_instance(const Host &h, const TxParams &p, tlmx *taps, void **handle, char **msg)
 {
     if (!handle)
-        return fail(msg, " ZORBIK_Tx: error 'UseGetWave' is on but the host gave no memory "
-                         "handle");
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error 'UseGetWave' is on but the host gave no "
+                                      "memory handle");
     tl::owned<amitx_mem> m(amitx_new(taps, h.dt, h.bit_time, p.rc, p.max_boost,
                                      p.boost_states, p.min_conseq_states));
     if (!m)
-        return fail(msg, " ZORBIK_Tx: error unable to create the transmitter instance");
+        return tl::ami_fail_line(msg,
+                                 " ZORBIK_Tx: error unable to create the transmitter instance");
     if (const char *name = amitx_headroom(m.get()))
-        return fail(msg, " ZORBIK_Tx: error '%s' is too large for time-domain mode: the "
-                         "waveform filter's gain (twice the taps' magnitudes summed), the boost "
-                         "and their product must stay below the largest number over 2^64", name);
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error '%s' is too large for time-domain mode: "
+                                      "the waveform filter's gain (twice the taps' magnitudes "
+                                      "summed), the boost and their product must stay below the "
+                                      "largest number over 2^64", name);
     if (!amitx_ready(m.get()))
-        return fail(msg, " ZORBIK_Tx: error out of memory making the waveform filter");
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error out of memory making the waveform filter");
     *handle = m.release();
     return 1;
 }
@@ -570,16 +459,15 @@ long keep_instance(const Host &h, const TxParams &p, tlmx *taps, void **handle, 
 int64_t host_ok(Host &h, long row_size, long aggressors, double dt, double bit_time, char **msg)
 {
     if (!h.impulse)
-        return fail(msg, " ZORBIK_Tx: error the host gave no impulse matrix");
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error the host gave no impulse matrix");
     if (row_size <= 0)
-        return fail(msg, " ZORBIK_Tx: error row_size must be positive");
-    if (!(dt > 0.0) || !isfinite(dt))
-        return fail(msg, " ZORBIK_Tx: error sample_interval must be a positive number");
-    if (!(bit_time > 0.0) || !isfinite(bit_time))
-        return fail(msg, " ZORBIK_Tx: error bit_time must be a positive number");
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error row_size must be positive");
+    if (const char *fault = tl::ami_interval_fault(dt, bit_time))
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error %s", fault);
     if (!tldbl2i64(bit_time / dt, 1, AMITX_MAX_RESPONSE / kTaps, &h.spb))
-        return fail(msg, " ZORBIK_Tx: error bit_time must span from 1 to %lld samples of "
-                         "sample_interval", static_cast<long long>(AMITX_MAX_RESPONSE / kTaps));
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error bit_time must span from 1 to %lld samples "
+                                      "of sample_interval",
+                                 static_cast<long long>(AMITX_MAX_RESPONSE / kTaps));
     h.rows = row_size;
     h.aggressors = aggressors;
     h.dt = dt;
@@ -592,12 +480,12 @@ int64_t bounds_ok(const Host &h, const TxParams &p, char **msg)
     int64_t n = 0;
     /* Only the waveform filter has a tail; statistical mode rolls off the host's column. */
     if (p.getwave && !amitx_rctail(p.rc, h.dt, kTaps * h.spb, &n))
-        return fail(msg, " ZORBIK_Tx: error 'rc' makes the roll-off longer than %lld samples",
-                    static_cast<long long>(AMITX_MAX_RESPONSE));
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error 'rc' makes the roll-off longer than %lld "
+                                      "samples", static_cast<long long>(AMITX_MAX_RESPONSE));
     if (p.getwave && p.boost_states > 0 && p.max_boost > 0.0 &&
         !amitx_historysize(p.boost_states, h.spb, &n))
-        return fail(msg, " ZORBIK_Tx: error 'boost_states' keeps more than %lld samples",
-                    static_cast<long long>(AMITX_MAX_HISTORY));
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error 'boost_states' keeps more than %lld "
+                                      "samples", static_cast<long long>(AMITX_MAX_HISTORY));
     return 1;
 }
 
@@ -608,10 +496,14 @@ long init(double *impulse_matrix, long row_size, long aggressors, double sample_
     h.impulse = impulse_matrix;
     if (!host_ok(h, row_size, aggressors, sample_interval, bit_time, msg))
         return 0;
+    /* A given parameter string that is not a parameter tree fails: no silent run on the
+       defaults. */
     tl::owned<tlTree> tree;
+    if (!tl::ami_read_tree(params, tree))
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error the parameter string is not a parameter "
+                                      "tree \"(name (parameter value) ...)\": '%.80s'", params);
     TxParams p;
-    if (!read_tree(params, tree, msg) || !read_params(tree.get(), &p, msg) ||
-        !bounds_ok(h, p, msg))
+    if (!read_params(tree.get(), &p, msg) || !bounds_ok(h, p, msg))
         return 0;
 
     tl::owned<tlmx> lffe(column_from_text("-0.44 1 -0.56"));
@@ -623,7 +515,7 @@ long init(double *impulse_matrix, long row_size, long aggressors, double sample_
                                   : nullptr);
     tl::owned<tlmx> qffe(qffe_raw);
     if (!defbits || !lffe_std || !qffe)
-        return fail(msg, " ZORBIK_Tx: error out of memory");
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error out of memory");
 
     tl::owned<tlmx> taps, dfe;
     if (!get_taps(tree.get(), h, p, lffe_std.get(), auto_npre(lffe_std.get(), p.pre), taps, dfe,
@@ -633,15 +525,16 @@ long init(double *impulse_matrix, long row_size, long aggressors, double sample_
        finite: they cannot be normalised either. */
     if (!amitx_finishtaps(lffe_std.get(), qffe.get(), taps.get(), dfe.get(), p.qffe_dec) ||
         !tl::all_finite(taps.get()))
-        return fail(msg, " ZORBIK_Tx: error the FFE taps are all zero or not finite and "
-                         "cannot be normalised");
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error the FFE taps are all zero or not finite "
+                                      "and cannot be normalised");
     if (!printndfe(dfe.get(), tree.get()))
-        return fail(msg, " ZORBIK_Tx: error unable to write the DFE taps ('ndfeout')");
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error unable to write the DFE taps ('ndfeout')");
     if (!stdmsg(h, p, taps.get(), msg))
         return 0;
     tl::owned<tlmx> codes(getqcoeff(taps.get(), qffe.get(), lffe_std.get(), p.qffe_dec));
     if (p.qcoeffout && !codes)
-        return fail(msg, " ZORBIK_Tx: error out of memory making the tap codes ('qcoeffout')");
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error out of memory making the tap codes "
+                                      "('qcoeffout')");
     if (!write_column(taps.get(), p.tapsout, "TapsToFile", msg) ||
         !write_column(codes.get(), p.qcoeffout, "qcoeffout", msg))
         return 0;
@@ -666,7 +559,7 @@ long AMI_Init(double *impulse_matrix, long row_size, long aggressors, double sam
             return init(impulse_matrix, row_size, aggressors, sample_interval, bit_time,
                         AMI_parameters_in, AMI_memory_handle, msg);
         },
-        [](char **m) { fail(m, " ZORBIK_Tx: error initialisation failed (out of memory)"); });
+        tl::ami_fail_line, " ZORBIK_Tx: error initialisation failed (out of memory)");
 }
 
 long AMI_GetWave(double *wave, long wave_size, double *clock_times, char **AMI_parameters_out,

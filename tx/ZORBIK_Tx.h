@@ -22,11 +22,13 @@ TL_BEGIN_DECLS
 /* The instance and the pattern-dependent boost (ZORBIK_Tx_inst.cpp)                          */
 /* ------------------------------------------------------------------------------------------ */
 
-/* The instance handed to the host in time-domain mode. */
+/* The instance handed to the host in time-domain mode. Its fields and their order are the
+   record's fixed layout, exported through `new` and `dest`: `bit_time` stays in it though nothing
+   reads it after AMI_Init. */
 typedef struct amitx_mem {
     tlObj hdr;
     double sample_interval;    /* seconds */
-    double bit_time;           /* seconds */
+    double bit_time;           /* seconds (stored, never read) */
     tlblkflt *filter;          /* owned; made by the first non-empty block */
     tlmx *taps;                /* owned copy of the final FFE taps (after scalef) */
     double rc;                 /* RC roll-off time constant, 0 or less for none */

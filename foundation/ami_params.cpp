@@ -1,0 +1,107 @@
+/* What both models share in reading their input: parameters, switches, the host's intervals and
+   its parameter string. */
+#include "ami.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "tlspctof.h"
+#include "tlstrm.h"
+#include "tltree.h"
+
+namespace tl {
+
+namespace {
+
+bool word(const char *text, const char *w)
+{
+    return text && tlstrcmpci(text, w) == 0;
+}
+
+const char *first_value(tlParam *p)
+{
+    tlTreeItem *h = nullptr;
+    return p ? tlParamFirstStr(p, &h) : nullptr;
+}
+
+/* Whether the text holds nothing but blanks (the parameter reader's space, tab, LF, CR). */
+bool blank(const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r')
+            return false;
+    return true;
+}
+
+} // namespace
+
+tlParam *ami_param(tlParam *tree, const char *name) noexcept
+{
+    return tree ? tlParamFind1ci(tree, name) : nullptr;
+}
+
+const char *ami_value(tlParam *tree, const char *name) noexcept
+{
+    return first_value(ami_param(tree, name));
+}
+
+double ami_number(tlParam *tree, const char *name, double absent) noexcept
+{
+    const char *v = ami_value(tree, name);
+    return v ? tlspcatof(v) : absent;
+}
+
+const char *ami_path(tlParam *tree, const char *name) noexcept
+{
+    const char *v = ami_value(tree, name);
+    return v && tlstrcmpci(v, "nil") != 0 ? v : nullptr;
+}
+
+bool ami_switch(tlParam *tree, const char *name, ami_switch_rule rule) noexcept
+{
+    tlParam *p = ami_param(tree, name);
+    const char *v = first_value(p);
+    if (!p || word(v, "false"))
+        return false;
+    if (word(v, "true"))
+        return true;
+    switch (rule) {
+    case ami_switch_rule::present:
+        return true;
+    case ami_switch_rule::not_zero:
+        return !v || strcmp(v, "0") != 0;
+    case ami_switch_rule::nonzero:
+    case ami_switch_rule::nonzero_finite: {
+        if (!v)
+            return false;
+        const double x = tlspcatof(v);
+        if (rule == ami_switch_rule::nonzero_finite && !isfinite(x))
+            return false;
+        return !isnan(x) && trunc(x) != 0.0;
+    }
+    }
+    return false;
+}
+
+const char *ami_interval_fault(double sample_interval, double bit_time) noexcept
+{
+    if (!(sample_interval > 0.0) || !isfinite(sample_interval))
+        return "sample_interval must be a positive number";
+    if (!(bit_time > 0.0) || !isfinite(bit_time))
+        return "bit_time must be a positive number";
+    return nullptr;
+}
+
+bool ami_read_tree(const char *text, tl::owned<tlTree> &tree) noexcept
+{
+    tree.reset();
+    if (!text || blank(text))
+        return true;
+    tree.reset(tlTreeReadStr(text));
+    if (tree && tlParamId(tree.get()))
+        return true;
+    tree.reset();
+    return false;
+}
+
+} // namespace tl
