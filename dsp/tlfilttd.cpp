@@ -17,16 +17,6 @@ void destroy_filter(void *obj)
     tlfree(f);
 }
 
-/* 1 when every element of m is finite. */
-bool all_finite(tlmx *m)
-{
-    for (int64_t r = 0; r < tlmx_rowsize(m); ++r)
-        for (int64_t c = 0; c < tlmx_colsize(m); ++c)
-            if (!std::isfinite(tlmx_val(m, r, c)))
-                return false;
-    return true;
-}
-
 double coef_sum(tlmx *table)
 {
     double s = 0.0;
@@ -123,7 +113,7 @@ tlmx *filter_columns(tlmx *table, Maker make)
 tlfilttd *tlfilttd_init(tlmx *num, tlmx *den, double x0)
 {
     if (tlmx_colsize(num) != 2 || tlmx_colsize(den) != 2 || !std::isfinite(x0) ||
-        !all_finite(num) || !all_finite(den))
+        !tl::all_finite(num) || !tl::all_finite(den))
         return nullptr;
     double y0 = 0.0;
     if (!start_level(num, den, x0, &y0))

@@ -29,7 +29,8 @@ int64_t tlmem_shortages(void);
 void tlmem_noteshortage(void);
 
 /* Tracked allocation, library-internal (not exported): galloc's blocks are counted, with their
-   sizes, until gfree releases them. */
+   sizes, until gfree releases them. No path of the models allocates through them; they stay as
+   the entry points of the tracking table that tlmemsize, tlmemnetalloc and tlmemreset report. */
 void *galloc(int64_t count, int64_t size);
 void gfree(void *p);
 

@@ -1,6 +1,8 @@
 /* The transmitter's sample-domain filters: the symbol-spaced FIR and feedback filters of a sample
    array, their matrix form, the equalised pulse with its main and ISI energies, and the RC
-   roll-off; with the array/matrix copies they work through. */
+   roll-off; with the array/matrix copies they work through. The names amiutl_filtfwdbwd,
+   srfilt, srfiltbwd, ffefilt, getffepul, rcfilt, mx2a, a2mx and a2mxcol are fixed by the
+   model's design and stay as they are; rcfilt_applies says what it tests. */
 #ifndef AMIFILT_H
 #define AMIFILT_H
 
