@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ZORBIK_Rx.h"
+#include "ZORBIK_Rx_internal.h"
 #include "tlzfft.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "tlblkflt.h"
 
 #include "tlblkconv_cxx.h"
+#include "tlblkflt_cxx.h"
 #include "tlblkpart_cxx.h"
 #include "tlmem.h"
 #include "tlmx.h"

@@ -70,23 +70,4 @@ TLAPI tlrrlist *_tlblkflt_s_blk(tlblkflt *filter);
 
 TL_END_DECLS
 
-#ifdef __cplusplus
-/* A stream filter whose every buffer and FFT plan is made before its first block (not exported):
-   filtering blocks of any size then allocates nothing. */
-namespace tl {
-/* tlblkflt_init for n >= 1 taps: a single tap gets a zero second one, so that the filter scales
-   the stream. */
-tlblkflt *blkflt_new(const double *response, int64_t n, double level);
-/* A filter of the n-tap response with its history at 0 and its partitioned convolver made, and
-   the response's sum through gain. NULL when n < 1 or memory is short. */
-tlblkflt *blkflt_primed(const double *response, int64_t n, double *gain);
-/* Filters count samples in place through a filter whose history stands at 0, for a stream that
-   stood at `level` forever before its first sample: the samples less the level go through it,
-   and the level's steady output, level * gain (gain the response's sum), is added back. As
-   tlblkflt_add. */
-int64_t blkflt_around(tlblkflt *filter, double *samples, int64_t count, double level,
-                      double gain);
-} // namespace tl
-#endif
-
 #endif

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tlmem.h"
+#include "tlnumeric_cxx.h"
 #include "tlobj_cxx.h"
 
 namespace {
@@ -370,7 +371,7 @@ TLAPI tlmx *_tlfft_dir(tlmx *m, int64_t sign, tlmx **w)
         tlDestroy(*w);
         *w = W;
     }
-    const double step = static_cast<double>(sign) * 2.0 * std::acos(-1.0) / static_cast<double>(N);
+    const double step = static_cast<double>(sign) * 2.0 * tl::pi / static_cast<double>(N);
     for (int64_t i = 0; i < N; ++i) {
         for (int64_t k = 0; k < N; ++k) {
             const double a = step * static_cast<double>((i * k) % N);

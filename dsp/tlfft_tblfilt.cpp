@@ -15,7 +15,6 @@ namespace {
    for an unbounded table. */
 constexpr int64_t kMaxTableRows = int64_t(1) << 24;
 
-using Owned = tl::owned<tlmx>;
 
 /* floor(Re(q)) + 1 rows when that is a row count within the bound; 0 otherwise. A span that is
    a whole number of steps but for rounding (within 1e-9 relative) counts as that number, so a
@@ -40,7 +39,7 @@ bool rising(tlcmplx step)
 
 /* The table itself when it already has n rows, else the table resampled linearly to n rows
    (values scaled by the step ratio with `scale`) into `hold`. NULL when that fails. */
-tlmx *on_step(tlmx *tbl, int64_t n, int64_t scale, Owned &hold)
+tlmx *on_step(tlmx *tbl, int64_t n, int64_t scale, tl::owned<tlmx> &hold)
 {
     if (tlmx_rowsize(tbl) == n)
         return tbl;
@@ -87,7 +86,7 @@ tlmx *table_filter(tlmx *x, tlmx *h, double scale, int64_t normr)
         return nullptr;
     const tlcmplx d = tlcmplx_mag(dh) < tlcmplx_mag(dx) ? dh : dx;
 
-    Owned xhold, hhold;
+    tl::owned<tlmx> xhold, hhold;
     tlmx *xs = x, *hs = h;
     if (!tlcmplx_IsZero(tlcmplx_sub(dh, dx)) || tlmx_rowsize(x) != tlmx_rowsize(h)) {
         const int64_t nx = rows_for(
@@ -106,13 +105,13 @@ tlmx *table_filter(tlmx *x, tlmx *h, double scale, int64_t normr)
        padding it with its last value would add taps it does not have. The convolution is
        linear, so nothing wraps onto the first rows. */
     const int64_t cmplx = tlmx_IsCmplx(xs) || tlmx_IsCmplx(hs);
-    Owned xe(extended_data(xs, cmplx, 1)), he(extended_data(hs, cmplx, 0));
-    Owned y(xe && he ? tlzfft_filt(xe.get(), he.get(), 1, 0) : nullptr);
+    tl::owned<tlmx> xe(extended_data(xs, cmplx, 1)), he(extended_data(hs, cmplx, 0));
+    tl::owned<tlmx> y(xe && he ? tlzfft_filt(xe.get(), he.get(), 1, 0) : nullptr);
     if (!y)
         return nullptr;
 
     const int64_t b = tlmx_rowsize(xs) > tlmx_rowsize(hs) ? tlmx_rowsize(xs) : tlmx_rowsize(hs);
-    Owned out(tlmx_newlpk(b, cols, 0, nullptr));
+    tl::owned<tlmx> out(tlmx_newlpk(b, cols, 0, nullptr));
     if (!out)
         return nullptr;
     tlcmplx f = {1.0, 0.0};
@@ -177,9 +176,9 @@ tlmx *_tlfft_mxtblpulresp(tlmx *imp, int64_t spu, tlmx **pulse, double width, do
 
     /* One pulse column per data column, each data column sampled from time 0 on. */
     const int64_t cmplx = tlmx_IsCmplx(imp);
-    Owned p(tlmx_newlpk(count, cols - 1, cmplx, nullptr));
-    Owned s(tlmx_newlpk(count, cols - 1, cmplx, nullptr));
-    Owned shape(pulse ? tlmx_newlpk(count, 2, 0, nullptr) : nullptr);
+    tl::owned<tlmx> p(tlmx_newlpk(count, cols - 1, cmplx, nullptr));
+    tl::owned<tlmx> s(tlmx_newlpk(count, cols - 1, cmplx, nullptr));
+    tl::owned<tlmx> shape(pulse ? tlmx_newlpk(count, 2, 0, nullptr) : nullptr);
     if (!p || !s || (pulse && !shape))
         return nullptr;
     for (int64_t i = 0; i < count; ++i) {
@@ -195,7 +194,7 @@ tlmx *_tlfft_mxtblpulresp(tlmx *imp, int64_t spu, tlmx **pulse, double width, do
                          _tlmxtbl_predict(imp, {t, 0.0}, 0, c, 0, nullptr, nullptr));
         }
     }
-    Owned y(tlfft_mxconv(p.get(), s.get(), 1));
+    tl::owned<tlmx> y(tlfft_mxconv(p.get(), s.get(), 1));
     if (!y)
         return nullptr;
     _tlmx_scalmul(y.get(), -1, {step, 0.0});
@@ -216,8 +215,8 @@ tlmx *tlfft_imp2ramp(tlmx *imp, tlmx **summary)
     if (!imp || cols < 2)
         return nullptr;
     const int64_t cmplx = tlmx_IsCmplx(imp);
-    Owned out(tlmx_newlpk(rows, cols, cmplx, nullptr));
-    Owned sum(tlmx_newlpk(7, cols, cmplx, nullptr));
+    tl::owned<tlmx> out(tlmx_newlpk(rows, cols, cmplx, nullptr));
+    tl::owned<tlmx> sum(tlmx_newlpk(7, cols, cmplx, nullptr));
     if (!out || !sum)
         return nullptr;
     for (int64_t j = 0; j < rows; ++j)

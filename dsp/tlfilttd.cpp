@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "tlmem.h"
+#include "tlmx_cxx.h"
+#include "tlnumeric_cxx.h"
 #include "tlobj_cxx.h"
 #include "tlspctof.h"
 
@@ -16,16 +18,6 @@ void destroy_filter(void *obj)
     tlDestroy(f->xhist);
     tlDestroy(f->yhist);
     tlfree(f);
-}
-
-/* 1 when every element of m is finite. */
-bool all_finite(tlmx *m)
-{
-    for (int64_t r = 0; r < tlmx_rowsize(m); ++r)
-        for (int64_t c = 0; c < tlmx_colsize(m); ++c)
-            if (!std::isfinite(tlmx_val(m, r, c)))
-                return false;
-    return true;
 }
 
 double coef_sum(tlmx *table)
@@ -124,7 +116,7 @@ tlmx *filter_columns(tlmx *table, Maker make)
 tlfilttd *tlfilttd_init(tlmx *num, tlmx *den, double x0)
 {
     if (tlmx_colsize(num) != 2 || tlmx_colsize(den) != 2 || !std::isfinite(x0) ||
-        !all_finite(num) || !all_finite(den))
+        !tl::all_finite(num) || !tl::all_finite(den))
         return nullptr;
     double y0 = 0.0;
     if (!start_level(num, den, x0, &y0))

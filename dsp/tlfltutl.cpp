@@ -7,20 +7,39 @@
 #include "tlguard_cxx.h"
 #include "tlobj_cxx.h"
 #include "tlspctof.h"
+#include "tlnumeric_cxx.h"
 
 namespace tlfltutl {
 
-namespace {
-
-bool finite(const Poly &p)
+bool isconj(cplx a, cplx b, double tol) noexcept
 {
-    for (const cplx &c : p)
-        if (!std::isfinite(c.real()) || !std::isfinite(c.imag()))
-            return false;
-    return true;
+    if (tol == 0.0)
+        return a.real() == b.real() && a.imag() == -b.imag();
+    return (a.real() < 0.0) == (b.real() < 0.0) && (a.imag() < 0.0) != (b.imag() < 0.0) &&
+           std::fabs(std::fabs(a.imag()) - std::fabs(b.imag())) <= std::fabs(a.imag() * tol) &&
+           std::fabs(a.real() - b.real()) <= std::fabs(a.real() * tol);
 }
 
-} // namespace
+void spaced_fir(double *x, int64_t n, const double *b, int64_t nb, int64_t k,
+                const double *before) noexcept
+{
+    for (int64_t at = n - 1; at >= 0; --at) {
+        double sum = 0.0;
+        int64_t i = 0;
+        for (int64_t lag = 0; i < nb; ++i) {
+            sum += x[at - lag] * b[i];
+            if (k > at - lag) { /* the next tap would reach before the start */
+                ++i;
+                break;
+            }
+            lag += k;
+        }
+        if (before)
+            for (; i < nb; ++i)
+                sum += *before * b[i];
+        x[at] = sum;
+    }
+}
 
 Poly column(tlmx *m)
 {
@@ -152,7 +171,7 @@ Poly from_roots(const Poly &roots)
 bool roots(const Poly &p, Poly &out)
 {
     const Poly c = trim(p);
-    if (c.size() < 2 || !finite(c))
+    if (c.size() < 2 || !tl::all_finite(c))
         return false;
     const int64_t n = static_cast<int64_t>(c.size()) - 1;
     tl::owned<tlmx> companion(tlmx_newlpk(n, n, 1, nullptr));
@@ -191,7 +210,7 @@ bool roots(const Poly &p, Poly &out)
 namespace {
 
 using tlfltutl::cplx;
-using tlfltutl::finite;
+using tl::all_finite;
 using tlfltutl::Poly;
 
 bool any_cmplx(std::initializer_list<tlmx *> ms)
@@ -303,7 +322,7 @@ bool residues(const Poly &rem, const Poly &poles, Poly &out)
                 prod *= poles[i] - poles[j];
         out[i] = tlfltutl::eval(rem, poles[i]) / prod;
     }
-    return finite(out);
+    return tl::all_finite(out);
 }
 
 tlmx *rpk(tlmx *n, tlmx *d, tlmx **poles_out, tlmx **direct_out)
@@ -386,7 +405,7 @@ int64_t ratfunc_sum(tlmx *n1, tlmx *d1, tlmx *n2, tlmx *d2, tlmx **num, tlmx **d
         Poly rn, rd;
         ratsum(p[0], p[1], p[2], p[3], rn, rd);
         for (const Poly *q : {&p[0], &p[1], &p[2], &p[3], &rn, &rd})
-            if (!finite(*q))
+            if (!tl::all_finite(*q))
                 return 0;
         const bool cmplx = any_cmplx({n1, d1, n2, d2});
         tl::give(num, make(rn, cmplx));

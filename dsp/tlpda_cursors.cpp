@@ -23,14 +23,6 @@ Seq sequence(int64_t rows, int64_t phase, int64_t spacing)
     return q;
 }
 
-bool finite(const Column &v)
-{
-    for (double x : v)
-        if (!isfinite(x))
-            return false;
-    return true;
-}
-
 bool phase(int64_t a, int64_t b, int64_t *out)
 {
     int64_t r;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "tlfltutl_cxx.h"
 #include "tlguard_cxx.h"
 #include "tlmx_cxx.h"
 #include "tlobj_cxx.h"
@@ -16,19 +17,10 @@
 
 namespace tlpda {
 
-Column fir(const Column &x, const Column &w, int64_t ntaps, int64_t s, double before)
+Column fir(Column x, const Column &w, int64_t ntaps, int64_t s, const double *before)
 {
-    const int64_t n = static_cast<int64_t>(x.size());
-    Column y(x.size(), 0.0);
-    for (int64_t j = 0; j < ntaps; ++j) {
-        const double wj = w[static_cast<size_t>(j)];
-        const int64_t delay = shifted(0, j, s);
-        for (int64_t i = 0; i < n; ++i) {
-            const int64_t b = i - delay;
-            y[static_cast<size_t>(i)] += wj * (b >= 0 ? x[static_cast<size_t>(b)] : before);
-        }
-    }
-    return y;
+    tlfltutl::spaced_fir(x.data(), static_cast<int64_t>(x.size()), w.data(), ntaps, s, before);
+    return x;
 }
 
 bool normffedfecoeff(tlmx *w)
@@ -153,7 +145,7 @@ tlmx *design4(tlmx *p, int64_t spu, int64_t offset, int64_t nffe, int64_t ndfe, 
         !phase(pk.row, offset, &c) || !phase(c, shift, &c))
         return nullptr;
     const Column y = tlmxcol::values(p, 0);
-    if (!finite(y))
+    if (!tl::all_finite(y))
         return nullptr;
     const double y0 = y[0], xe = pk.value;
     const int64_t v = impwin ? 1 : spu, start = c - v / 2, end = start + v;
@@ -187,7 +179,7 @@ tlmx *ffedfemodpul(tlmx *p, tlmx *w, int64_t spu, int64_t nffe, int64_t b)
     if (ntaps < nffe)
         return nullptr;
     const Column taps = tlmxcol::values(w, 0);
-    Column y = fir(tlmxcol::values(p, 0), taps, nffe, spu, 0.0);
+    Column y = fir(tlmxcol::values(p, 0), taps, nffe, spu, nullptr);
     for (int64_t j = 1; j <= ntaps - nffe; ++j) {
         const int64_t centre = shifted(b, j, spu);
         const double tap = taps[static_cast<size_t>(nffe + j - 1)];
@@ -207,7 +199,7 @@ tlmx *design(tlmx *p, int64_t spu, int64_t offset, int64_t nffe, int64_t ndfe, t
     if (spu > kMaxPhase || !peak(p, 0, &pk) || !phase(pk.row, offset, &b))
         return nullptr;
     const Column y = tlmxcol::values(p, 0);
-    if (!finite(y))
+    if (!tl::all_finite(y))
         return nullptr;
     const Seq q = sequence(static_cast<int64_t>(y.size()), b, spu);
     int64_t n = 2, ncols;
@@ -248,9 +240,9 @@ tlmx *modimp(tlmx *x, tlmx *w, int64_t nffe, int64_t k, int64_t c)
 {
     const int64_t ntaps = tlmx_rowsize(w);
     const Column taps = tlmxcol::values(w, 0), in = tlmxcol::values(x, 0);
-    if (!finite(taps) || !finite(in))
+    if (!tl::all_finite(taps) || !tl::all_finite(in))
         return nullptr;
-    tl::owned<tlmx> y(tlmxcol::make(fir(in, taps, nffe, k, in[0])));
+    tl::owned<tlmx> y(tlmxcol::make(fir(in, taps, nffe, k, &in[0])));
     if (!y || ntaps <= 1 || ntaps <= nffe || c <= 0)
         return y.release();
     Peak pk;

@@ -22,7 +22,7 @@ tlmx *eqideal(tlmx *p, int64_t spu, int64_t offset, int64_t npre, int64_t npost,
         !phase(pk.row, offset, &b))
         return nullptr;
     const Column y = tlmxcol::values(p, 0);
-    if (!finite(y))
+    if (!tl::all_finite(y))
         return nullptr;
     Column clean = y;
     const Seq q = sequence(rows, b, spu);

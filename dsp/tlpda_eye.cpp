@@ -34,7 +34,7 @@ bool pulse(tlmx *p, int64_t spu, Pulse *out)
     if (!p || spu < 1 || spu > kMaxRows / 2 || !peak(p, 0, &pk))
         return false;
     out->y = tlmxcol::values(p, 0);
-    if (!finite(out->y))
+    if (!tl::all_finite(out->y))
         return false;
     out->y0 = out->y[0];
     out->e = pk.row;

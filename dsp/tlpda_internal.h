@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "tlnumeric_cxx.h"
 #include "tlpda.h"
 #include "tlpda_cxx.h"
 
@@ -49,12 +50,10 @@ void clamp(int64_t rows, int64_t *lo, int64_t *hi);
    ui <= 0, a row count below 2 or above kMaxRows, no data column, or short memory. */
 tlmx *resamppultbl(tlmx *table, int64_t *spu, int64_t keeptime, double ui);
 
-/* Y[i] = sum over j < ntaps of w[j] x[i - j s], samples before the start read as `before`. */
-Column fir(const Column &x, const Column &w, int64_t ntaps, int64_t s, double before);
+/* x through the first ntaps taps of w spaced s samples apart (tlfltutl::spaced_fir: samples
+   before the start omitted, or read as *before). */
+Column fir(Column x, const Column &w, int64_t ntaps, int64_t s, const double *before);
 
-/* True when every value is finite: the analyses refuse a response (or taps) holding NaN or inf,
-   whose peak, cursors, eye or taps would be meaningless. */
-bool finite(const Column &v);
 
 /* Divides every tap by the tap of largest magnitude (the first such, signed); false with the
    taps unchanged when that magnitude is 0 or not finite. */

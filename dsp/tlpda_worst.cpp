@@ -93,7 +93,7 @@ tlmx *worst(tlmx *p, int64_t spu, int64_t offset, int64_t mode, double fraction)
         !phase(pk.row, offset, &ph))
         return nullptr;
     for (int64_t c = 0; c < tlmx_colsize(p); ++c)
-        if (!finite(tlmxcol::values(p, c)))
+        if (!tl::all_finite(tlmxcol::values(p, c)))
             return nullptr;
     CursorSet set = cursors(p, ph, spu);
     if (!set.seq.inside())

@@ -15,28 +15,6 @@ using tlfltutl::Poly;
 
 constexpr double kConjTol = 1e-4;
 
-bool iscmplxpz(cplx r)
-{
-    return std::fabs(r.imag()) > 1e-20;
-}
-
-/* a and b are conjugates within the relative tolerance (a value below 0 counts as negative). */
-bool isconj(cplx a, cplx b, double tol)
-{
-    return (a.real() < 0.0) == (b.real() < 0.0) && (a.imag() < 0.0) != (b.imag() < 0.0) &&
-           std::fabs(std::fabs(a.imag()) - std::fabs(b.imag())) <= std::fabs(a.imag() * tol) &&
-           std::fabs(a.real() - b.real()) <= std::fabs(a.real() * tol);
-}
-
-/* 1 when some row other than k holds the conjugate of row k's root. */
-bool findconj(const Poly &roots, size_t k)
-{
-    for (size_t j = 0; j < roots.size(); ++j)
-        if (j != k && isconj(roots[k], roots[j], kConjTol))
-            return true;
-    return false;
-}
-
 /* The list's rows (one or two columns), each complex root without a conjugate followed by its
    conjugate row. */
 std::vector<Poly> fixcmplx(tlmx *list)
@@ -49,13 +27,15 @@ std::vector<Poly> fixcmplx(tlmx *list)
             in[static_cast<size_t>(c)].emplace_back(v.re, v.im);
         }
     const Poly &roots = in[0];
-    for (size_t k = 0; k < roots.size(); ++k) {
-        for (size_t c = 0; c < in.size(); ++c)
-            out[c].push_back(in[c][k]);
-        if (iscmplxpz(roots[k]) && !findconj(roots, k))
-            for (size_t c = 0; c < in.size(); ++c)
-                out[c].push_back(std::conj(in[c][k]));
-    }
+    tlfltutl::complete_conjugates(
+        static_cast<int64_t>(roots.size()), kConjTol, tlfltutl::ConjPlace::after_root,
+        [&](int64_t k) { return roots[static_cast<size_t>(k)]; },
+        [&](int64_t k, bool conj) {
+            for (size_t c = 0; c < in.size(); ++c) {
+                const cplx v = in[c][static_cast<size_t>(k)];
+                out[c].push_back(conj ? std::conj(v) : v);
+            }
+        });
     return out;
 }
 

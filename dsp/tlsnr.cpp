@@ -77,6 +77,45 @@ double pulm(const double *v, int64_t count, int64_t spu, double *main, double *i
     return summain / (sumisi == 0.0 ? 1e-32 : sumisi);
 }
 
+bool is_step(tlmx *table) noexcept
+{
+    const int64_t rows = tlmx_rowsize(table);
+    if (rows == 0 || tlmx_colsize(table) < 2)
+        return false;
+    const double y0 = tlmx_val(table, 0, 1);
+    double peak = y0;
+    for (int64_t i = 1; i < rows; ++i) {
+        const double y = tlmx_val(table, i, 1);
+        if (fabs(y) > fabs(peak))
+            peak = y;
+    }
+    return fabs(tlmx_val(table, rows - 1, 1) - y0) > fabs(peak - y0) / 2.0;
+}
+
+tlmx *step_to_impulse(tlmx *table, StepStart start, bool plain) noexcept
+{
+    const int64_t rows = tlmx_rowsize(table);
+    tlmx *out = tlmx_newlpk(rows, tlmx_colsize(table), 0, nullptr);
+    if (!out)
+        return nullptr;
+    double prev_t = 0.0, prev_y = 0.0;
+    for (int64_t i = 0; i < rows; ++i) {
+        const double t = tlmx_val(table, i, 0), y = tlmx_val(table, i, 1);
+        tlmx_installr(out, i, 0, t);
+        double v;
+        if (i > 0)
+            v = plain ? y - prev_y : (y - prev_y) / (t - prev_t);
+        else if (start == StepStart::zero)
+            v = 0.0;
+        else
+            v = plain ? y : y / (rows > 1 ? tlmx_val(table, 1, 0) - t : 0.0);
+        tlmx_installr(out, i, 1, v);
+        prev_t = t;
+        prev_y = y;
+    }
+    return out;
+}
+
 } // namespace tlsnr
 
 double _tlsnr_pulm(tlmx *y, int64_t spu, double *main, double *isi, double p)
@@ -119,29 +158,11 @@ tlmx *tlsnr_imp2pul(tlmx *x, int64_t n)
 tlmx *tlsnr_2imp(tlmx *table)
 {
     return tl::guarded(nullptr, [&]() -> tlmx * {
-        int64_t rows = tlmx_rowsize(table);
-        if (tlmx_colsize(table) < 2 || rows == 0)
+        if (tlmx_colsize(table) < 2 || tlmx_rowsize(table) == 0)
             return nullptr;
-        std::vector<double> y = tlmxcol::values(table, 1);
-        size_t peak = 0;
-        for (size_t i = 1; i < y.size(); ++i)
-            if (fabs(y[i]) > fabs(y[peak]))
-                peak = i;
-        bool step = fabs(y.back() - y.front()) > fabs(y[peak] - y.front()) / 2.0;
-        if (!step)
+        if (!tlsnr::is_step(table))
             return tlmx_dup(table);
-        int64_t cols = tlmx_colsize(table);
-        tl::owned<tlmx> out(tlmx_newlpk(rows, cols, 0, nullptr));
-        if (!out)
-            return nullptr;
-        std::vector<double> t = tlmxcol::values(table, 0);
-        for (int64_t i = 0; i < rows; ++i) {
-            size_t k = static_cast<size_t>(i);
-            tlmx_installr(out.get(), i, 0, t[k]);
-            double d = i == 0 ? 0.0 : (y[k] - y[k - 1]) / (t[k] - t[k - 1]);
-            tlmx_installr(out.get(), i, 1, d);
-        }
-        return out.release();
+        return tlsnr::step_to_impulse(table, tlsnr::StepStart::zero, false);
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "tlobj_cxx.h"
 #include "tlstrm.h"
+#include "tlnumeric_cxx.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ tlmx *make_window(int64_t n, Shape &&shape)
     return w;
 }
 
-const double kPi = acos(-1.0);
 
 } // namespace
 
@@ -40,12 +40,12 @@ tlmx *tlwindow_bartlett(int64_t n)
 
 tlmx *tlwindow_hanning(int64_t n)
 {
-    return make_window(n, [](double i, double nn, int64_t) { return 0.5 - 0.5 * cos(2.0 * kPi * i / nn); });
+    return make_window(n, [](double i, double nn, int64_t) { return 0.5 - 0.5 * cos(2.0 * tl::pi * i / nn); });
 }
 
 tlmx *tlwindow_hamming(int64_t n)
 {
-    return make_window(n, [](double i, double nn, int64_t) { return 0.54 - 0.46 * cos(2.0 * kPi * i / nn); });
+    return make_window(n, [](double i, double nn, int64_t) { return 0.54 - 0.46 * cos(2.0 * tl::pi * i / nn); });
 }
 
 tlmx *tlwindow(int64_t n, int64_t len, const char *name)

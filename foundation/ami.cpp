@@ -1,6 +1,6 @@
 /* What both models share at the host boundary: printing on the host's standard output, their
    messages and the result banner. */
-#include "ami.h"
+#include "ami_cxx.h"
 
 #include <errno.h>
 #include <stdarg.h>

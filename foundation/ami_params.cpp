@@ -1,6 +1,6 @@
 /* What both models share in reading their input: parameters, switches, the host's intervals and
    its parameter string. */
-#include "ami.h"
+#include "ami_cxx.h"
 
 #include <math.h>
 #include <string.h>

@@ -17,7 +17,9 @@ void tlmem_failafter(int64_t k);
 int64_t tlmem_failnow(void);
 int64_t tlmem_failleft(void);
 
-/* Tracked allocation: galloc's blocks are counted, with their sizes, until gfree releases them. */
+/* Tracked allocation: galloc's blocks are counted, with their sizes, until gfree releases them.
+   No path of the models allocates through them; they stay as the entry points of the tracking
+   table that tlmemsize, tlmemnetalloc and tlmemreset report. */
 void *galloc(int64_t count, int64_t size);
 void gfree(void *p);
 

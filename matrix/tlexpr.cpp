@@ -17,8 +17,9 @@ const char tlexpr_oprchars[] = "-+/^*%&!=|><";
 
 namespace {
 
-constexpr std::string_view kOprChars = "-+/^*%&!=|><";
-constexpr std::string_view kLogicChars = "&!=|><";
+const std::string_view kOprChars = tlexpr_oprchars;
+/* The logical and comparison operators: the tail of the set from '&'. */
+const std::string_view kLogicChars = kOprChars.substr(kOprChars.find('&'));
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_delim(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }

@@ -25,6 +25,9 @@ tlmx *complex_view(tlmx *m, owned<tlmx> &held);
 /* New real lpk matrix of `rows` rows and two columns, with *first and *second at the values of
    its columns 0 and 1; NULL (the pointers untouched) when it cannot be made. */
 tlmx *new_column_pair(int64_t rows, double **first, double **second) noexcept;
+/* Whether every element of m (both parts of a complex one) is a finite number; true for an
+   empty or NULL m. */
+bool all_finite(tlmx *m) noexcept;
 } // namespace tl
 
 /* Columns as plain values, for computations that run over whole columns (not exported). */
@@ -32,8 +35,12 @@ namespace tlmxcol {
 /* Real parts of column c of m, rows(m) values (none for NULL). Throws std::bad_alloc when
    memory is short. */
 std::vector<double> values(tlmx *m, int64_t c);
-/* New real one-column lpk matrix holding v; NULL when v is empty or memory is short. */
+/* The same into `to`, which has room for rows(m) values. */
+void read(tlmx *m, int64_t c, double *to) noexcept;
+/* New real one-column lpk matrix holding v (or the n values at v); NULL when there are none or
+   memory is short. */
 tlmx *make(const std::vector<double> &v) noexcept;
+tlmx *make(const double *v, int64_t n) noexcept;
 } // namespace tlmxcol
 
 #endif

@@ -15,14 +15,13 @@ namespace {
 namespace lp = tl::lapack;
 using lp::cdouble;
 
-/* Eigen cache: A = V x D x W. The fourth slot belongs to the generalised form, which the library
-   does not build; it stays empty. */
+/* Eigen cache: A = V x D x W. (The generalised form's B is not kept: the library builds no
+   generalised decomposition.) */
 struct tlmxeig {
     tlObj hdr;
     tlmx *v;
     tlmx *d;
     tlmx *w;
-    tlmx *b;
 };
 
 void destroy_eig(void *obj)
@@ -31,7 +30,6 @@ void destroy_eig(void *obj)
     tlDestroy(e->v);
     tlDestroy(e->d);
     tlDestroy(e->w);
-    tlDestroy(e->b);
     tlfree(e);
 }
 

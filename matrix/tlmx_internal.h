@@ -109,8 +109,6 @@ T *from_start(struct tlstrm *s, Read &&read)
 namespace tlmxnet {
 /* Words of every "touchstonetag" string, in order; empty without tag. May throw bad_alloc. */
 std::vector<std::string> tagwords(tlmx *table);
-/* 1 when every element of m (both parts) is finite. */
-bool all_finite(tlmx *m);
 /* Factor of a frequency unit by its first letter: k 1e3, m 1e6 (mega), g 1e9, t 1e12 (either
    case), else 1. */
 double unit_factor(std::string_view unit);

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "tlerror.h"
+#include "tlnumeric_cxx.h"
 #include "tlobj_cxx.h"
 
 
@@ -64,19 +65,7 @@ bool array_ok(const T *p, int64_t ld, int64_t rows, int64_t cols)
     return p != nullptr || rows * cols == 0;
 }
 
-bool finite(double x) { return std::isfinite(x); }
-bool finite(const cdouble &z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
-
-template <class T>
-bool all_finite(const T *p, int64_t ld, int64_t rows, int64_t cols)
-{
-    for (int64_t c = 0; c < cols; c++)
-        for (int64_t r = 0; r < rows; r++)
-            if (!finite(p[r + c * ld]))
-                return false;
-    return true;
-}
-
+using tl::all_finite;
 
 int to_int(int64_t v) { return static_cast<int>(v); }
 

@@ -7,6 +7,7 @@
 #include "tlerror.h"
 #include "tlmx_cxx.h"
 #include "tlmx_internal.h"
+#include "tlnumeric_cxx.h"
 #include "tlobj_cxx.h"
 
 namespace {
@@ -144,6 +145,23 @@ tlmx *tlmx_2c(tlmx *m)
         }
     }
     return out;
+}
+
+bool tl::all_finite(tlmx *m) noexcept
+{
+    const int64_t rows = tlmx_rowsize(m), cols = tlmx_colsize(m);
+    for (int64_t c = 0; c < cols; ++c) {
+        const double *v = m->cmplx ? nullptr : _tlmx_colvec(m, c);
+        if (v) {
+            if (!all_finite(v, rows))
+                return false;
+            continue;
+        }
+        for (int64_t r = 0; r < rows; ++r)
+            if (!finite(tlmx_cval(m, r, c)))
+                return false;
+    }
+    return true;
 }
 
 tlmx *tl::complex_view(tlmx *m, owned<tlmx> &held)
@@ -335,7 +353,7 @@ tlmx *_tlmx_convert_mag2cri(tlmx *mag, int64_t table, double span)
 
 tlmx *tlmx_convert_mag2cri(tlmx *mag, int64_t table)
 {
-    return _tlmx_convert_mag2cri(mag, table, std::acos(-1.0));
+    return _tlmx_convert_mag2cri(mag, table, tl::pi);
 }
 
 tlmx *_tlmx_convert_mag2ri(tlmx *mag, int64_t table, double span)
@@ -346,7 +364,7 @@ tlmx *_tlmx_convert_mag2ri(tlmx *mag, int64_t table, double span)
 
 tlmx *tlmx_convert_mag2ri(tlmx *mag, int64_t table)
 {
-    return _tlmx_convert_mag2ri(mag, table, std::acos(-1.0));
+    return _tlmx_convert_mag2ri(mag, table, tl::pi);
 }
 
 tlmx *tlmx_convert_mag2caph(tlmx *mag, int64_t table)

@@ -3,6 +3,7 @@
 #include "tlmx.h"
 #include "tlmx_cxx.h"
 #include "tlmx_internal.h"
+#include "tlnumeric_cxx.h"
 #include "tlobj_cxx.h"
 
 #include <cmath>
@@ -10,7 +11,6 @@
 namespace {
 
 
-const double kPi = std::acos(-1.0);
 
 /* Adds d to the phase of element (r, c). */
 void add_phase(tlmx *m, int64_t r, int64_t c, double d)
@@ -67,7 +67,7 @@ int64_t _tlmx_unwrap(tlmx *m, double tol, int64_t c)
         double prev = _tlmx_peek(m, 0, col).im;
         for (int64_t i = 1; i < m->rows; ++i) {
             const double cur = _tlmx_peek(m, i, col).im; /* before this pass */
-            add_phase(m, i - 1, col, 2.0 * kPi * static_cast<double>(k));
+            add_phase(m, i - 1, col, 2.0 * tl::pi * static_cast<double>(k));
             if (std::fabs(cur - prev) > tol) {
                 if (prev > cur)
                     ++k;
@@ -76,14 +76,14 @@ int64_t _tlmx_unwrap(tlmx *m, double tol, int64_t c)
             }
             prev = cur;
         }
-        add_phase(m, m->rows - 1, col, 2.0 * kPi * static_cast<double>(k));
+        add_phase(m, m->rows - 1, col, 2.0 * tl::pi * static_cast<double>(k));
     }
     return 1;
 }
 
 int64_t tlmx_unwrap(tlmx *m, int64_t c)
 {
-    return _tlmx_unwrap(m, kPi, c);
+    return _tlmx_unwrap(m, tl::pi, c);
 }
 
 namespace {

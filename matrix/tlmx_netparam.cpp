@@ -16,18 +16,14 @@
 #include "tlobj_cxx.h"
 #include "tlparam.h"
 #include "tlspctof.h"
+#include "tlnumeric_cxx.h"
 
 namespace {
 
-using Mx = tl::owned<tlmx>;
 using cd = std::complex<double>;
 
-using tlmxnet::all_finite;
-
-bool finite(tlcmplx z)
-{
-    return std::isfinite(z.re) && std::isfinite(z.im);
-}
+using tl::all_finite;
+using tl::finite;
 
 /* 1 when m is n x n for the n of a. */
 bool same_square(tlmx *a, tlmx *m)
@@ -37,16 +33,16 @@ bool same_square(tlmx *a, tlmx *m)
 }
 
 /* The result when every element is finite, else NULL. */
-tlmx *checked(Mx m)
+tlmx *checked(tl::owned<tlmx> m)
 {
     return m && all_finite(m.get()) ? m.release() : nullptr;
 }
 
 /* sign * a + I */
-Mx unit_plus(tlmx *a, double sign)
+tl::owned<tlmx> unit_plus(tlmx *a, double sign)
 {
     const int64_t n = tlmx_rowsize(a);
-    Mx out(tlmx_newlpk(n, n, tlmx_IsCmplx(a), nullptr));
+    tl::owned<tlmx> out(tlmx_newlpk(n, n, tlmx_IsCmplx(a), nullptr));
     if (out)
         for (int64_t r = 0; r < n; ++r)
             for (int64_t c = 0; c < n; ++c) {
@@ -57,37 +53,37 @@ Mx unit_plus(tlmx *a, double sign)
 }
 
 /* sign * a + b */
-Mx combine(tlmx *a, double sign, tlmx *b)
+tl::owned<tlmx> combine(tlmx *a, double sign, tlmx *b)
 {
-    Mx na(a ? tlmx_dup(a) : nullptr);
+    tl::owned<tlmx> na(a ? tlmx_dup(a) : nullptr);
     if (!na)
         return nullptr;
     tlmx_scalmulr(na.get(), sign);
-    return Mx(tlmx_addmx(na.get(), b));
+    return tl::owned<tlmx>(tlmx_addmx(na.get(), b));
 }
 
-Mx inverse(tlmx *m)
+tl::owned<tlmx> inverse(tlmx *m)
 {
-    Mx inv(m ? tlmx_dup(m) : nullptr);
+    tl::owned<tlmx> inv(m ? tlmx_dup(m) : nullptr);
     if (!inv || !tlmx_inv(inv.get()) || !all_finite(inv.get()))
         return nullptr;
     return inv;
 }
 
-Mx product(tlmx *a, tlmx *b)
+tl::owned<tlmx> product(tlmx *a, tlmx *b)
 {
-    return Mx(a && b ? tlmx_mul(a, b) : nullptr);
+    return tl::owned<tlmx>(a && b ? tlmx_mul(a, b) : nullptr);
 }
 
 /* K = diag(sqrt(z0_kk)), or its inverse; NULL for an impedance that is 0, not finite, or not
    positive in a real Z0. */
-Mx kmatrix(tlmx *z0, bool inverted)
+tl::owned<tlmx> kmatrix(tlmx *z0, bool inverted)
 {
     if (!z0 || !tlmx_IsSquare(z0))
         return nullptr;
     const int64_t n = tlmx_rowsize(z0);
     const bool cmplx = tlmx_IsCmplx(z0) != 0;
-    Mx k(tlmx_newlpk(n, n, cmplx, nullptr));
+    tl::owned<tlmx> k(tlmx_newlpk(n, n, cmplx, nullptr));
     if (!k)
         return nullptr;
     for (int64_t i = 0; i < n; ++i) {
@@ -100,15 +96,6 @@ Mx kmatrix(tlmx *z0, bool inverted)
         tlmx_install(k.get(), i, i, {root.real(), root.imag()});
     }
     return k;
-}
-
-/* The table as complex: a real ri table through tlmx_2c, a complex one as it is. */
-tlmx *as_complex(tlmx *table, Mx &hold)
-{
-    if (tlmx_IsCmplx(table))
-        return table;
-    hold.reset(tlmx_2c(table));
-    return hold.get();
 }
 
 /* n with n*n == b, or 0. */
@@ -125,9 +112,9 @@ int64_t exact_root(int64_t b)
 }
 
 /* The N x N matrix of row `row` of an fmx table, complex. */
-Mx row_matrix(tlmx *table, int64_t row, int64_t n)
+tl::owned<tlmx> row_matrix(tlmx *table, int64_t row, int64_t n)
 {
-    Mx m(tlmx_newlpk(n, n, 1, nullptr));
+    tl::owned<tlmx> m(tlmx_newlpk(n, n, 1, nullptr));
     if (m)
         for (int64_t r = 0; r < n; ++r)
             for (int64_t c = 0; c < n; ++c)
@@ -172,7 +159,7 @@ tlParam *y_descriptor()
 
 tlmx *fmx2y(tlmx *table)
 {
-    Mx ri(mx2rimx(table));
+    tl::owned<tlmx> ri(mx2rimx(table));
     if (!ri || tlmx_colsize(ri.get()) % 2 == 0)
         return nullptr;
     const char letter = parameter_letter(table);
@@ -181,19 +168,19 @@ tlmx *fmx2y(tlmx *table)
     if (letter == 'Y')
         return ri.release();
     const int64_t n = mxspsize(ri.get()), rows = tlmx_rowsize(ri.get());
-    Mx z0(z0refmx(table, 1));
+    tl::owned<tlmx> z0(z0refmx(table, 1));
     if (n == 0 || !z0 || (letter != 'Z' && !kmatrix(z0.get(), false)))
         return nullptr;
-    Mx out(tlmx_newlpk(rows, tlmx_colsize(ri.get()), 0, nullptr));
+    tl::owned<tlmx> out(tlmx_newlpk(rows, tlmx_colsize(ri.get()), 0, nullptr));
     if (!out || !installdatadescriptor(out.get(), y_descriptor()))
         return nullptr;
     for (int64_t i = 0; i < rows; ++i) {
         tlmx_installr(out.get(), i, 0, tlmx_val(ri.get(), i, 0));
-        Mx m = row_matrix(ri.get(), i, n);
+        tl::owned<tlmx> m = row_matrix(ri.get(), i, n);
         if (!m)
             return nullptr;
         const int64_t shortages = tlmem_shortages();
-        Mx y(letter == 'Z' ? inverse(m.get()).release() : _tlmx_s2y(m.get(), z0.get()));
+        tl::owned<tlmx> y(letter == 'Z' ? inverse(m.get()).release() : _tlmx_s2y(m.get(), z0.get()));
         if (!y && tlmem_shortages() != shortages)
             return nullptr; /* memory, not a singular matrix */
         put_row(out.get(), i, n, y.get());
@@ -209,14 +196,14 @@ tlmx *s2z(tlmx *s, tlmx *z0)
 {
     if (!same_square(s, z0))
         return nullptr;
-    Mx k = kmatrix(z0, false);
-    Mx ipls = unit_plus(s, 1.0), imis = inverse(unit_plus(s, -1.0).get());
+    tl::owned<tlmx> k = kmatrix(z0, false);
+    tl::owned<tlmx> ipls = unit_plus(s, 1.0), imis = inverse(unit_plus(s, -1.0).get());
     return checked(product(product(product(k.get(), ipls.get()).get(), imis.get()).get(), k.get()));
 }
 
 tlmx *_tlmx_s2y(tlmx *s, tlmx *z0)
 {
-    Mx z(s2z(s, z0));
+    tl::owned<tlmx> z(s2z(s, z0));
     return checked(inverse(z.get()));
 }
 
@@ -224,10 +211,10 @@ tlmx *z2s(tlmx *z, tlmx *z0)
 {
     if (!same_square(z, z0))
         return nullptr;
-    Mx k = kmatrix(z0, false), kinv = kmatrix(z0, true);
-    Mx zk = product(z, kinv.get());
-    Mx den = inverse(combine(zk.get(), 1.0, k.get()).get());
-    Mx num = combine(k.get(), -1.0, zk.get());
+    tl::owned<tlmx> k = kmatrix(z0, false), kinv = kmatrix(z0, true);
+    tl::owned<tlmx> zk = product(z, kinv.get());
+    tl::owned<tlmx> den = inverse(combine(zk.get(), 1.0, k.get()).get());
+    tl::owned<tlmx> num = combine(k.get(), -1.0, zk.get());
     return checked(product(den.get(), num.get()));
 }
 
@@ -242,7 +229,7 @@ tlmx *tlmx_atya(tlmx *a, tlmx *y, tlmx *r)
 {
     if (!a || !y || !tlmx_IsSquare(y) || tlmx_rowsize(a) != tlmx_rowsize(y))
         return nullptr;
-    Mx rdef;
+    tl::owned<tlmx> rdef;
     if (!r) {
         rdef.reset(tlmx_transpose(a));
         r = rdef.get();
@@ -294,12 +281,12 @@ tlmx *tlmx_fmxrow2mx_2(tlmx *table, int64_t extrapolate, int64_t complexify, dou
 {
     if (!table)
         return nullptr;
-    Mx hold;
-    tlmx *t = complexify ? as_complex(table, hold) : table;
+    tl::owned<tlmx> hold;
+    tlmx *t = complexify ? tl::complex_view(table, hold) : table;
     const int64_t cols = tlmx_colsize(t), n = exact_root(cols - 1);
     if (n == 0)
         return nullptr;
-    Mx m(tlmx_newlpk(n, n, tlmx_IsCmplx(t), nullptr));
+    tl::owned<tlmx> m(tlmx_newlpk(n, n, tlmx_IsCmplx(t), nullptr));
     if (!m)
         return nullptr;
     for (int64_t i = 1; i < cols; ++i)
@@ -319,7 +306,7 @@ tlmx *tlmx_fmxbuildrow(tlmx *out, int64_t row, tlmx *m, const tlcmplx *f)
         return out;
     if (row < 0)
         return nullptr;
-    Mx made;
+    tl::owned<tlmx> made;
     if (!out) {
         made.reset(tlmx_newlpk(1, 1, tlmx_IsCmplx(m), nullptr));
         out = made.get();
@@ -342,7 +329,7 @@ tlmx *tlmx_fmxsetzerodiag(tlmx *table)
     const int64_t n = mxspsize(table);
     if (n == 0)
         return nullptr;
-    Mx out(tlmx_dup(table));
+    tl::owned<tlmx> out(tlmx_dup(table));
     if (!out)
         return nullptr;
     const bool ri = !tlmx_IsCmplx(table);
@@ -363,19 +350,19 @@ tlmx *tlmx_fmxcascade(tlmx *a, tlmx *b)
 {
     if (!a || !b)
         return nullptr;
-    Mx ha, hb;
-    tlmx *ca = as_complex(a, ha), *cb = as_complex(b, hb);
+    tl::owned<tlmx> ha, hb;
+    tlmx *ca = tl::complex_view(a, ha), *cb = tl::complex_view(b, hb);
     const int64_t cols = tlmx_colsize(ca), n = mxspsize(ca);
     if (!cb || cols != tlmx_colsize(cb) || n == 0)
         return nullptr;
-    Mx out(tlmx_newlpk(tlmx_rowsize(ca), cols, 1, nullptr));
+    tl::owned<tlmx> out(tlmx_newlpk(tlmx_rowsize(ca), cols, 1, nullptr));
     if (!out)
         return nullptr;
     for (int64_t i = 0; i < tlmx_rowsize(ca); ++i) {
         const tlcmplx f = tlmx_cval(ca, i, 0);
-        Mx ma = row_matrix(ca, i, n);
-        Mx mb(tlmx_fmxrow2mx_2(cb, 0, 0, f.re));
-        Mx p = product(ma.get(), mb.get());
+        tl::owned<tlmx> ma = row_matrix(ca, i, n);
+        tl::owned<tlmx> mb(tlmx_fmxrow2mx_2(cb, 0, 0, f.re));
+        tl::owned<tlmx> p = product(ma.get(), mb.get());
         if (!p || !tlmx_install(out.get(), i, 0, f))
             return nullptr;
         put_row(out.get(), i, n, p.get());
@@ -387,29 +374,29 @@ tlmx *tlmx_fmxn2m(tlmx *table, tlmx *a)
 {
     if (!table || !a)
         return nullptr;
-    Mx hold;
-    tlmx *t = as_complex(table, hold);
+    tl::owned<tlmx> hold;
+    tlmx *t = tl::complex_view(table, hold);
     const int64_t n = mxspsize(t), m = tlmx_colsize(a);
     if (n == 0 || tlmx_rowsize(a) != n || m > n)
         return nullptr;
-    Mx z0(z0refmx(table, 1));
-    Mx z0m(tlmx_newlpk(m, m, 1, nullptr));
+    tl::owned<tlmx> z0(z0refmx(table, 1));
+    tl::owned<tlmx> z0m(tlmx_newlpk(m, m, 1, nullptr));
     if (!z0 || !z0m || !kmatrix(z0.get(), false))
         return nullptr;
     for (int64_t k = 0; k < m; ++k)
         tlmx_install(z0m.get(), k, k, tlmx_cval(z0.get(), k, k));
-    Mx out(tlmx_newlpk(tlmx_rowsize(t), m * m + 1, 1, nullptr));
+    tl::owned<tlmx> out(tlmx_newlpk(tlmx_rowsize(t), m * m + 1, 1, nullptr));
     if (!out)
         return nullptr;
     for (int64_t i = 0; i < tlmx_rowsize(t); ++i) {
         tlmx_install(out.get(), i, 0, {tlmx_cval(t, i, 0).re, 0.0});
-        Mx s = row_matrix(t, i, n);
+        tl::owned<tlmx> s = row_matrix(t, i, n);
         if (!s)
             return nullptr;
         const int64_t shortages = tlmem_shortages();
-        Mx y(_tlmx_s2y(s.get(), z0.get()));
-        Mx ym(y ? tlmx_atya(a, y.get(), nullptr) : nullptr);
-        Mx sm(ym ? y2s(ym.get(), z0m.get()) : nullptr);
+        tl::owned<tlmx> y(_tlmx_s2y(s.get(), z0.get()));
+        tl::owned<tlmx> ym(y ? tlmx_atya(a, y.get(), nullptr) : nullptr);
+        tl::owned<tlmx> sm(ym ? y2s(ym.get(), z0m.get()) : nullptr);
         if (!sm && tlmem_shortages() != shortages)
             return nullptr; /* memory, not a singular matrix */
         put_row(out.get(), i, m, sm.get());

@@ -7,7 +7,6 @@
 
 namespace {
 
-using Owned = tl::owned<tlmx>;
 
 /* Copy of m (its kind, type and trees) with every element v replaced by fn(v, column). */
 template <class F>
@@ -15,7 +14,7 @@ tlmx *mapped_copy(tlmx *m, F fn)
 {
     if (!m)
         return nullptr;
-    Owned out(tlmx_dup(m));
+    tl::owned<tlmx> out(tlmx_dup(m));
     if (!out)
         return nullptr;
     for (int64_t c = 0; c < m->cols; ++c)
@@ -41,7 +40,7 @@ void scale_parts(tlmx *m, int64_t r0, int64_t r1, int64_t c0, int64_t c1, double
    copied; the internal step of tlmx_real and tlmx_imag. */
 tlmx *getrealorim(tlmx *m, int64_t imag)
 {
-    Owned out(tlmx_newlpk(m->rows, m->cols, 0, nullptr));
+    tl::owned<tlmx> out(tlmx_newlpk(m->rows, m->cols, 0, nullptr));
     if (!out || !_tlmx_hdrcopy(out.get(), m))
         return nullptr;
     for (int64_t c = 0; c < m->cols; ++c)
@@ -97,7 +96,7 @@ tlmx *tlmx_lohinormalize1(tlmx *m, tlmx **range)
         if (!range_of(*range, &lo, &hi))
             return nullptr;
     } else {
-        Owned e(_tlmx_minmax(m, nullptr));
+        tl::owned<tlmx> e(_tlmx_minmax(m, nullptr));
         if (!e)
             return nullptr;
         lo = {_tlmx_peek(e.get(), 0, 0).re, 0.0};
@@ -108,11 +107,11 @@ tlmx *tlmx_lohinormalize1(tlmx *m, tlmx **range)
             hi = t;
         }
     }
-    Owned out(tlmx_lohinormalize(m, lo, hi));
+    tl::owned<tlmx> out(tlmx_lohinormalize(m, lo, hi));
     if (!out)
         return nullptr;
     if (range && !*range) {
-        Owned pair(tlmx_newlpk(2, 1, 1, nullptr));
+        tl::owned<tlmx> pair(tlmx_newlpk(2, 1, 1, nullptr));
         if (!pair)
             return nullptr;
         _tlmx_store(pair.get(), 0, 0, lo);

@@ -14,10 +14,10 @@
 #include "tlrb2.h"
 #include "tlspctof.h"
 #include "tlxyc.h"
+#include "tlnumeric_cxx.h"
 
 namespace {
 
-using Mx = tl::owned<tlmx>;
 using cd = std::complex<double>;
 
 const double kSourceOhms = 1e-9; /* source impedance when none is given */
@@ -120,17 +120,7 @@ cd at(tlmx *table, double f, int64_t col)
 
 bool usable_impedance(cd z)
 {
-    return std::isfinite(z.real()) && std::isfinite(z.imag()) && z != cd(0.0, 0.0);
-}
-
-bool finite_column(tlmx *m)
-{
-    for (int64_t r = 0; r < tlmx_rowsize(m); ++r) {
-        const cd v = at_elem(m, r, 0);
-        if (!std::isfinite(v.real()) || !std::isfinite(v.imag()))
-            return false;
-    }
-    return true;
+    return tl::finite(z) && z != cd(0.0, 0.0);
 }
 
 /* 1 when columns first .. last of every row are usable impedances. */
@@ -151,7 +141,7 @@ tlmx *z0_row(tlmx *zspec, tlmx *table, int64_t n)
 {
     if (zspec && tlmx_colsize(zspec) == n + 1)
         return tlmx_dup(zspec);
-    Mx z0(zspec ? nullptr : z0refmx(table, 1));
+    tl::owned<tlmx> z0(zspec ? nullptr : z0refmx(table, 1));
     if (zspec ? tlmx_rowsize(zspec) != n : !z0)
         return nullptr;
     tlmx *row = tlmx_newlpk(1, n + 1, 1, nullptr);
@@ -256,7 +246,7 @@ bool regular(tlmx *a)
 bool solve_refined(tlmx *a, tlmx *rhs)
 {
     const int64_t n = tlmx_rowsize(a);
-    Mx a0(tlmx_dup(a)), b0(tlmx_dup(rhs)), d(tlmx_newlpk(n, 1, 1, nullptr));
+    tl::owned<tlmx> a0(tlmx_dup(a)), b0(tlmx_dup(rhs)), d(tlmx_newlpk(n, 1, 1, nullptr));
     if (!a0 || !b0 || !d || !_tlmx_lufacsolve(a, rhs))
         return false;
     using lcd = std::complex<long double>;
@@ -275,7 +265,7 @@ bool solve_refined(tlmx *a, tlmx *rhs)
         for (int64_t r = 0; r < n; ++r)
             set_elem(rhs, r, 0, at_elem(rhs, r, 0) + at_elem(d.get(), r, 0));
     }
-    return finite_column(rhs);
+    return tl::all_finite(rhs);
 }
 
 /* Row i of the result: v, i, a, b of every port at that frequency, NaN when there is no
@@ -283,7 +273,7 @@ bool solve_refined(tlmx *a, tlmx *rhs)
 bool solve_row(const Sweep &w, int64_t i, tlmx *out)
 {
     const int64_t b = 4 * w.n + (w.current ? w.m : 2 * w.m);
-    Mx a(tlmx_newlpk(b, b, 1, nullptr)), rhs(tlmx_newlpk(b, 1, 1, nullptr));
+    tl::owned<tlmx> a(tlmx_newlpk(b, b, 1, nullptr)), rhs(tlmx_newlpk(b, 1, 1, nullptr));
     if (!a || !rhs)
         return false;
     bool solved = build_system(w, i, a.get(), rhs.get());
@@ -303,7 +293,7 @@ tlmx *sweep(tlmx *table, tlmx *p, tlmx *t, tlmx *e, int64_t current, tlmx *zspec
 {
     if (!table || !p || !e)
         return nullptr;
-    Mx fmx(tlmx_IsCmplx(table) ? tlmx_dup(table) : tlmx_2c(table));
+    tl::owned<tlmx> fmx(tlmx_IsCmplx(table) ? tlmx_dup(table) : tlmx_2c(table));
     Sweep w{fmx.get(), mxspsize(table), tlmx_colsize(p) - 1, p, t, {}, nullptr,
             current != 0, exclude != 0};
     if (!fmx || w.n == 0 || w.m > w.n || tlmx_rowsize(e) > w.n || tlmx_rowsize(e) < w.m ||
@@ -315,11 +305,11 @@ tlmx *sweep(tlmx *table, tlmx *p, tlmx *t, tlmx *e, int64_t current, tlmx *zspec
             return nullptr;
         w.port.push_back(port);
     }
-    Mx z(z0_row(zspec, table, w.n));
+    tl::owned<tlmx> z(z0_row(zspec, table, w.n));
     if (!z || !usable_columns(z.get(), 1, w.n))
         return nullptr;
     w.z = z.get();
-    Mx out(tlmx_newlpk(tlmx_rowsize(fmx.get()), 4 * w.n + 1, 1, nullptr));
+    tl::owned<tlmx> out(tlmx_newlpk(tlmx_rowsize(fmx.get()), 4 * w.n + 1, 1, nullptr));
     if (!out)
         return nullptr;
     for (int64_t i = 0; i < tlmx_rowsize(fmx.get()); ++i)
@@ -350,7 +340,7 @@ tlmx *viabmx2_1mx(tlmx *viab, char letter)
 
 /* Sources from an excitation column: each row with a non-zero entry (NaN included) drives its
    port with that value. False when there is none. */
-bool excitation_sources(tlmx *x, Mx &p, Mx &e)
+bool excitation_sources(tlmx *x, tl::owned<tlmx> &p, tl::owned<tlmx> &e)
 {
     std::vector<int64_t> rows;
     for (int64_t r = 0; r < tlmx_rowsize(x); ++r) {
@@ -374,7 +364,7 @@ bool excitation_sources(tlmx *x, Mx &p, Mx &e)
 
 tlmx *excited(tlmx *table, tlmx *excitation, tlmx *zspec)
 {
-    Mx z0(z0refmx(table, 1)), p, e;
+    tl::owned<tlmx> z0(z0refmx(table, 1)), p, e;
     if (!z0 || !excitation || tlmx_rowsize(excitation) != tlmx_rowsize(z0.get()) ||
         !excitation_sources(excitation, p, e))
         return nullptr;
@@ -477,7 +467,7 @@ tlmx *tlmx_fmx2fviabmx_freqswp(tlmx *table, tlmx *p, tlmx *t, tlmx *e, int64_t c
 tlmx *tlmx_fmx2fvmx_freqswp(tlmx *table, tlmx *p, tlmx *e, int64_t current, tlmx *zspec,
                             tlmx *t)
 {
-    Mx viab(tlmx_fmx2fviabmx_freqswp(table, p, t, e, current, zspec, 1));
+    tl::owned<tlmx> viab(tlmx_fmx2fviabmx_freqswp(table, p, t, e, current, zspec, 1));
     return viabmx2_1mx(viab.get(), 'v');
 }
 
@@ -488,7 +478,7 @@ tlmx *tlmx_fmx2fviabmx(tlmx *table, tlmx *excitation, tlmx *zspec)
 
 tlmx *tlmx_fmx2fvmx(tlmx *table, tlmx *excitation, tlmx *zspec)
 {
-    Mx viab(tlmx_fmx2fviabmx(table, excitation, zspec));
+    tl::owned<tlmx> viab(tlmx_fmx2fviabmx(table, excitation, zspec));
     return viabmx2_1mx(viab.get(), 'v');
 }
 

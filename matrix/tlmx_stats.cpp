@@ -11,7 +11,6 @@
 
 namespace {
 
-using Owned = tl::owned<tlmx>;
 
 /* Positions an area may read per column: a step tiny against the range would otherwise run
    nearly without end. */
@@ -92,8 +91,8 @@ tlmx *tlmx_sd(tlmx *m, tlmx **dev)
     if (!m || m->rows <= 1)
         return nullptr;
     const double n = double(m->rows);
-    Owned out(tlmx_newlpk(2, m->cols, m->cmplx, nullptr));
-    Owned d(dev ? tlmx_newlpk(m->rows, m->cols, m->cmplx, nullptr) : nullptr);
+    tl::owned<tlmx> out(tlmx_newlpk(2, m->cols, m->cmplx, nullptr));
+    tl::owned<tlmx> d(dev ? tlmx_newlpk(m->rows, m->cols, m->cmplx, nullptr) : nullptr);
     if (!out || (dev && !d))
         return nullptr;
     for (int64_t c = 0; c < m->cols; ++c) {
@@ -118,8 +117,8 @@ tlmx *tlmx_dim(tlmx *m, tlmx **cum)
 {
     if (!m)
         return nullptr;
-    Owned out(tlmx_newlpk(m->rows, m->cols, m->cmplx, nullptr));
-    Owned run(cum ? tlmx_newlpk(m->rows, m->cols, m->cmplx, nullptr) : nullptr);
+    tl::owned<tlmx> out(tlmx_newlpk(m->rows, m->cols, m->cmplx, nullptr));
+    tl::owned<tlmx> run(cum ? tlmx_newlpk(m->rows, m->cols, m->cmplx, nullptr) : nullptr);
     if (!out || (cum && !run))
         return nullptr;
     for (int64_t c = 0; c < m->cols; ++c) {
@@ -141,9 +140,9 @@ tlmx *tlmx_dim(tlmx *m, tlmx **cum)
 tlmx *tlmx_median(tlmx *m)
 {
     tlmx *cum = nullptr;
-    Owned shares(tlmx_dim(m, &cum));
-    Owned run(cum);
-    Owned out(run ? tlmx_newlpk(1, m->cols, 0, nullptr) : nullptr);
+    tl::owned<tlmx> shares(tlmx_dim(m, &cum));
+    tl::owned<tlmx> run(cum);
+    tl::owned<tlmx> out(run ? tlmx_newlpk(1, m->cols, 0, nullptr) : nullptr);
     if (!out)
         return nullptr;
     for (int64_t c = 0; c < m->cols; ++c)
@@ -159,8 +158,8 @@ tlmx *_tlmx_norm(tlmx *m, int64_t r0, int64_t r1, tlmx **normalised)
 {
     if (!m || r0 < 0 || r1 >= m->rows || r0 > r1) /* an empty range too: no rows to sum */
         return nullptr;
-    Owned out(tlmx_newlpk(1, m->cols, 0, nullptr));
-    Owned nm(normalised ? tlmx_newlpk(r1 - r0 + 1, m->cols, m->cmplx, nullptr) : nullptr);
+    tl::owned<tlmx> out(tlmx_newlpk(1, m->cols, 0, nullptr));
+    tl::owned<tlmx> nm(normalised ? tlmx_newlpk(r1 - r0 + 1, m->cols, m->cmplx, nullptr) : nullptr);
     if (!out || (normalised && !nm))
         return nullptr;
     for (int64_t c = 0; c < m->cols; ++c) {
@@ -185,7 +184,7 @@ tlmx *_tlmx_area(tlmx *m, double h, double a, double b)
     int64_t steps = 0;
     if (!tldbl2i64((b - a) / h, 0, kMaxAreaPositions, &steps) || !(b + h > b))
         return nullptr;
-    Owned out(tlmx_newlpk(1, m->cols, 0, nullptr));
+    tl::owned<tlmx> out(tlmx_newlpk(1, m->cols, 0, nullptr));
     if (!out)
         return nullptr;
     for (int64_t c = 0; c < m->cols; ++c) {
@@ -228,7 +227,7 @@ tlmx *tlmx_chisq(tlmx *p, tlmx *q, tlmx *s)
 
 double tlmx_vecchisq(tlmx *p, tlmx *q, tlmx *s)
 {
-    Owned c(tlmx_chisq(p, q, s));
+    tl::owned<tlmx> c(tlmx_chisq(p, q, s));
     return c ? _tlmx_peek(c.get(), 0, 0).re : NAN;
 }
 
@@ -236,8 +235,8 @@ tlmx *tlmx_errormx(tlmx *p, tlmx *q)
 {
     if (!p || !q || p->cols != q->cols)
         return nullptr;
-    Owned e(_tlmx_minmax(q, nullptr));
-    Owned out(e ? tlmx_newlpk(p->rows, p->cols, 0, nullptr) : nullptr);
+    tl::owned<tlmx> e(_tlmx_minmax(q, nullptr));
+    tl::owned<tlmx> out(e ? tlmx_newlpk(p->rows, p->cols, 0, nullptr) : nullptr);
     if (!out)
         return nullptr;
     const double n = double(p->rows);
@@ -260,9 +259,9 @@ int64_t _tlmx_hist(tlmx *m, tlmx *e, tlmx **h, int64_t weighted)
     if (*h && ((*h)->rows != K || (*h)->cols != m->cols))
         return 0;
     /* Without edges each column spans its signed extremes (real parts). */
-    Owned ext(e ? nullptr : _tlmx_minmax_real(m));
-    Owned bins(bin_table(K, m->cmplx));
-    Owned fresh(*h ? nullptr : tlmx_newlpk(K, m->cols, 0, nullptr));
+    tl::owned<tlmx> ext(e ? nullptr : _tlmx_minmax_real(m));
+    tl::owned<tlmx> bins(bin_table(K, m->cmplx));
+    tl::owned<tlmx> fresh(*h ? nullptr : tlmx_newlpk(K, m->cols, 0, nullptr));
     if ((!e && !ext) || !bins || (!*h && !fresh))
         return 0;
     tlmx *H = *h ? *h : fresh.get();

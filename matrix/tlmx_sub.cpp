@@ -53,26 +53,36 @@ double *_tlmx_lpka(tlmx *m)
 
 namespace tlmxcol {
 
-std::vector<double> values(tlmx *m, int64_t c)
+void read(tlmx *m, int64_t c, double *to) noexcept
 {
     const int64_t rows = tlmx_rowsize(m);
-    std::vector<double> v(static_cast<size_t>(rows));
     const double *d = (m && !m->cmplx && !m->symbolic) ? _tlmx_colvec(m, c) : nullptr;
     for (int64_t i = 0; i < rows; ++i)
-        v[static_cast<size_t>(i)] = d ? d[i] : tlmx_val(m, i, c);
+        to[i] = d ? d[i] : tlmx_val(m, i, c);
+}
+
+std::vector<double> values(tlmx *m, int64_t c)
+{
+    std::vector<double> v(static_cast<size_t>(tlmx_rowsize(m)));
+    read(m, c, v.data());
     return v;
 }
 
-tlmx *make(const std::vector<double> &v) noexcept
+tlmx *make(const double *v, int64_t n) noexcept
 {
-    tlmx *m = tlmx_newlpk(static_cast<int64_t>(v.size()), 1, 0, nullptr);
+    tlmx *m = tlmx_newlpk(n, 1, 0, nullptr);
     double *d = m ? _tlmx_colvec(m, 0) : nullptr;
     if (!d) {
         tlDestroy(m);
         return nullptr;
     }
-    std::copy(v.begin(), v.end(), d);
+    std::copy(v, v + n, d);
     return m;
+}
+
+tlmx *make(const std::vector<double> &v) noexcept
+{
+    return make(v.data(), static_cast<int64_t>(v.size()));
 }
 
 } // namespace tlmxcol

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "tlguard_cxx.h"
+#include "tlnumeric_cxx.h"
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
 
 struct Bracket {
     int64_t lo;
@@ -45,8 +45,8 @@ tlcmplx magphinterpolate(tlcmplx x, tlcmplx xl, tlcmplx xh, tlcmplx yl, tlcmplx 
     const double m = interpolated(pl, ph, tlcmplx_mag(yl), tlcmplx_mag(yh), p);
     const double al = tlcmplx_ph(yl);
     double ah = tlcmplx_ph(yh);
-    if (std::fabs(ah - al) > kPi)
-        ah += al > ah ? 2 * kPi : -2 * kPi;
+    if (std::fabs(ah - al) > tl::pi)
+        ah += al > ah ? 2 * tl::pi : -2 * tl::pi;
     const double a = interpolated(pl, ph, al, ah, p);
     return {m * std::cos(a), m * std::sin(a)};
 }

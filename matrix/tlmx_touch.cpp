@@ -15,13 +15,13 @@
 #include "tlparam.h"
 #include "tlspctof.h"
 #include "tlstrm.h"
+#include "tlnumeric_cxx.h"
 #include "tlstrm_cxx.h"
 
 namespace {
 
 using Words = std::vector<std::string>;
 
-const double kPi = 3.14159265358979323846;
 
 /* What a source form gives: the descriptor words ("##" first) and one record of words per
    frequency, the frequency first. */
@@ -329,7 +329,7 @@ tlmx *source_table(const Source &src)
 /* The angle, 0 or +-pi, nearest the phase p. */
 double real_axis(double p)
 {
-    return std::fabs(p) <= kPi / 2 ? 0.0 : (p > 0 ? kPi : -kPi);
+    return std::fabs(p) <= tl::pi / 2 ? 0.0 : (p > 0 ? tl::pi : -tl::pi);
 }
 
 /* DC completion of an RI table: a 0 Hz row added, or the existing one made real. */
@@ -401,7 +401,7 @@ tlmx *read_network(tlstrm *s, int64_t dc)
         ri.reset(complete_dc(ri.get()));
     /* Network data are finite: a nan, an inf or a number that overflows (as written, scaled to
        Hz or converted from dB) makes the source unreadable. */
-    if (!ri || !tlmxnet::all_finite(ri.get()))
+    if (!ri || !tl::all_finite(ri.get()))
         return nullptr;
     return ri.release();
 }
@@ -427,17 +427,6 @@ std::vector<std::string> tagwords(tlmx *table)
         for (std::string_view w : tl::split_tokens(v, nullptr, nullptr))
             out.emplace_back(w);
     return out;
-}
-
-bool all_finite(tlmx *m)
-{
-    for (int64_t r = 0; r < tlmx_rowsize(m); ++r)
-        for (int64_t c = 0; c < tlmx_colsize(m); ++c) {
-            const tlcmplx z = tlmx_cval(m, r, c);
-            if (!std::isfinite(z.re) || !std::isfinite(z.im))
-                return false;
-        }
-    return true;
 }
 
 double unit_factor(std::string_view unit)
@@ -491,7 +480,7 @@ tlmx *mx2rimx(tlmx *table)
             tlmx_installr(out.get(), i, 0, tlmx_val(table, i, 0) * factor);
             for (int64_t c = 1; c + 1 < cols; c += 2) {
                 double a = tlmx_val(table, i, c);
-                const double b = tlmx_val(table, i, c + 1) * kPi / 180.0;
+                const double b = tlmx_val(table, i, c + 1) * tl::pi / 180.0;
                 if (db)
                     a = std::pow(10.0, a / 20.0);
                 tlmx_installr(out.get(), i, c, a * std::cos(b));

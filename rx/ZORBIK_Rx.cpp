@@ -2,7 +2,6 @@
    impulse response, filters the host's through channel with it, reports the SNR gain, and either
    writes the equalized response back (statistical mode) or keeps the equalizer in an instance
    for AMI_GetWave (time-domain mode). */
-#include "ZORBIK_Rx.h"
 #include "ZORBIK_Rx_internal.h"
 
 #include <math.h>
@@ -14,6 +13,7 @@
 #include "tlfftmphhlb.h"
 #include "tlfilt.h"
 #include "tlmem.h"
+#include "tlmem_cxx.h"
 #include "tlmx_cxx.h"
 #include "tlobj_cxx.h"
 #include "tlspctof.h"
@@ -164,7 +164,7 @@ int64_t write_table(tlmx *table, const char *path, char **msg)
    (frequencies near 1e154 overflow |w|^2): 0 with a message. */
 int64_t finite_table(tlmx *table, const char *what, char **msg)
 {
-    if (amirx_finite(table))
+    if (table && tl::all_finite(table))
         return 1;
     return tl::ami_fail(msg, " ZORBIK_Rx: ABORT: the %s is not finite: 'alf', 'f0', 'fmax', 'n' "
                              "and sample_interval exceed what the arithmetic can carry", what);
@@ -178,7 +178,7 @@ int64_t write_back(tlmx *y, double gain, double *impulse_matrix, long row_size, 
     std::vector<double> scaled(out, out + row_size);
     for (double &v : scaled)
         v *= gain;
-    if (!amirx_finite_values(scaled.data(), row_size))
+    if (!tl::all_finite(scaled))
         return tl::ami_fail(msg, " ZORBIK_Rx: ABORT: the equalized impulse response is not finite "
                                  "(check 'gain' and the impulse response)");
     std::copy(scaled.begin(), scaled.end(), impulse_matrix);
@@ -194,7 +194,7 @@ int64_t keep_instance(tlParam *tree, tl::owned<tlmx> &eq, double gain, double sa
         return tl::ami_fail(msg, " ZORBIK_Rx: ABORT: 'usegetwave' is on but the host gave no "
                                  "memory handle");
     tlmx_scalmulr1(eq.get(), gain);
-    if (!amirx_finite(eq.get()))
+    if (!tl::all_finite(eq.get()))
         return tl::ami_fail(msg, " ZORBIK_Rx: ABORT: 'gain' makes the equalizer response overflow");
     tl::owned<amirx_mem> inst(amirx_new(nullptr));
     if (inst) {

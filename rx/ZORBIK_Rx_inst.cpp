@@ -1,6 +1,5 @@
 /* The receiver's time-domain side: its instance, AMI_GetWave and AMI_Close, and the channel
    filtering that AMI_Init shares with them. */
-#include "ZORBIK_Rx.h"
 #include "ZORBIK_Rx_internal.h"
 
 #include <math.h>
@@ -8,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "tlblkflt_cxx.h"
 #include "tlguard_cxx.h"
 #include "tlmx_cxx.h"
 #include "tlobj_cxx.h"
@@ -175,35 +175,6 @@ double amirx_getsnr(tlmx *table)
     return tlsnr_pul(column.get(), 1);
 }
 
-int64_t amirx_finite_values(const double *values, int64_t n)
-{
-    for (int64_t i = 0; i < n; ++i)
-        if (!isfinite(values[i]))
-            return 0;
-    return 1;
-}
-
-int64_t amirx_finite(tlmx *table)
-{
-    if (!table)
-        return 0;
-    const int64_t rows = tlmx_rowsize(table), cols = tlmx_colsize(table);
-    for (int64_t c = 0; c < cols; ++c) {
-        const double *v = tlmx_IsCmplx(table) ? nullptr : _tlmx_colvec(table, c);
-        if (v) {
-            if (!amirx_finite_values(v, rows))
-                return 0;
-            continue;
-        }
-        for (int64_t r = 0; r < rows; ++r) {
-            tlcmplx z = tlmx_cval(table, r, c);
-            if (!isfinite(z.re) || !isfinite(z.im))
-                return 0;
-        }
-    }
-    return 1;
-}
-
 int64_t amirx_ready(amirx_mem *m)
 {
     if (!m || !m->eq)
@@ -237,7 +208,7 @@ long AMI_GetWave(double *wave, long wave_size, double *clock_times, char **AMI_p
     }
     tl::blkflt_around(m->filter, wave, wave_size, m->level, m->gain);
     /* A block that overflowed is a failure, not a result. */
-    return amirx_finite_values(wave, wave_size) ? 1 : 0;
+    return tl::all_finite(wave, wave_size) ? 1 : 0;
 }
 
 long AMI_Close(void *AMI_memory)

@@ -105,39 +105,42 @@ tlcmplx gethval(tlmx *poles, tlmx *zeros, tlcmplx s)
     return tlcmplx_div(num, polezeromul(poles, s));
 }
 
-int64_t iscmplxpz(tlcmplx root) { return fabs(root.im) > 1e-20 ? 1 : 0; }
+int64_t iscmplxpz(tlcmplx root) { return tlfltutl::iscmplxpz({root.re, root.im}) ? 1 : 0; }
+
+namespace {
+
+/* Root k of a root list as a complex value. */
+auto root_at(tlmx *roots)
+{
+    return [roots](int64_t k) {
+        const tlcmplx r = tlmx_cval(roots, k, 0);
+        return tlfltutl::cplx(r.re, r.im);
+    };
+}
+
+} // namespace
 
 int64_t findconj(tlmx *roots, int64_t k)
 {
-    int64_t rows = tlmx_rowsize(roots);
-    if (k < 0 || k >= rows)
-        return -1;
-    tlcmplx r = tlmx_cval(roots, k, 0);
-    for (int64_t i = 0; i < rows; ++i) {
-        tlcmplx c = tlmx_cval(roots, i, 0);
-        if (i != k && c.re == r.re && c.im == -r.im)
-            return i;
-    }
-    return -1;
+    return tlfltutl::findconj(tlmx_rowsize(roots), k, 0.0, root_at(roots));
 }
 
 tlmx *pzconjfix(tlmx *roots)
 {
     if (!roots)
         return nullptr;
-    tlmx *out = tlmx_dup(roots);
+    tl::owned<tlmx> out(tlmx_dup(roots));
     if (!out)
         return nullptr;
-    int64_t rows = tlmx_rowsize(roots);
-    int64_t next = rows;
-    for (int64_t k = 0; k < rows; ++k) {
-        tlcmplx r = tlmx_cval(roots, k, 0);
-        if (iscmplxpz(r) && findconj(roots, k) < 0 && !tlmx_install(out, next++, 0, tlcmplx_conj(r))) {
-            tlDestroy(out);
-            return nullptr;
-        }
-    }
-    return out;
+    int64_t next = tlmx_rowsize(roots);
+    bool ok = true;
+    tlfltutl::complete_conjugates(tlmx_rowsize(roots), 0.0, tlfltutl::ConjPlace::at_end,
+                                  root_at(roots), [&](int64_t k, bool conj) {
+                                      if (conj && ok)
+                                          ok = tlmx_install(out.get(), next++, 0,
+                                                            tlcmplx_conj(tlmx_cval(roots, k, 0)));
+                                  });
+    return ok ? out.release() : nullptr;
 }
 
 namespace tlfilt {

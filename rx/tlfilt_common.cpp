@@ -1,14 +1,14 @@
 /* Helpers shared by the design files of the filter module. */
 #include "tlfilt_internal.h"
 #include "tlmx_cxx.h"
+#include "tlnumeric_cxx.h"
 
 #include <math.h>
 
 tlmx *finite_rational(const double *num, const double *den, int64_t rows)
 {
-    for (int64_t k = 0; k < rows; ++k)
-        if (!isfinite(num[k]) || !isfinite(den[k]))
-            return nullptr;
+    if (!tl::all_finite(num, rows) || !tl::all_finite(den, rows))
+        return nullptr;
     double *n = nullptr, *d = nullptr;
     tlmx *m = tl::new_column_pair(rows, &n, &d);
     if (!m)
@@ -22,15 +22,10 @@ tlmx *finite_rational(const double *num, const double *den, int64_t rows)
 
 tlmx *finite_table(tlmx *t)
 {
-    const int64_t rows = tlmx_rowsize(t), cols = tlmx_colsize(t);
-    for (int64_t c = 0; c < cols; ++c)
-        for (int64_t r = 0; r < rows; ++r) {
-            const tlcmplx v = tlmx_cval(t, r, c);
-            if (!isfinite(v.re) || !isfinite(v.im)) {
-                tlDestroy(t);
-                return nullptr;
-            }
-        }
+    if (!tl::all_finite(t)) {
+        tlDestroy(t);
+        return nullptr;
+    }
     return t;
 }
 

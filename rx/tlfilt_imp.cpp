@@ -6,47 +6,18 @@
 
 #include "tlfft.h"
 #include "tlobj_cxx.h"
+#include "tlsnr_cxx.h"
 
 namespace tlfilt {
 
 int64_t isstep(tlmx *table)
 {
-    int64_t rows = tlmx_rowsize(table);
-    if (rows == 0 || tlmx_colsize(table) < 2)
-        return 0;
-    const double y0 = tlmx_val(table, 0, 1);
-    double ym = y0;
-    for (int64_t i = 1; i < rows; ++i) {
-        double y = tlmx_val(table, i, 1);
-        if (fabs(y) > fabs(ym))
-            ym = y;
-    }
-    const double yl = tlmx_val(table, rows - 1, 1);
-    return fabs(yl - y0) > fabs(ym - y0) / 2.0 ? 1 : 0;
+    return tlsnr::is_step(table) ? 1 : 0;
 }
 
 tlmx *step2imp(tlmx *table, int64_t nodivide)
 {
-    int64_t rows = tlmx_rowsize(table), cols = tlmx_colsize(table);
-    tlmx *out = tlmx_newlpk(rows, cols, 0, nullptr);
-    if (!out)
-        return nullptr;
-    double prev_t = 0.0, prev_y = 0.0;
-    for (int64_t i = 0; i < rows; ++i) {
-        double t = tlmx_val(table, i, 0), y = tlmx_val(table, i, 1);
-        tlmx_installr(out, i, 0, t);
-        double v;
-        if (i == 0) {
-            double step = rows > 1 ? tlmx_val(table, 1, 0) - t : 0.0;
-            v = nodivide ? y : y / step;
-        } else {
-            v = nodivide ? y - prev_y : (y - prev_y) / (t - prev_t);
-        }
-        tlmx_installr(out, i, 1, v);
-        prev_t = t;
-        prev_y = y;
-    }
-    return out;
+    return tlsnr::step_to_impulse(table, tlsnr::StepStart::rise_from_zero, nodivide != 0);
 }
 
 } // namespace tlfilt

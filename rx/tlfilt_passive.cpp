@@ -1,19 +1,14 @@
 /* First-order passive equalizers (frequency tables, backward-Euler coefficients) and the passive
    RLC network. */
 #include "tlfilt_internal.h"
+#include "tlnumeric_cxx.h"
 #include "tlobj_cxx.h"
 
 #include <math.h>
 
 namespace {
 
-bool all_finite(std::initializer_list<double> values)
-{
-    for (double v : values)
-        if (!isfinite(v))
-            return false;
-    return true;
-}
+using tl::all_finite;
 
 /* (s + wz) / (s + wp) when both are finite, with the outs set; NULL otherwise. */
 tlmx *fstorder_rational(double wz, double wp, double *wzout, double *wpout)

@@ -14,6 +14,8 @@
 #include "amifilt_cxx.h"
 #include "ffenl.h"
 #include "tlfft.h"
+#include "tlmx_cxx.h"
+#include "tlnumeric_cxx.h"
 #include "tlobj_cxx.h"
 #include "tlpda.h"
 #include "tlpda_cxx.h"
@@ -237,24 +239,13 @@ void normalize(tlmx *k)
         v[i] = (v[i] - x0) / (pk.value - x0);
 }
 
-/* Whether every value of the matrix is a finite number. */
-bool finite_mx(tlmx *m)
-{
-    const int64_t rows = tlmx_rowsize(m), cols = tlmx_colsize(m);
-    for (int64_t c = 0; c < cols; ++c)
-        for (int64_t r = 0; r < rows; ++r)
-            if (!isfinite(tlmx_val(m, r, c)))
-                return false;
-    return true;
-}
-
 /* Writes a column as a numeric table when a path is given: 0 with a message when its values are
    not finite or it cannot be written. */
 int64_t write_column(tlmx *m, const char *path, const char *name, char **msg)
 {
     if (!path)
         return 1;
-    if (!finite_mx(m))
+    if (!tl::all_finite(m))
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error the values for '%s' are not finite", name);
     if (!tlmx_printfn(m, path, "w"))
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error unable to write '%s' ('%s')", path, name);
@@ -392,7 +383,7 @@ int64_t get_taps(tlParam *tree, const Host &h, const TxParams &p, tlmx *lffe, in
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error out of memory making the design input");
     /* With the user's taps K is only written to `pulsein`, which refuses values that are not
        finite itself. */
-    if (!taps && !finite_mx(k.get()))
+    if (!taps && !tl::all_finite(k.get()))
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error the design input (the impulse response "
                                       "times sample_interval) is not finite");
     if (p.xtalk) {
@@ -438,7 +429,7 @@ long equalise(const Host &h, const TxParams &p, tlmx *taps, char **msg)
     amiutl_filtfwdbwd(v, h.rows, _tlmx_colvec(taps, 0), kTaps, nullptr, 0, h.spb);
     if (rcfilt_applies(h.dt, p.rc) && !rcfilt(v, h.rows, h.dt, p.rc))
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error out of memory");
-    if (!finite_mx(y.get()))
+    if (!tl::all_finite(y.get()))
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error the equalised impulse response is not "
                                       "finite (check 'scalef' and the impulse response)");
     if (!write_column(y.get(), p.pulseout, "pulseout", msg))
@@ -538,7 +529,7 @@ long init(double *impulse_matrix, long row_size, long aggressors, double sample_
     /* Taps so small that 1 / (sum of magnitudes) overflows come out of the normalisation not
        finite: they cannot be normalised either. */
     if (!amitx_finishtaps(lffe_std.get(), qffe.get(), taps.get(), dfe.get(), p.qffe_dec) ||
-        !finite_mx(taps.get()))
+        !tl::all_finite(taps.get()))
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error the FFE taps are all zero or not finite "
                                       "and cannot be normalised");
     if (!printndfe(dfe.get(), tree.get()))

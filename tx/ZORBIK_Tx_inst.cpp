@@ -6,26 +6,16 @@
 
 #include "amifilt.h"
 #include "amifilt_cxx.h"
+#include "tlblkflt_cxx.h"
 #include "tlmem.h"
+#include "tlnumeric_cxx.h"
 #include "tlobj_cxx.h"
 #include "tlrrlst_cxx.h"
 #include "tlspctof.h"
 
 namespace {
 
-/* Whether every sample is a finite number. */
-bool all_finite(const double *x, int64_t n)
-{
-    /* x * 0 is 0 for a finite x and NaN otherwise; four sums keep the loop short. */
-    double acc[4] = {0.0, 0.0, 0.0, 0.0};
-    int64_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int j = 0; j < 4; ++j)
-            acc[j] += x[i + j] * 0.0;
-    for (; i < n; ++i)
-        acc[0] += x[i] * 0.0;
-    return acc[0] + acc[1] + acc[2] + acc[3] == 0.0;
-}
+using tl::all_finite;
 
 /* The response the waveform filter applies: the taps spb samples apart, followed by the RC tail
    and rolled off when rc asks for it. */

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 #include "ZORBIK_Tx.h"
+#include "ami_cxx.h"
 
 TL_BEGIN_DECLS
 

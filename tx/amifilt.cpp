@@ -7,6 +7,7 @@
 #include "amifilt_cxx.h"
 #include "tlblkflt.h"
 #include "tlmem.h"
+#include "tlfltutl_cxx.h"
 #include "tlmx_cxx.h"
 #include "tlobj.h"
 #include "tlobj_cxx.h"
@@ -20,15 +21,8 @@ double *mx2a(tlmx *m)
     double *a = static_cast<double *>(tlcalloc(rows * cols, sizeof(double)));
     if (!a)
         return nullptr;
-    for (int64_t c = 0; c < cols; ++c) {
-        double *to = a + c * rows;
-        const double *v = !m->cmplx && _tlmx_isplaindense(m) ? _tlmx_colvec(m, c) : nullptr;
-        if (v)
-            memcpy(to, v, static_cast<size_t>(rows) * sizeof(double));
-        else
-            for (int64_t r = 0; r < rows; ++r)
-                to[r] = _tlmx_peek(m, r, c).re;
-    }
+    for (int64_t c = 0; c < cols; ++c)
+        tlmxcol::read(m, c, a + c * rows);
     return a;
 }
 
@@ -36,6 +30,8 @@ tlmx *a2mx(const double *a, int64_t rows, int64_t cols)
 {
     if (!a || rows < 1 || cols < 1)
         return nullptr;
+    if (cols == 1)
+        return tlmxcol::make(a, rows);
     tlmx *m = tlmx_newlpk(rows, cols, 0, nullptr);
     if (!m)
         return nullptr;
@@ -55,17 +51,7 @@ int64_t srfilt(double *x, int64_t n, const double *b, int64_t nb, int64_t k)
 {
     if (!x || !b || n < 0 || nb < 0 || k < 0)
         return 0;
-    /* From the last sample back, so that every input read is still unfiltered. */
-    for (int64_t at = n - 1; at >= 0; --at) {
-        double sum = 0.0;
-        for (int64_t i = 0, lag = 0; i < nb; ++i) {
-            sum += x[at - lag] * b[i];
-            if (k > at - lag)
-                break;
-            lag += k;
-        }
-        x[at] = sum;
-    }
+    tlfltutl::spaced_fir(x, n, b, nb, k, nullptr);
     return 1;
 }
 

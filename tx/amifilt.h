@@ -1,6 +1,7 @@
 /* The transmitter's sample-domain filters: the symbol-spaced FIR and feedback filters of a sample
    array, their matrix form, the equalised pulse with its main and ISI energies, and the RC
-   roll-off. */
+   roll-off. The names amiutl_filtfwdbwd, srfilt, srfiltbwd, ffefilt, getffepul and rcfilt are
+   fixed by the model's design and stay as they are. */
 #ifndef AMIFILT_H
 #define AMIFILT_H
 

@@ -1,6 +1,7 @@
 /* The transmitter's own helpers around its sample-domain filters, shared by its modules: when
    the RC roll-off applies, and the array/matrix copies the filters work through (nothing here
-   is exported). */
+   is exported). The names mx2a, a2mx and a2mxcol are fixed by the model's design and stay as
+   they are; rcfilt_applies says what it tests. */
 #ifndef AMIFILT_CXX_H
 #define AMIFILT_CXX_H
 

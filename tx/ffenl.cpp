@@ -13,13 +13,14 @@
 #include "tlspctof.h"
 #include "ZORBIK_Tx.h"
 #include "amifilt_cxx.h"
+#include "tlmx_cxx.h"
+#include "tlnumeric_cxx.h"
 #include "tlobj_cxx.h"
 #include "tlpda_cxx.h"
 #include "tlsnr_cxx.h"
 
 namespace {
 
-using Mx = tl::owned<tlmx>;
 using Rnd = tl::owned<tlrndobj>;
 
 const double kJacobianDelta = 1e-6;
@@ -50,20 +51,17 @@ double *data(tlmx *m)
 }
 
 /* New real lpk column of column 0 of m (real parts). */
-Mx real_column(tlmx *m)
+tl::owned<tlmx> real_column(tlmx *m)
 {
-    tl::owned_mem<double> a(mx2a(m));
-    return Mx(a2mx(a.get(), rows(m), 1));
+    tl::owned<tlmx> out(rows(m) > 0 ? tlmx_newlpk(rows(m), 1, 0, nullptr) : nullptr);
+    double *x = out ? data(out.get()) : nullptr;
+    if (!x)
+        return {};
+    tlmxcol::read(m, 0, x);
+    return out;
 }
 
-bool all_finite(tlmx *m)
-{
-    const double *x = data(m);
-    for (int64_t i = 0, n = rows(m); i < n; ++i)
-        if (!isfinite(x[i]))
-            return false;
-    return true;
-}
+using tl::all_finite;
 
 /* The signed peak of column 0: false when it is 0 or not finite (nothing to divide by). */
 bool usable_peak(tlmx *m, double *value)
@@ -91,9 +89,9 @@ bool norm(tlmx *imp)
 
 /* `normlffe`: new column of the limits over their peak entry, that entry through s; NULL when it
    is 0 or not finite. */
-Mx normlffe(tlmx *lffe, double *s)
+tl::owned<tlmx> normlffe(tlmx *lffe, double *s)
 {
-    Mx L = real_column(lffe);
+    tl::owned<tlmx> L = real_column(lffe);
     if (!L || !usable_peak(L.get(), s))
         return {};
     normlffein(L.get());
@@ -129,9 +127,9 @@ double getnoise(const Objective &o, tlmx *taps)
 }
 
 /* `getvarcoeff2coeff`: the first rows(L) entries of v, limited when `limit` is set. */
-Mx getvarcoeff2coeff(tlmx *v, tlmx *lffe, bool limit)
+tl::owned<tlmx> getvarcoeff2coeff(tlmx *v, tlmx *lffe, bool limit)
 {
-    Mx taps(tlmx_submx(v, 0, rows(lffe) - 1, 0, 0));
+    tl::owned<tlmx> taps(tlmx_submx(v, 0, rows(lffe) - 1, 0, 0));
     if (taps && limit)
         tlpda_lffelmtcoeff(lffe, taps.get());
     return taps;
@@ -140,7 +138,7 @@ Mx getvarcoeff2coeff(tlmx *v, tlmx *lffe, bool limit)
 /* `getnoise2`: the objective of the variable vector's taps. */
 double getnoise2(Objective &o, tlmx *v, bool limit)
 {
-    Mx taps = getvarcoeff2coeff(v, o.lffe, limit);
+    tl::owned<tlmx> taps = getvarcoeff2coeff(v, o.lffe, limit);
     if (!taps) {
         o.failed = true;
         return NAN;
@@ -161,9 +159,9 @@ double getjac(Objective &o, tlmx *v, int64_t j, double J0, double delta)
 
 /* `getrndcoeff`: the limits with every entry a < 1 replaced by a uniform value in [a, 0] (a < 0)
    or [-a, a]; one draw per replaced entry, in row order. */
-Mx getrndcoeff(tlmx *lffe, tlrndobj *generator)
+tl::owned<tlmx> getrndcoeff(tlmx *lffe, tlrndobj *generator)
 {
-    Mx t(tlmx_dup(lffe));
+    tl::owned<tlmx> t(tlmx_dup(lffe));
     if (!t)
         return t;
     double *x = data(t.get());
@@ -196,9 +194,9 @@ bool all_zero(tlmx *m)
 /* The start of a search (see ffenl_opt); NULL when it cannot be made, is not finite or is all
    zero (no response to measure: every objective would be 0 / 0, and the search could never
    leave it). */
-Mx start_taps(Objective &o, tlmx *taps, double s, tlrndobj *generator)
+tl::owned<tlmx> start_taps(Objective &o, tlmx *taps, double s, tlrndobj *generator)
 {
-    Mx t;
+    tl::owned<tlmx> t;
     if (generator) {
         t = getrndcoeff(o.lffe, generator);
     } else if (!taps) {
@@ -220,7 +218,7 @@ Mx start_taps(Objective &o, tlmx *taps, double s, tlrndobj *generator)
 
 /* One try of coordinate j: v_j moves by u (and stays there) and J becomes the new objective; a
    strictly better objective makes the limited taps the best. True when it did. */
-bool try_step(Objective &o, tlmx *v, int64_t j, double u, double *J, Mx &best, double *Jbest)
+bool try_step(Objective &o, tlmx *v, int64_t j, double u, double *J, tl::owned<tlmx> &best, double *Jbest)
 {
     data(v)[j] += u;
     *J = getnoise2(o, v, true);
@@ -234,10 +232,10 @@ bool try_step(Objective &o, tlmx *v, int64_t j, double u, double *J, Mx &best, d
 }
 
 /* The sweeps of one search from t: the best taps, their objective through Jbest. */
-Mx search(Objective &o, tlmx *t, int64_t nsweep, double step, double *Jbest)
+tl::owned<tlmx> search(Objective &o, tlmx *t, int64_t nsweep, double step, double *Jbest)
 {
     Rnd tie(tlcrndobj(1));
-    Mx best(tlmx_dup(t)), v(tlmx_dup(t));
+    tl::owned<tlmx> best(tlmx_dup(t)), v(tlmx_dup(t));
     if (!tie || !best || !v)
         return {};
     double J = getnoise(o, t);
@@ -298,7 +296,7 @@ tlmx *ffenl_opt(tlmx *imp, tlmx *lffe, tlmx *taps, int64_t k, int64_t npre, int6
         return nullptr;
 
     double s = 0.0;
-    Mx nimp = real_column(imp), L = normlffe(lffe, &s);
+    tl::owned<tlmx> nimp = real_column(imp), L = normlffe(lffe, &s);
     if (!nimp || !L || !all_finite(nimp.get()) || !norm(nimp.get()))
         return nullptr;
     const int64_t n = rows(nimp.get());
@@ -308,11 +306,11 @@ tlmx *ffenl_opt(tlmx *imp, tlmx *lffe, tlmx *taps, int64_t k, int64_t npre, int6
     if (!filtered || (h > 1 && !pulse))
         return nullptr;
     Objective o{nimp.get(), filtered.get(), pulse.get(), L.get(), k, npre, h, p, f, g, false};
-    Mx t = start_taps(o, taps, s, generator);
+    tl::owned<tlmx> t = start_taps(o, taps, s, generator);
     if (!t)
         return nullptr;
     double Jbest = 0.0;
-    Mx best = search(o, t.get(), nsweep, step, &Jbest);
+    tl::owned<tlmx> best = search(o, t.get(), nsweep, step, &Jbest);
     if (!best)
         return nullptr;
     if (J)
@@ -328,7 +326,7 @@ tlmx *ffenl_opt_rnd(tlmx *imp, tlmx *lffe, tlmx *taps, int64_t k, int64_t nrnd, 
     if (nrnd > FFENL_MAX_STARTS)
         nrnd = FFENL_MAX_STARTS;
     double s = 0.0;
-    Mx L = normlffe(lffe, &s);
+    tl::owned<tlmx> L = normlffe(lffe, &s);
     if (!L)
         return nullptr;
     const int64_t nlim = rows(L.get());
@@ -339,7 +337,7 @@ tlmx *ffenl_opt_rnd(tlmx *imp, tlmx *lffe, tlmx *taps, int64_t k, int64_t nrnd, 
     const double step = fabs(lmin) / 10.0;
 
     double Jbest = 0.0;
-    Mx result;
+    tl::owned<tlmx> result;
     if (taps) {
         result.reset(
             ffenl_opt(imp, L.get(), taps, k, nlim, kSweeps, step, p, f, g, &Jbest, nullptr, h));
@@ -351,7 +349,7 @@ tlmx *ffenl_opt_rnd(tlmx *imp, tlmx *lffe, tlmx *taps, int64_t k, int64_t nrnd, 
         return nullptr;
     for (int64_t r = 0; r < nrnd; ++r) {
         double Jr = 0.0;
-        Mx q(ffenl_opt(imp, L.get(), nullptr, k, nlim, kSweeps, step, p, f, g, &Jr, G.get(), h));
+        tl::owned<tlmx> q(ffenl_opt(imp, L.get(), nullptr, k, nlim, kSweeps, step, p, f, g, &Jr, G.get(), h));
         if (!q)
             return nullptr;
         if ((r == 0 && !taps) || fabs(Jbest) > fabs(Jr)) {

@@ -14,7 +14,11 @@
    retried once with a random step. Taps are handled relative to the limits divided by their peak
    entry, and every trial is limited by tlpda_lffelmtcoeff. The random numbers come from counter
    generators made inside the call, so the same input gives the same taps, bit for bit, on every
-   machine and in any thread. */
+   machine and in any thread.
+
+   Names: the entry points and the search's steps in ffenl.cpp (norm, normlffe, getfilt,
+   getnoise, getnoise2, getjac, getrndcoeff, getcoeff2varcoeff, getvarcoeff2coeff) keep the names
+   the model's design fixes; the file's other helpers say what they do. */
 #ifndef FFENL_H
 #define FFENL_H
 

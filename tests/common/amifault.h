@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ami.h"
+#include "ami_cxx.h"
 #include "tlmem.h"
 #include "tlmem_fault.h"
 

@@ -53,38 +53,38 @@ while True:
     link.flush()
 )PY";
 
+// Moves n bytes through io(offset, left), which moves some and returns how many (<= 0 at the
+// end or on an error); false when the n bytes could not all be moved.
+template <class Io>
+bool move_all(size_t n, Io io)
+{
+    for (size_t done = 0; done < n;) {
+        const ssize_t k = io(done, n - done);
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0)
+            return false;
+        done += static_cast<size_t>(k);
+    }
+    return true;
+}
+
 // Sends without raising SIGPIPE when the interpreter has gone (the test program's own signal
 // settings stay as they are: some tests check what a model does to them).
 bool write_all(int fd, const char *p, size_t n)
 {
-    while (n > 0) {
-        const ssize_t k = send(fd, p, n, MSG_NOSIGNAL);
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k <= 0)
-            return false;
-        p += k;
-        n -= static_cast<size_t>(k);
-    }
-    return true;
+    return move_all(n, [&](size_t at, size_t left) {
+        return send(fd, p + at, left, MSG_NOSIGNAL);
+    });
 }
 
 bool read_all(int fd, char *p, size_t n)
 {
-    while (n > 0) {
-        const ssize_t k = read(fd, p, n);
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k <= 0)
-            return false;
-        p += k;
-        n -= static_cast<size_t>(k);
-    }
-    return true;
+    return move_all(n, [&](size_t at, size_t left) { return read(fd, p + at, left); });
 }
 
 // One interpreter per test program, started at the first request and fed every later one over
-// a pipe: numpy and scipy are imported once instead of once per request.
+// a socket: numpy and scipy are imported once instead of once per request.
 class Server {
 public:
     ~Server() { stop(); }

@@ -42,7 +42,7 @@ Mx table(const Col &y, double step)
     return real({t, y});
 }
 
-TEST(PulseEye, PartExample)
+TEST(PulseEye, EyeAndDcEyeOfATwoCursorPulse)
 {
     Mx p = real({sparse(120, {{50, 1.0}, {60, 0.2}})});
     Mx eye(tlpda_eye(p.get(), 10, 0));

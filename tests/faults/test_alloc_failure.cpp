@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ZORBIK_Rx.h"
+#include "ZORBIK_Rx_internal.h"
 #include "tlblkflt.h"
 #include "tlfft.h"
 #include "tlmem_fault.h"

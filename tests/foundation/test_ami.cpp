@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ami.h"
+#include "ami_cxx.h"
 #include "tlmem.h"
 #include "tlobj_cxx.h"
 #include "tlstrm.h"

@@ -23,7 +23,7 @@ using mxfixture::cd;
 using mxfixture::make;
 using mxfixture::make_real;
 using mxfixture::values;
-using Owned = tl::owned<tlmx>;
+using mxfixture::Mx;
 
 // Row-major random values in [-1, 1] (imaginary parts 0 unless complex).
 inline std::vector<cd> random_values(int64_t rows, int64_t cols, bool cmplx, unsigned seed)

@@ -1,18 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "mxfixture.h"
 #include "tlmem.h"
 #include "tlmx_internal.h"
+#include "tlnumeric_cxx.h"
 #include "tlobj_cxx.h"
 
 namespace {
 
-using MxPtr = tl::owned<tlmx>;
+using Mx = tl::owned<tlmx>;
 
 TEST(MatrixAccess, RealMatrixKeepsRealPart)
 {
     for (uint32_t kind : {TLMX_LPK, TLMX_SPARSE, TLMX_TABLE}) {
-        MxPtr m(_tlmx_make(2, 2, 0, kind, nullptr));
+        Mx m(_tlmx_make(2, 2, 0, kind, nullptr));
         ASSERT_EQ(tlmx_install(m.get(), 0, 1, {1, 2}), 1);
         tlcmplx z = tlmx_cval(m.get(), 0, 1);
         EXPECT_EQ(z.re, 1);
@@ -22,10 +25,39 @@ TEST(MatrixAccess, RealMatrixKeepsRealPart)
     }
 }
 
+TEST(MatrixAccess, AllFiniteLooksAtEveryElementAndBothParts)
+{
+    const double inf = INFINITY, nan = NAN;
+    struct Case {
+        const char *name;
+        int64_t cmplx;
+        tlcmplx at_1_1;
+        bool finite;
+    };
+    const Case cases[] = {
+        {"finite real", 0, {-1e308, 0}, true},
+        {"inf in a real matrix", 0, {inf, 0}, false},
+        {"nan in a real matrix", 0, {nan, 0}, false},
+        {"finite complex", 1, {1, -2}, true},
+        {"inf imaginary part", 1, {1, -inf}, false},
+        {"nan real part", 1, {nan, 0}, false},
+    };
+    for (const Case &c : cases)
+        for (uint32_t kind : {TLMX_LPK, TLMX_SPARSE, TLMX_TABLE}) {
+            Mx m(_tlmx_make(3, 3, c.cmplx, kind, nullptr));
+            ASSERT_EQ(tlmx_install(m.get(), 1, 1, c.at_1_1), 1) << c.name << " kind " << kind;
+            EXPECT_EQ(tl::all_finite(m.get()), c.finite) << c.name << " kind " << kind;
+        }
+    EXPECT_TRUE(tl::all_finite(static_cast<tlmx *>(nullptr)));
+    const double values[] = {1, 2, 3, 4, 5, nan};
+    EXPECT_TRUE(tl::all_finite(values, 5));
+    EXPECT_FALSE(tl::all_finite(values, 6));
+}
+
 TEST(MatrixAccess, ComplexInstallAndAdd)
 {
     for (uint32_t kind : {TLMX_LPK, TLMX_SPARSE, TLMX_TABLE}) {
-        MxPtr m(_tlmx_make(3, 3, 1, kind, nullptr));
+        Mx m(_tlmx_make(3, 3, 1, kind, nullptr));
         ASSERT_EQ(tlmx_install(m.get(), 2, 1, {1, 2}), 1);
         ASSERT_EQ(tlmx_add(m.get(), 2, 1, {-3, 0.5}), 1);
         ASSERT_EQ(tlmx_addr(m.get(), 2, 1, 1), 1);
@@ -40,7 +72,7 @@ TEST(MatrixAccess, ComplexInstallAndAdd)
 
 TEST(MatrixAccess, OutsideIndexesReadZeroAndWriteFails)
 {
-    MxPtr m(tlmx_newlpk(2, 2, 1, nullptr));
+    Mx m(tlmx_newlpk(2, 2, 1, nullptr));
     tlmx_install(m.get(), 0, 0, {5, 5});
     for (auto [r, c] : {std::pair<int64_t, int64_t>{-1, 0}, {0, -1}, {2, 0}, {0, 2}}) {
         EXPECT_EQ(tlmx_elm(m.get(), r, c), nullptr);
@@ -57,7 +89,7 @@ TEST(MatrixAccess, OutsideIndexesReadZeroAndWriteFails)
 TEST(MatrixAccess, WriteDropsCachesButNotFactoredFlag)
 {
     int gone = 0;
-    MxPtr m(tlmx_newlpk(2, 2, 0, nullptr));
+    Mx m(tlmx_newlpk(2, 2, 0, nullptr));
     m->eigcache = mxfixture::probe(&gone);
     m->svdcache = mxfixture::probe(&gone);
     m->factored = 1;
@@ -72,7 +104,7 @@ TEST(MatrixAccess, WriteDropsCachesButNotFactoredFlag)
 
 TEST(MatrixAccess, SymbolicRecordingOrderAndRestart)
 {
-    MxPtr m(tlmx_newlpk(3, 3, 0, nullptr));
+    Mx m(tlmx_newlpk(3, 3, 0, nullptr));
     tlmx_val(m.get(), 2, 2);
     EXPECT_EQ(tlmx_symboliccnt(m.get()), 0);
     ASSERT_EQ(tlmx_initsymbolic(m.get()), 1);

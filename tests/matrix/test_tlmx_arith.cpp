@@ -11,7 +11,7 @@
 namespace {
 
 using mxfixture::cd;
-using MxPtr = tl::owned<tlmx>;
+using Mx = tl::owned<tlmx>;
 
 // Random values with about a third exact zeros, complex or with zero imaginary parts.
 std::vector<cd> random_values(size_t n, bool cmplx, unsigned seed)
@@ -66,10 +66,10 @@ TEST(MatrixArith, ProductsOfMixedOperandsAgainstNumpy)
         std::vector<cd> va = random_values(rows_a * p, k.ca, seed++);
         std::vector<cd> vb = random_values(p * q, k.cb, seed++);
         int owner = 0;
-        MxPtr a(mxfixture::make(rows_a, p, va, k.ca, k.ka));
-        MxPtr b(mxfixture::make(p, q, vb, k.cb, k.kb));
+        Mx a(mxfixture::make(rows_a, p, va, k.ca, k.ka));
+        Mx b(mxfixture::make(p, q, vb, k.cb, k.kb));
         tlObjInstallParent(a.get(), &owner);
-        MxPtr c(tlmx_mul(a.get(), b.get()));
+        Mx c(tlmx_mul(a.get(), b.get()));
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->kind, TLMX_LPK);
         EXPECT_EQ(c->rows, rows_a);
@@ -79,7 +79,7 @@ TEST(MatrixArith, ProductsOfMixedOperandsAgainstNumpy)
         expect_values_near(c.get(), oracle::run(numpy_operands(va, rows_a, p, vb, p, q) + "out(a @ b)"),
                            1e-14 * 32);
     }
-    MxPtr a(tlmx_newlpk(2, 3, 0, nullptr)), b(tlmx_newlpk(2, 3, 1, nullptr));
+    Mx a(tlmx_newlpk(2, 3, 0, nullptr)), b(tlmx_newlpk(2, 3, 1, nullptr));
     EXPECT_EQ(tlmx_mul(a.get(), b.get()), nullptr);
     EXPECT_EQ(tlmx_mul(a.get(), nullptr), nullptr);
 }
@@ -87,42 +87,42 @@ TEST(MatrixArith, ProductsOfMixedOperandsAgainstNumpy)
 // An exact zero is skipped, so 0 x inf gives no NaN.
 TEST(MatrixArith, ProductSkipsExactZeros)
 {
-    MxPtr a(mxfixture::make_real(1, 2, {0, 1}));
-    MxPtr b(mxfixture::make_real(2, 1, {INFINITY, 2}));
-    MxPtr c(tlmx_mul(a.get(), b.get()));
+    Mx a(mxfixture::make_real(1, 2, {0, 1}));
+    Mx b(mxfixture::make_real(2, 1, {INFINITY, 2}));
+    Mx c(tlmx_mul(a.get(), b.get()));
     EXPECT_EQ(tlmx_val(c.get(), 0, 0), 2.0);
 }
 
 TEST(MatrixArith, ConjugateTransposeAgainstNumpy)
 {
-    MxPtr s(mxfixture::make(2, 2, {{1, 2}, {3, 0}, {4, 0}, {5, -1}}, true));
-    MxPtr t(tlmx_transpose(s.get()));
+    Mx s(mxfixture::make(2, 2, {{1, 2}, {3, 0}, {4, 0}, {5, -1}}, true));
+    Mx t(tlmx_transpose(s.get()));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->kind, TLMX_SPARSE);
     EXPECT_EQ(mxfixture::values(t.get()), (std::vector<cd>{{1, -2}, {4, 0}, {3, 0}, {5, 1}}));
 
-    MxPtr row(mxfixture::make_real(1, 3, {1, 2, 3}));
-    MxPtr col(tlmx_transpose(row.get()));
+    Mx row(mxfixture::make_real(1, 3, {1, 2, 3}));
+    Mx col(tlmx_transpose(row.get()));
     EXPECT_EQ(col->kind, TLMX_LPK);
     EXPECT_EQ(col->rows, 3);
     EXPECT_EQ(tlmx_val(col.get(), 2, 0), 3.0);
 
     for (uint32_t kind : {TLMX_LPK, TLMX_TABLE}) {
         std::vector<cd> v = random_values(12, true, 7);
-        MxPtr m(mxfixture::make(3, 4, v, true, kind));
-        MxPtr h(tlmx_transpose(m.get()));
+        Mx m(mxfixture::make(3, 4, v, true, kind));
+        Mx h(tlmx_transpose(m.get()));
         ASSERT_NE(h, nullptr);
         EXPECT_EQ(h->rows, 4);
         EXPECT_EQ(h->cols, 3);
         expect_values_near(h.get(), oracle::run(numpy_operands(v, 3, 4, v, 3, 4) + "out(a.conj().T)"),
                            0);
-        MxPtr cj(tlmx_conj(m.get()));
+        Mx cj(tlmx_conj(m.get()));
         EXPECT_EQ(cj->kind, TLMX_LPK);
         expect_values_near(cj.get(), oracle::run(numpy_operands(v, 3, 4, v, 3, 4) + "out(a.conj())"),
                            0);
     }
-    MxPtr r(mxfixture::make_real(2, 2, {1, 2, 3, 4}, TLMX_TABLE));
-    MxPtr rc(tlmx_conj(r.get()));
+    Mx r(mxfixture::make_real(2, 2, {1, 2, 3, 4}, TLMX_TABLE));
+    Mx rc(tlmx_conj(r.get()));
     EXPECT_EQ(rc->kind, TLMX_TABLE); // a real matrix is duplicated
     EXPECT_EQ(tlmx_transpose(nullptr), nullptr);
     EXPECT_EQ(tlmx_conj(nullptr), nullptr);
@@ -130,16 +130,16 @@ TEST(MatrixArith, ConjugateTransposeAgainstNumpy)
 
 TEST(MatrixArith, SumsOfMatrices)
 {
-    MxPtr a(mxfixture::make_real(2, 3, {1, 2, 3, 4, 5, 6}));
-    MxPtr b(mxfixture::make(2, 3, {{1, 1}, {0, 0}, {-3, 0}, {0, -1}, {0, 0}, {1, 1}}, true,
+    Mx a(mxfixture::make_real(2, 3, {1, 2, 3, 4, 5, 6}));
+    Mx b(mxfixture::make(2, 3, {{1, 1}, {0, 0}, {-3, 0}, {0, -1}, {0, 0}, {1, 1}}, true,
                             TLMX_TABLE));
-    MxPtr s(tlmx_addmx(a.get(), b.get()));
+    Mx s(tlmx_addmx(a.get(), b.get()));
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->kind, TLMX_LPK);
     EXPECT_EQ(s->cmplx, 1);
     EXPECT_EQ(mxfixture::values(s.get()),
               (std::vector<cd>{{2, 1}, {2, 0}, {0, 0}, {4, -1}, {5, 0}, {7, 1}}));
-    MxPtr t(mxfixture::make_real(3, 2, {1, 2, 3, 4, 5, 6}));
+    Mx t(mxfixture::make_real(3, 2, {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(tlmx_addmx(a.get(), t.get()), nullptr);
     EXPECT_EQ(tlmx_addmx(nullptr, a.get()), nullptr);
 }
@@ -147,15 +147,15 @@ TEST(MatrixArith, SumsOfMatrices)
 TEST(MatrixArith, ScalarProductsInPlace)
 {
     // A real matrix keeps the real part of element x factor.
-    MxPtr r(mxfixture::make_real(2, 2, {1, 2, 3, 4}));
+    Mx r(mxfixture::make_real(2, 2, {1, 2, 3, 4}));
     tlmx_scalmul(r.get(), {2, 3});
     EXPECT_EQ(mxfixture::values(r.get()), (std::vector<cd>{2, 4, 6, 8}));
-    MxPtr c(mxfixture::make(1, 2, {{1, 2}, {3, -1}}, true));
+    Mx c(mxfixture::make(1, 2, {{1, 2}, {3, -1}}, true));
     tlmx_scalmul(c.get(), {2, 3});
     EXPECT_EQ(mxfixture::values(c.get()),
               (std::vector<cd>{cd(1, 2) * cd(2, 3), cd(3, -1) * cd(2, 3)}));
     // The axis column of a table stays.
-    MxPtr t(mxfixture::make_real(2, 2, {1, 10, 2, 20}));
+    Mx t(mxfixture::make_real(2, 2, {1, 10, 2, 20}));
     tlmx_scalmulr1(t.get(), 0.5);
     EXPECT_EQ(mxfixture::values(t.get()), (std::vector<cd>{1, 5, 2, 10}));
     tlmx_scalmul1(t.get(), {2, 0});
@@ -172,18 +172,18 @@ TEST(MatrixArith, ScalarProductsInPlace)
 
 TEST(MatrixArith, UnitMatricesAndDiagonal)
 {
-    MxPtr u(tlmx_unitmx3(2, 3, {5, 7}));
+    Mx u(tlmx_unitmx3(2, 3, {5, 7}));
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(u->cmplx, 0);
     EXPECT_EQ(mxfixture::values(u.get()), (std::vector<cd>{5, 0, 0, 0, 5, 0}));
-    MxPtr i(tlmx_unitmx(3));
+    Mx i(tlmx_unitmx(3));
     EXPECT_EQ(mxfixture::values(i.get()), (std::vector<cd>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
-    MxPtr i2(tlmx_unitmx2(3, 1));
+    Mx i2(tlmx_unitmx2(3, 1));
     EXPECT_EQ(mxfixture::values(i2.get()), (std::vector<cd>{1, 0, 0}));
     EXPECT_EQ(tlmx_unitmx(0), nullptr);
     EXPECT_EQ(tlmx_unitmx3(2, -1, {1, 0}), nullptr);
 
-    MxPtr m(mxfixture::make(2, 2, {{1, 1}, {2, 0}, {3, 0}, {4, -4}}, true, TLMX_SPARSE));
+    Mx m(mxfixture::make(2, 2, {{1, 1}, {2, 0}, {3, 0}, {4, -4}}, true, TLMX_SPARSE));
     tlcmplx *d = tlmx_diag(m.get());
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d[0].re, 1);
@@ -191,14 +191,14 @@ TEST(MatrixArith, UnitMatricesAndDiagonal)
     EXPECT_EQ(d[1].re, 4);
     EXPECT_EQ(d[1].im, -4);
     tlfree(d);
-    MxPtr ns(tlmx_newlpk(2, 3, 0, nullptr));
+    Mx ns(tlmx_newlpk(2, 3, 0, nullptr));
     EXPECT_EQ(tlmx_diag(ns.get()), nullptr);
     EXPECT_EQ(tlmx_diag(nullptr), nullptr);
 }
 
 TEST(MatrixArith, DeleteColumns)
 {
-    MxPtr m(mxfixture::make(2, 4, {{0, 1}, 1, 2, 3, 10, 11, 12, {13, -1}}, true));
+    Mx m(mxfixture::make(2, 4, {{0, 1}, 1, 2, 3, 10, 11, 12, {13, -1}}, true));
     struct Case {
         std::vector<double> idx;
         std::vector<cd> want; // empty: no result
@@ -214,8 +214,8 @@ TEST(MatrixArith, DeleteColumns)
         {{0, 1, 2, 3}, {}},                    // as many indexes as columns
     };
     for (const Case &k : cases) {
-        MxPtr d(mxfixture::make_real(static_cast<int64_t>(k.idx.size()), 1, k.idx));
-        MxPtr r(tlmx_delcols(m.get(), d.get()));
+        Mx d(mxfixture::make_real(static_cast<int64_t>(k.idx.size()), 1, k.idx));
+        Mx r(tlmx_delcols(m.get(), d.get()));
         if (k.want.empty()) {
             EXPECT_EQ(r, nullptr);
             continue;

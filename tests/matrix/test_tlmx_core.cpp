@@ -12,7 +12,7 @@
 namespace {
 
 using mxfixture::cd;
-using MxPtr = tl::owned<tlmx>;
+using Mx = tl::owned<tlmx>;
 
 TEST(MatrixCore, StorageKindOfEachConstructor)
 {
@@ -32,7 +32,7 @@ TEST(MatrixCore, StorageKindOfEachConstructor)
     };
     for (const Case &k : cases) {
         for (int64_t cmplx : {0, 1}) {
-            MxPtr m(k.square_means_sparse ? tlmx_new(k.rows, k.cols, cmplx, nullptr)
+            Mx m(k.square_means_sparse ? tlmx_new(k.rows, k.cols, cmplx, nullptr)
                                           : tlmx_newlpk(k.rows, k.cols, cmplx, nullptr));
             SCOPED_TRACE(testing::Message() << k.rows << "x" << k.cols << " cmplx " << cmplx);
             if (!k.kind) {
@@ -63,7 +63,7 @@ TEST(MatrixCore, NullMatrixAccessors)
     EXPECT_EQ(_tlmx_type(nullptr), 0u);
     EXPECT_EQ(_tlmx_convert(nullptr, TLMX_LPK), 0);
     EXPECT_EQ(tlmx_dup(nullptr), nullptr);
-    MxPtr m(tlmx_newlpk(2, 3, 0, nullptr));
+    Mx m(tlmx_newlpk(2, 3, 0, nullptr));
     EXPECT_EQ(tlmx_IsSquare(m.get()), 0);
     EXPECT_EQ(_tlmx_settype(m.get(), 1), 1u);
     EXPECT_EQ(_tlmx_type(m.get()), 1u);
@@ -71,13 +71,13 @@ TEST(MatrixCore, NullMatrixAccessors)
 
 TEST(MatrixCore, FilledConstructors)
 {
-    MxPtr c(tlmx_new_val(2, 3, {1.5, -2}));
+    Mx c(tlmx_new_val(2, 3, {1.5, -2}));
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->kind, TLMX_LPK);
     EXPECT_EQ(c->cmplx, 1);
     for (const cd &z : mxfixture::values(c.get()))
         EXPECT_EQ(z, cd(1.5, -2));
-    MxPtr r(tlmx_new_valr(3, 1, 4.25));
+    Mx r(tlmx_new_valr(3, 1, 4.25));
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->cmplx, 0);
     for (const cd &z : mxfixture::values(r.get()))
@@ -144,7 +144,7 @@ TEST(MatrixCore, GrowthKeepsAddressAndValuesDropsAttributes)
 
 TEST(MatrixCore, GrowthSizeAndRefusedWrites)
 {
-    MxPtr m(tlmx_newlpk(2, 2, 1, nullptr));
+    Mx m(tlmx_newlpk(2, 2, 1, nullptr));
     ASSERT_EQ(tlmx_install(m.get(), 1, 3, {2, 3}), 1);
     EXPECT_EQ(m->rows, 2);
     EXPECT_EQ(m->cols, 4);
@@ -157,7 +157,7 @@ TEST(MatrixCore, GrowthSizeAndRefusedWrites)
     EXPECT_EQ(m->rows, 5);
     EXPECT_EQ(m->cols, 4);
 
-    MxPtr n(tlmx_newlpk(2, 2, 0, nullptr));
+    Mx n(tlmx_newlpk(2, 2, 0, nullptr));
     double *before = static_cast<double *>(n->data);
     for (auto [r, c] : {std::pair<int64_t, int64_t>{-1, 0}, {0, -1}, {INT64_MAX, 0}}) {
         EXPECT_EQ(tlmx_installr(n.get(), r, c, 1), 0);
@@ -171,7 +171,7 @@ TEST(MatrixCore, GrowthSizeAndRefusedWrites)
 
 TEST(MatrixCore, TableReadMakesCell)
 {
-    MxPtr m(_tlmx_make(3, 3, 0, TLMX_TABLE, nullptr));
+    Mx m(_tlmx_make(3, 3, 0, TLMX_TABLE, nullptr));
     EXPECT_EQ(_tlmx_slot(m.get(), 1, 2, 0), nullptr);
     EXPECT_EQ(tlmx_val(m.get(), 1, 2), 0.0);
     EXPECT_NE(_tlmx_slot(m.get(), 1, 2, 0), nullptr);
@@ -183,9 +183,9 @@ TEST(MatrixCore, DupCopiesTriangleOfTypedMatrix)
     const std::vector<double> lower = {1, 0, 0, 4, 5, 0, 7, 8, 9};
     const std::vector<double> upper = {1, 2, 3, 0, 5, 6, 0, 0, 9};
     for (uint32_t kind : {TLMX_LPK, TLMX_SPARSE, TLMX_TABLE}) {
-        MxPtr m(mxfixture::make_real(3, 3, v, kind));
+        Mx m(mxfixture::make_real(3, 3, v, kind));
         _tlmx_settype(m.get(), TLMX_TYPE_LOWER);
-        MxPtr d(tlmx_dup(m.get()));
+        Mx d(tlmx_dup(m.get()));
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->kind, kind);
         EXPECT_EQ(d->type, TLMX_TYPE_LOWER);
@@ -199,7 +199,7 @@ TEST(MatrixCore, DupCopiesTriangleOfTypedMatrix)
 TEST(MatrixCore, DupIsDeepAndSkipsZeros)
 {
     int cache_gone = 0;
-    MxPtr m(mxfixture::make(2, 2, {{1, 2}, {0, 0}, {0, -1}, {NAN, 0}}, true, TLMX_TABLE));
+    Mx m(mxfixture::make(2, 2, {{1, 2}, {0, 0}, {0, -1}, {NAN, 0}}, true, TLMX_TABLE));
     m->interpol = TLMX_INTERPOL_OFF;
     m->fftdir = -1;
     m->twosided = 1;
@@ -208,7 +208,7 @@ TEST(MatrixCore, DupIsDeepAndSkipsZeros)
     m->minmax = mxfixture::make_real(4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
     m->header = tlTreeAppendStr(tlTreeAppendStr(nullptr, "freq"), "s11");
     m->userparams = tlTreeAppendStr(nullptr, "note");
-    MxPtr d(tlmx_dup(m.get()));
+    Mx d(tlmx_dup(m.get()));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->kind, TLMX_TABLE);
     EXPECT_EQ(d->cmplx, 1);
@@ -239,7 +239,7 @@ TEST(MatrixCore, DupIsDeepAndSkipsZeros)
 
 TEST(MatrixCore, ConvertBetweenKinds)
 {
-    MxPtr m(tlmx_newlpk(2, 3, 0, nullptr));
+    Mx m(tlmx_newlpk(2, 3, 0, nullptr));
     EXPECT_EQ(_tlmx_convert(m.get(), TLMX_SPARSE), 0);
     EXPECT_EQ(m->kind, TLMX_LPK);
     void *data = m->data;

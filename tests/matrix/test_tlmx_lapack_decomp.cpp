@@ -35,7 +35,7 @@ TEST(Svd, ReconstructsSourceAndMatchesSingularValues)
     for (size_t i = 0; i < std::size(cases); i++) {
         const Case &c = cases[i];
         const int64_t mn = std::min(c.rows, c.cols);
-        Owned a(make(c.rows, c.cols, sources[i], c.cmplx));
+        Mx a(make(c.rows, c.cols, sources[i], c.cmplx));
         tlmx *u = tlmx_svdu(a.get()), *s = tlmx_svds(a.get()), *vt = tlmx_svdvt(a.get());
         ASSERT_TRUE(u && s && vt);
         EXPECT_EQ(u->rows, c.rows);
@@ -56,8 +56,8 @@ TEST(Svd, ReconstructsSourceAndMatchesSingularValues)
             for (int64_t r = 0; r < c.rows; r++)
                 EXPECT_EQ(std::abs(cd(tlmx_cval(u, r, k).re, tlmx_cval(u, r, k).im)), 0);
         }
-        Owned us(tlmx_mul(u, s));
-        Owned usv(tlmx_mul(us.get(), vt));
+        Mx us(tlmx_mul(u, s));
+        Mx usv(tlmx_mul(us.get(), vt));
         ASSERT_TRUE(usv);
         std::vector<double> src;
         for (const cd &z : sources[i])
@@ -70,7 +70,7 @@ TEST(Svd, ReconstructsSourceAndMatchesSingularValues)
 // the source is written.
 TEST(Decomposition, CachesLiveUntilTheSourceChanges)
 {
-    Owned a(mxfixture::make_real(2, 2, {2, 1, 1, 3}));
+    Mx a(mxfixture::make_real(2, 2, {2, 1, 1, 3}));
     tlmx *s1 = tlmx_svds(a.get());
     tlmx *d1 = tlmx_eigval(a.get());
     ASSERT_TRUE(s1 && d1);
@@ -88,12 +88,12 @@ TEST(Decomposition, CachesLiveUntilTheSourceChanges)
 
 TEST(Eigen, ShapesAndRefusals)
 {
-    Owned r(mxfixture::make_real(2, 3, {1, 2, 3, 4, 5, 6}));
+    Mx r(mxfixture::make_real(2, 3, {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(tlmx_eigval(r.get()), nullptr);
     EXPECT_EQ(tlmx_exp(r.get()), nullptr);
     EXPECT_EQ(tlmx_eigval(nullptr), nullptr);
 
-    Owned d(mxfixture::make_real(2, 2, {2, 0, 0, 3}));
+    Mx d(mxfixture::make_real(2, 2, {2, 0, 0, 3}));
     tlmx *e = tlmx_eigval(d.get());
     ASSERT_TRUE(e);
     EXPECT_EQ(e->cmplx, 1);
@@ -102,7 +102,7 @@ TEST(Eigen, ShapesAndRefusals)
     EXPECT_EQ(tlmx_val(e, 0, 1), 0);
 
     // Non-finite sources are refused without LAPACK printing anything.
-    Owned n(mxfixture::make_real(2, 2, {1, INFINITY, 0, 1}));
+    Mx n(mxfixture::make_real(2, 2, {1, INFINITY, 0, 1}));
     testing::internal::CaptureStdout();
     EXPECT_EQ(tlmx_eigval(n.get()), nullptr);
     EXPECT_EQ(tlmx_svds(n.get()), nullptr);
@@ -114,7 +114,7 @@ TEST(Eigen, ShapesAndRefusals)
 // eigenvalues rounding has split keeps a usable basis and agrees with scipy.
 TEST(Eigen, DefectiveMatrix)
 {
-    Owned j(mxfixture::make_real(3, 3, {2, 1, 0, 0, 2, 1, 0, 0, 2}));
+    Mx j(mxfixture::make_real(3, 3, {2, 1, 0, 0, 2, 1, 0, 0, 2}));
     tlmx *d = tlmx_eigval(j.get());
     ASSERT_TRUE(d);
     for (int64_t i = 0; i < 3; i++)
@@ -124,8 +124,8 @@ TEST(Eigen, DefectiveMatrix)
 
     // [[1, 2], [3, 5]] x [[2, 1], [0, 2]] x [[1, 2], [3, 5]]^-1.
     const std::vector<cd> sj = {5, -1, 9, -1};
-    Owned b(make(2, 2, sj, false));
-    Owned e(tlmx_exp(b.get()));
+    Mx b(make(2, 2, sj, false));
+    Mx e(tlmx_exp(b.get()));
     ASSERT_TRUE(e);
     expect_close(values(e.get()),
                  oracle::run(lapacktest::print_matrix("scipy.linalg.expm(" + np_matrix(2, 2, sj) + ")")),
@@ -135,10 +135,10 @@ TEST(Eigen, DefectiveMatrix)
 // W is the inverse of V also for non-normal matrices, so V W = I.
 TEST(Eigen, InverseEigenvectorsOfNonNormalMatrix)
 {
-    Owned a(make(4, 4, random_values(4, 4, true, 81), true));
+    Mx a(make(4, 4, random_values(4, 4, true, 81), true));
     tlmx *v = tlmx_eigvec(a.get()), *w = tlmx_eigvecinv(a.get());
     ASSERT_TRUE(v && w);
-    Owned vw(tlmx_mul(v, w));
+    Mx vw(tlmx_mul(v, w));
     std::vector<double> id;
     for (int r = 0; r < 4; r++)
         for (int c = 0; c < 4; c++)
@@ -177,10 +177,10 @@ TEST(MatrixFunctions, AgreeWithScipy)
     const auto want = oracle_batch.run();
     size_t k = 0;
     for (const Case &c : cases) {
-        Owned a(make(c.n, c.n, c.v, c.cmplx));
-        Owned got[] = {Owned(tlmx_exp(a.get())),       Owned(tlmx_log(a.get())),
-                       Owned(tlmx_log10(a.get())),     Owned(tlmx_pow(a.get(), 0.5)),
-                       Owned(tlmx_pow(a.get(), -1.5)), Owned(tlmx_cpow(a.get(), {p.real(), p.imag()}))};
+        Mx a(make(c.n, c.n, c.v, c.cmplx));
+        Mx got[] = {Mx(tlmx_exp(a.get())),       Mx(tlmx_log(a.get())),
+                       Mx(tlmx_log10(a.get())),     Mx(tlmx_pow(a.get(), 0.5)),
+                       Mx(tlmx_pow(a.get(), -1.5)), Mx(tlmx_cpow(a.get(), {p.real(), p.imag()}))};
         const char *names[] = {"exp", "log", "log10", "pow 0.5", "pow -1.5", "cpow"};
         for (size_t f = 0; f < std::size(got); f++, k++) {
             ASSERT_TRUE(got[f]) << c.what << " " << names[f];
@@ -194,16 +194,16 @@ TEST(MatrixFunctions, AgreeWithScipy)
 // The worked values: exp of zero is I, functions of diagonal matrices act on the diagonal.
 TEST(MatrixFunctions, DiagonalValues)
 {
-    Owned z(mxfixture::make_real(2, 2, {0, 0, 0, 0}));
-    Owned e(tlmx_exp(z.get()));
+    Mx z(mxfixture::make_real(2, 2, {0, 0, 0, 0}));
+    Mx e(tlmx_exp(z.get()));
     ASSERT_TRUE(e);
     expect_close(values(e.get()), {1, 0, 0, 0, 0, 0, 1, 0}, 1e-15);
-    Owned d(mxfixture::make_real(2, 2, {4, 0, 0, 9}));
-    Owned r(tlmx_pow(d.get(), 0.5));
+    Mx d(mxfixture::make_real(2, 2, {4, 0, 0, 9}));
+    Mx r(tlmx_pow(d.get(), 0.5));
     ASSERT_TRUE(r);
     expect_close(values(r.get()), {2, 0, 0, 0, 0, 0, 3, 0}, 1e-15);
-    Owned l(mxfixture::make_real(2, 2, {std::exp(1.0), 0, 0, 1}));
-    Owned lg(tlmx_log(l.get()));
+    Mx l(mxfixture::make_real(2, 2, {std::exp(1.0), 0, 0, 1}));
+    Mx lg(tlmx_log(l.get()));
     ASSERT_TRUE(lg);
     expect_close(values(lg.get()), {1, 0, 0, 0, 0, 0, 0, 0}, 1e-15);
 }

@@ -15,7 +15,7 @@ using namespace lapacktest;
 // later solves until tlmx_init.
 TEST(SparseSolve, FactorOnceSolveTwice)
 {
-    Owned m(make_real(2, 2, {2, 0, 0, 4}));
+    Mx m(make_real(2, 2, {2, 0, 0, 4}));
     double x[] = {2, 8};
     ASSERT_EQ(tlmx_solve(m.get(), x), 1);
     EXPECT_EQ(x[0], 1);
@@ -42,16 +42,16 @@ TEST(SparseSolve, FactorOnceSolveTwice)
 
 TEST(SparseSolve, Refusals)
 {
-    Owned r(make_real(2, 3, {1, 2, 3, 4, 5, 6}));
+    Mx r(make_real(2, 3, {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(tlmx_factor(r.get()), 0);
     EXPECT_EQ(r->kind, TLMX_LPK);
-    Owned s(make_real(2, 2, {1, 1, 1, 1}));
+    Mx s(make_real(2, 2, {1, 1, 1, 1}));
     EXPECT_EQ(tlmx_factor(s.get()), 0);
     EXPECT_EQ(tlmx_IsFactored(s.get()), 0);
     double x[] = {1, 1};
     EXPECT_EQ(tlmx_solve(s.get(), x), 0);
     EXPECT_EQ(tlmx_solve(nullptr, x), 0);
-    Owned ca(make(2, 2, {1, 0, 0, 1}, true)), rb(make_real(2, 1, {1, 1}));
+    Mx ca(make(2, 2, {1, 0, 0, 1}, true)), rb(make_real(2, 1, {1, 1}));
     EXPECT_EQ(tlmx_solverhs(ca.get(), rb.get(), 0), 0);
     EXPECT_EQ(tlmx_init(nullptr), 0);
 }
@@ -75,7 +75,7 @@ TEST(SparseSolve, SolverhsAgreesWithNumpy)
     }
     const auto want = oracle_batch.run();
     for (size_t i = 0; i < std::size(cases); i++) {
-        Owned a(make(8, 8, as[i], cases[i].acmplx)), b(make(8, 3, bs[i], cases[i].bcmplx));
+        Mx a(make(8, 8, as[i], cases[i].acmplx)), b(make(8, 3, bs[i], cases[i].bcmplx));
         ASSERT_EQ(tlmx_solverhs(a.get(), b.get(), 0), 1) << "case " << i;
         EXPECT_EQ(a->kind, TLMX_SPARSE);
         EXPECT_EQ(b->kind, TLMX_LPK);
@@ -86,8 +86,8 @@ TEST(SparseSolve, SolverhsAgreesWithNumpy)
 // A short right-hand side is padded with zeros only when asked.
 TEST(SparseSolve, SolverhsPadding)
 {
-    Owned a(make_real(3, 3, {2, 0, 0, 0, 4, 0, 0, 0, 5}));
-    Owned b(make_real(2, 1, {2, 8}));
+    Mx a(make_real(3, 3, {2, 0, 0, 0, 4, 0, 0, 0, 5}));
+    Mx b(make_real(2, 1, {2, 8}));
     EXPECT_EQ(tlmx_solverhs(a.get(), b.get(), 0), 0);
     ASSERT_EQ(tlmx_solverhs(a.get(), b.get(), 1), 1);
     EXPECT_EQ(b->rows, 3);
@@ -97,7 +97,7 @@ TEST(SparseSolve, SolverhsPadding)
 // The sparse inverse: the worked diagonal case and random matrices against numpy.linalg.inv.
 TEST(SparseSolve, InverseThroughSparseFactors)
 {
-    Owned d(make_real(2, 2, {2, 0, 0, 4}, TLMX_SPARSE));
+    Mx d(make_real(2, 2, {2, 0, 0, 4}, TLMX_SPARSE));
     ASSERT_EQ(tlmx_inv(d.get()), 1);
     EXPECT_EQ(values(d.get()), (std::vector<cd>{0.5, 0, 0, 0.25}));
     EXPECT_EQ(tlmx_IsFactored(d.get()), 0);
@@ -111,7 +111,7 @@ TEST(SparseSolve, InverseThroughSparseFactors)
     oracle_batch.add("np.linalg.inv(" + np_matrix(6, 6, rv) + ")", 36);
     oracle_batch.add("np.linalg.inv(" + np_matrix(6, 6, cv) + ")", 36);
     const auto want = oracle_batch.run();
-    Owned r(make(6, 6, rv, false)), c(make(6, 6, cv, true));
+    Mx r(make(6, 6, rv, false)), c(make(6, 6, cv, true));
     ASSERT_EQ(invspmx(r.get()), 1);
     ASSERT_EQ(invspmx(c.get()), 1);
     EXPECT_EQ(r->kind, TLMX_SPARSE);
@@ -122,7 +122,7 @@ TEST(SparseSolve, InverseThroughSparseFactors)
 // Re-initialising table storage gives an all-zero lpk matrix of the same size.
 TEST(SparseSolve, InitOfTableStorage)
 {
-    Owned t(make_real(2, 2, {1, 2, 3, 4}));
+    Mx t(make_real(2, 2, {1, 2, 3, 4}));
     ASSERT_EQ(tlmx_installr(t.get(), 3, 2, 7), 1);
     ASSERT_EQ(t->kind, TLMX_TABLE);
     ASSERT_EQ(tlmx_init(t.get()), 1);

@@ -47,9 +47,9 @@ TEST(LeastSquares, AgreesWithNumpyLstsq)
     const auto want = oracle_batch.run();
     for (size_t i = 0; i < std::size(shapes); i++) {
         const Shape &s = shapes[i];
-        Owned a(make(s.rows, s.cols, avs[i], s.cmplx)), b(make(s.rows, s.nrhs, bvs[i], s.cmplx));
+        Mx a(make(s.rows, s.cols, avs[i], s.cmplx)), b(make(s.rows, s.nrhs, bvs[i], s.cmplx));
         for (int64_t svd = 0; svd < 2; svd++) {
-            Owned x(tlmx_lsqgetsol2(a.get(), b.get(), nullptr, 1, svd));
+            Mx x(tlmx_lsqgetsol2(a.get(), b.get(), nullptr, 1, svd));
             ASSERT_TRUE(x) << shape_name(s);
             EXPECT_EQ(x->rows, s.cols);
             EXPECT_EQ(x->cols, s.nrhs);
@@ -72,8 +72,8 @@ TEST(LeastSquares, ConsistentSystemIsSolvedExactly)
         bv.push_back(2 - 3.0 * t + 0.5 * t * t);
     }
     for (uint32_t kind : {TLMX_LPK, TLMX_TABLE}) {
-        Owned a(mxfixture::make_real(6, 3, av, kind)), b(mxfixture::make_real(6, 1, bv, kind));
-        Owned x(tlmx_lsqgetsol(a.get(), b.get(), nullptr, 1));
+        Mx a(mxfixture::make_real(6, 3, av, kind)), b(mxfixture::make_real(6, 1, bv, kind));
+        Mx x(tlmx_lsqgetsol(a.get(), b.get(), nullptr, 1));
         ASSERT_TRUE(x);
         EXPECT_NEAR(tlmx_val(x.get(), 0, 0), 2, 1e-13);
         EXPECT_NEAR(tlmx_val(x.get(), 1, 0), -3, 1e-13);
@@ -86,9 +86,9 @@ TEST(LeastSquares, ConsistentSystemIsSolvedExactly)
 TEST(LeastSquares, MixedRealAndComplexOperands)
 {
     const auto av = random_values(5, 3, false, 11), bv = random_values(5, 1, true, 12);
-    Owned a(make(5, 3, av, false)), b(make(5, 1, bv, true));
+    Mx a(make(5, 3, av, false)), b(make(5, 1, bv, true));
     EXPECT_EQ(tlmx_lsqgetsol(a.get(), b.get(), nullptr, 0), nullptr);
-    Owned x(tlmx_lsqgetsol2(a.get(), b.get(), nullptr, 0, 1));
+    Mx x(tlmx_lsqgetsol2(a.get(), b.get(), nullptr, 0, 1));
     ASSERT_TRUE(x);
     EXPECT_EQ(x->cmplx, 1);
     expect_close(values(x.get()),
@@ -97,8 +97,8 @@ TEST(LeastSquares, MixedRealAndComplexOperands)
                  1e-12);
 
     // A complex matrix with a real right-hand side is refused everywhere.
-    Owned ca(make(3, 3, random_values(3, 3, true, 13), true));
-    Owned rb(make(3, 1, random_values(3, 1, false, 14), false));
+    Mx ca(make(3, 3, random_values(3, 3, true, 13), true));
+    Mx rb(make(3, 1, random_values(3, 1, false, 14), false));
     EXPECT_EQ(_tlmx_lsq(ca.get(), rb.get(), nullptr), 0);
     EXPECT_EQ(_tlmx_lufacsolve(ca.get(), rb.get()), 0);
     EXPECT_EQ(_tlmx_lusolve(ca.get(), rb.get()), 0);
@@ -109,18 +109,18 @@ TEST(LeastSquares, MixedRealAndComplexOperands)
 // No solution is reported for a rank-deficient or non-finite system; B keeps its values.
 TEST(LeastSquares, FailuresAreNotSolutions)
 {
-    Owned a(mxfixture::make_real(3, 2, {1, 0, 2, 0, 3, 0}));
-    Owned b(mxfixture::make_real(3, 1, {1, 2, 3}));
+    Mx a(mxfixture::make_real(3, 2, {1, 0, 2, 0, 3, 0}));
+    Mx b(mxfixture::make_real(3, 1, {1, 2, 3}));
     EXPECT_EQ(tlmx_lsqgetsol(a.get(), b.get(), nullptr, 0), nullptr);
     EXPECT_EQ(_tlmx_lsq(a.get(), b.get(), nullptr), 0);
     EXPECT_EQ(values(b.get()), (std::vector<cd>{1, 2, 3}));
 
-    Owned n(mxfixture::make_real(2, 2, {1, NAN, 0, 1})), nb(mxfixture::make_real(2, 1, {1, 1}));
+    Mx n(mxfixture::make_real(2, 2, {1, NAN, 0, 1})), nb(mxfixture::make_real(2, 1, {1, 1}));
     testing::internal::CaptureStdout();
     EXPECT_EQ(tlmx_lsqgetsol(n.get(), nb.get(), nullptr, 0), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
-    Owned s(mxfixture::make_real(2, 2, {1, 0, 0, 1})), wrong(mxfixture::make_real(3, 1, {1, 1, 1}));
+    Mx s(mxfixture::make_real(2, 2, {1, 0, 0, 1})), wrong(mxfixture::make_real(3, 1, {1, 1, 1}));
     EXPECT_EQ(_tlmx_lsq(s.get(), wrong.get(), nullptr), 0);
     EXPECT_EQ(_tlmx_lsq(s.get(), nb.get(), "X"), 0);
     EXPECT_EQ(_tlmx_lsq(nullptr, nb.get(), nullptr), 0);
@@ -130,13 +130,13 @@ TEST(LeastSquares, FailuresAreNotSolutions)
 // b of cols(A) rows.
 TEST(LeastSquares, InPlaceShapes)
 {
-    Owned a(mxfixture::make_real(2, 3, {1, 0, 0, 0, 2, 0})), b(mxfixture::make_real(2, 1, {3, 4}));
+    Mx a(mxfixture::make_real(2, 3, {1, 0, 0, 0, 2, 0})), b(mxfixture::make_real(2, 1, {3, 4}));
     ASSERT_EQ(_tlmx_lsq(a.get(), b.get(), nullptr), 1);
     EXPECT_EQ(b->rows, 3);
     EXPECT_EQ(b->kind, TLMX_LPK);
     expect_close(values(b.get()), {3, 0, 2, 0, 0, 0}, 1e-15);
 
-    Owned t(mxfixture::make_real(3, 2, {1, 0, 0, 2, 0, 0})), tb(mxfixture::make_real(2, 1, {3, 4}));
+    Mx t(mxfixture::make_real(3, 2, {1, 0, 0, 2, 0, 0})), tb(mxfixture::make_real(2, 1, {3, 4}));
     ASSERT_EQ(_tlmx_lsq(t.get(), tb.get(), "T"), 1);
     expect_close(values(tb.get()), {3, 0, 2, 0, 0, 0}, 1e-15);
 }
@@ -149,10 +149,10 @@ TEST(LeastSquares, ResidualRating)
     // (row 4, a zero row of A); column 1 fits exactly.
     const std::vector<double> av = {1, 0, 0, 1, 1, 1, 1, -1, 0, 0};
     const std::vector<double> bv = {1, 1, 2, 0.5, 3, 1.5, 0, 0.5, 0, 0};
-    Owned a(mxfixture::make_real(5, 2, av)), b(mxfixture::make_real(5, 2, bv));
+    Mx a(mxfixture::make_real(5, 2, av)), b(mxfixture::make_real(5, 2, bv));
     tlmx *r = nullptr;
-    Owned x(tlmx_lsqgetsol(a.get(), b.get(), &r, 1));
-    Owned rr(r);
+    Mx x(tlmx_lsqgetsol(a.get(), b.get(), &r, 1));
+    Mx rr(r);
     ASSERT_TRUE(x && r);
     EXPECT_EQ(r->rows, 2);
     EXPECT_EQ(r->cols, 1);
@@ -189,7 +189,7 @@ TEST(Inverse, AgreesWithNumpy)
     const auto want = oracle_batch.run();
     for (size_t i = 0; i < cases.size(); i++) {
         const Case &c = cases[i];
-        Owned m(make(5, 5, c.v, c.cmplx, c.kind));
+        Mx m(make(5, 5, c.v, c.cmplx, c.kind));
         ASSERT_EQ(tlmx_inv(m.get()), 1);
         EXPECT_EQ(m->kind, c.kind == TLMX_SPARSE ? TLMX_SPARSE : TLMX_LPK);
         EXPECT_EQ(tlmx_IsFactored(m.get()), 0);
@@ -203,12 +203,12 @@ TEST(Inverse, SingularMatrixIsLeftAsItWas)
 {
     const std::vector<double> v = {1, 2, 3, 2, 4, 6, 1, 0, 1};
     for (uint32_t kind : {TLMX_LPK, TLMX_TABLE, TLMX_SPARSE}) {
-        Owned m(mxfixture::make_real(3, 3, v, kind));
+        Mx m(mxfixture::make_real(3, 3, v, kind));
         EXPECT_EQ(tlmx_inv(m.get()), 0);
         EXPECT_EQ(values(m.get()), std::vector<cd>(v.begin(), v.end())) << "kind " << kind;
         EXPECT_EQ(tlmx_IsFactored(m.get()), 0);
     }
-    Owned r(mxfixture::make_real(2, 3, {1, 2, 3, 4, 5, 6}));
+    Mx r(mxfixture::make_real(2, 3, {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(tlmx_inv(r.get()), 0);
     EXPECT_EQ(_tlmx_lufacinv(r.get()), 0);
     EXPECT_EQ(tlmx_IsFactored(r.get()), 0);
@@ -225,14 +225,14 @@ TEST(LuSolve, FactorOnceSolveMany)
     oracle_batch.add("np.linalg.solve(" + A + ".T," + np_matrix(4, 1, b2) + ")", 4);
     const auto want = oracle_batch.run();
 
-    Owned a(make(4, 4, av, true));
+    Mx a(make(4, 4, av, true));
     ASSERT_EQ(_tlmx_lufac(a.get()), 1);
     EXPECT_EQ(tlmx_IsFactored(a.get()), 1);
     const std::vector<cd> factors = values(a.get());
     ASSERT_EQ(_tlmx_lufac(a.get()), 1);
     EXPECT_EQ(values(a.get()), factors);
 
-    Owned x1(make(4, 2, b1, true)), x2(make(4, 1, b2, true));
+    Mx x1(make(4, 2, b1, true)), x2(make(4, 1, b2, true));
     ASSERT_EQ(_tlmx_lufacsolve(a.get(), x1.get()), 1);
     expect_close(values(x1.get()), want[0], 1e-12);
     a->lutrans = 'T';
@@ -252,17 +252,17 @@ TEST(LuSolve, LusolveAgreesWithNumpy)
                          ",rcond=None)[0]", 2);
     const auto want = oracle_batch.run();
 
-    Owned a(make(5, 5, av, false)), b(make(5, 3, bv, false));
+    Mx a(make(5, 5, av, false)), b(make(5, 3, bv, false));
     ASSERT_EQ(_tlmx_lusolve(a.get(), b.get()), 1);
     EXPECT_EQ(tlmx_IsFactored(a.get()), 0);
     expect_close(values(b.get()), want[0], 1e-12);
 
-    Owned t(make(6, 2, tv, false)), y(make(6, 1, tb, false));
+    Mx t(make(6, 2, tv, false)), y(make(6, 1, tb, false));
     ASSERT_EQ(_tlmx_lusolve(t.get(), y.get()), 1);
     const std::vector<cd> got = values(y.get());
     expect_close({got.begin(), got.begin() + 2}, want[1], 1e-12);
 
-    Owned s(mxfixture::make_real(2, 2, {1, 1, 1, 1})), sb(mxfixture::make_real(2, 1, {1, 2}));
+    Mx s(mxfixture::make_real(2, 2, {1, 1, 1, 1})), sb(mxfixture::make_real(2, 1, {1, 2}));
     EXPECT_EQ(_tlmx_lusolve(s.get(), sb.get()), 0);
 }
 
@@ -270,7 +270,7 @@ TEST(LuSolve, LusolveAgreesWithNumpy)
 // error registry, the one way such a failure is recorded beyond the result.
 TEST(LuFactor, AllocationFailureIsRegistered)
 {
-    Owned a(mxfixture::make_real(2, 2, {2, 1, 1, 3}));
+    Mx a(mxfixture::make_real(2, 2, {2, 1, 1, 3}));
     tlerr_clear(nullptr);
     tlmem_failafter(1);
     const int64_t rc = _tlmx_lufac(a.get());
@@ -285,11 +285,11 @@ TEST(LuFactor, AllocationFailureIsRegistered)
 
 TEST(Svd, ConditionNumber)
 {
-    Owned d(mxfixture::make_real(3, 3, {4, 0, 0, 0, 2, 0, 0, 0, 1}));
+    Mx d(mxfixture::make_real(3, 3, {4, 0, 0, 0, 2, 0, 0, 0, 1}));
     EXPECT_DOUBLE_EQ(_tlmx_cond(d.get()), 4);
-    Owned z(mxfixture::make_real(2, 2, {1, 0, 0, 0}));
+    Mx z(mxfixture::make_real(2, 2, {1, 0, 0, 0}));
     EXPECT_TRUE(std::isinf(_tlmx_cond(z.get())));
-    Owned zero(mxfixture::make_real(2, 2, {0, 0, 0, 0}));
+    Mx zero(mxfixture::make_real(2, 2, {0, 0, 0, 0}));
     EXPECT_EQ(_tlmx_cond(zero.get()), HUGE_VAL);
     EXPECT_EQ(_tlmx_cond(nullptr), -1.0);
 }
@@ -313,8 +313,8 @@ TEST(Svd, PseudoInverseAgreesWithNumpy)
     const auto want = oracle_batch.run();
     for (size_t i = 0; i < std::size(cases); i++) {
         const Case &c = cases[i];
-        Owned a(make(c.rows, c.cols, c.v, true));
-        Owned p(_tlmx_svdinv(a.get()));
+        Mx a(make(c.rows, c.cols, c.v, true));
+        Mx p(_tlmx_svdinv(a.get()));
         ASSERT_TRUE(p);
         EXPECT_EQ(p->rows, c.cols);
         EXPECT_EQ(p->cols, c.rows);
@@ -326,7 +326,7 @@ TEST(Svd, PseudoInverseAgreesWithNumpy)
 TEST(Svd, SvdSolveSolvesEveryColumn)
 {
     const auto av = random_values(5, 3, false, 61), bv = random_values(5, 2, false, 62);
-    Owned a(make(5, 3, av, false)), b(make(5, 2, bv, false));
+    Mx a(make(5, 3, av, false)), b(make(5, 2, bv, false));
     ASSERT_EQ(_tlmx_svdsolve(a.get(), b.get()), 1);
     EXPECT_EQ(b->rows, 5);
     const std::vector<double> want = oracle::run(print_matrix(
@@ -336,8 +336,8 @@ TEST(Svd, SvdSolveSolvesEveryColumn)
 
     // A rank-one system: the minimum-norm solution v / |v|^2 of (u v^T) x = u, u = (1, 2, 3),
     // v = (1, 2), not entries blown up by inverting rounding noise.
-    Owned r(mxfixture::make_real(3, 2, {1, 2, 2, 4, 3, 6}));
-    Owned rb(mxfixture::make_real(3, 1, {1, 2, 3}));
+    Mx r(mxfixture::make_real(3, 2, {1, 2, 2, 4, 3, 6}));
+    Mx rb(mxfixture::make_real(3, 1, {1, 2, 3}));
     ASSERT_EQ(_tlmx_svdsolve(r.get(), rb.get()), 1);
     EXPECT_NEAR(tlmx_val(rb.get(), 0, 0), 0.2, 1e-14);
     EXPECT_NEAR(tlmx_val(rb.get(), 1, 0), 0.4, 1e-14);

@@ -6,7 +6,7 @@
 namespace {
 
 using mxfixture::cd;
-using MxPtr = tl::owned<tlmx>;
+using Mx = tl::owned<tlmx>;
 
 // 3 x 4 matrix with element (r, c) = 10 r + c (+ i (r - c) when complex).
 tlmx *grid(bool cmplx, uint32_t kind)
@@ -22,8 +22,8 @@ TEST(MatrixSub, SubmxBlocksAndBounds)
 {
     for (uint32_t kind : {TLMX_LPK, TLMX_TABLE})
         for (bool cmplx : {false, true}) {
-            MxPtr m(grid(cmplx, kind));
-            MxPtr s(tlmx_submx(m.get(), 1, 2, 1, 3));
+            Mx m(grid(cmplx, kind));
+            Mx s(tlmx_submx(m.get(), 1, 2, 1, 3));
             ASSERT_NE(s, nullptr);
             EXPECT_EQ(s->kind, TLMX_LPK);
             EXPECT_EQ(s->rows, 2);
@@ -35,11 +35,11 @@ TEST(MatrixSub, SubmxBlocksAndBounds)
                     EXPECT_EQ(z.re, 10 * (r + 1) + c + 1);
                     EXPECT_EQ(z.im, cmplx ? (r + 1) - (c + 1) : 0);
                 }
-            MxPtr one(tlmx_submx(m.get(), 2, 2, 3, 3));
+            Mx one(tlmx_submx(m.get(), 2, 2, 3, 3));
             ASSERT_NE(one, nullptr);
             EXPECT_EQ(tlmx_val(one.get(), 0, 0), 23);
         }
-    MxPtr m(grid(false, TLMX_LPK));
+    Mx m(grid(false, TLMX_LPK));
     const int64_t bad[][4] = {{2, 1, 0, 0}, {0, 0, 3, 2}, {-1, 0, 0, 0},
                               {0, 3, 0, 0}, {0, 0, 0, 4}, {0, 0, -1, 0}};
     for (const auto &b : bad)
@@ -49,7 +49,7 @@ TEST(MatrixSub, SubmxBlocksAndBounds)
 
 TEST(MatrixSub, MxblockRangeTexts)
 {
-    MxPtr m(grid(true, TLMX_LPK));
+    Mx m(grid(true, TLMX_LPK));
     struct Case {
         const char *rows, *cols;
         int64_t r0, r1, c0, c1; // r0 < 0: no result
@@ -62,7 +62,7 @@ TEST(MatrixSub, MxblockRangeTexts)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(testing::Message() << k.rows << " " << k.cols);
-        MxPtr b(tlmx_mxblock(m.get(), k.rows, k.cols));
+        Mx b(tlmx_mxblock(m.get(), k.rows, k.cols));
         if (k.r0 < 0) {
             EXPECT_EQ(b, nullptr);
             continue;
@@ -85,7 +85,7 @@ TEST(MatrixSub, MxblockRangeTexts)
 
 TEST(MatrixSub, ColumnVectorsOfDenseStorage)
 {
-    MxPtr m(grid(true, TLMX_TABLE));
+    Mx m(grid(true, TLMX_TABLE));
     EXPECT_EQ(_tlmx_colvec(m.get(), 0), nullptr);
     double *a = _tlmx_lpka(m.get());
     ASSERT_NE(a, nullptr);
@@ -98,7 +98,7 @@ TEST(MatrixSub, ColumnVectorsOfDenseStorage)
     EXPECT_EQ(_tlmx_colvec(m.get(), -1), nullptr);
     EXPECT_EQ(_tlmx_colvec(nullptr, 0), nullptr);
     EXPECT_EQ(_tlmx_lpka(nullptr), nullptr);
-    MxPtr s(tlmx_new(2, 2, 0, nullptr));
+    Mx s(tlmx_new(2, 2, 0, nullptr));
     EXPECT_EQ(_tlmx_colvec(s.get(), 0), nullptr);
 }
 

@@ -10,7 +10,7 @@
 namespace {
 
 using mxfixture::cd;
-using MxPtr = tl::owned<tlmx>;
+using Mx = tl::owned<tlmx>;
 
 const double kPi = 3.14159265358979323846;
 
@@ -46,7 +46,7 @@ void check_lookups(tlmx *t, const std::vector<Lookup> &cases)
 TEST(MatrixTable, RisingAndFallingAxesWithEndRules)
 {
     for (uint32_t kind : {TLMX_LPK, TLMX_TABLE}) {
-        MxPtr up(table({0, 1, 2, 3}, {10, 20, 30, 40}, kind));
+        Mx up(table({0, 1, 2, 3}, {10, 20, 30, 40}, kind));
         check_lookups(up.get(), {{2.5, 0, 35, 2, 3},
                                  {-1, 0, 10, -1, 0},
                                  {-1, 1, 0, -1, 0},
@@ -55,7 +55,7 @@ TEST(MatrixTable, RisingAndFallingAxesWithEndRules)
                                  {2, 1, 30, 2, 2},
                                  {0, 0, 10, 0, 0},
                                  {3, 0, 40, 3, 3}});
-        MxPtr down(table({3, 2, 1, 0}, {40, 30, 20, 10}, kind));
+        Mx down(table({3, 2, 1, 0}, {40, 30, 20, 10}, kind));
         check_lookups(down.get(), {{2.5, 0, 35, 0, 1},
                                    {4, 0, 40, -1, 0},
                                    {4, 1, 50, -1, 0},
@@ -73,8 +73,8 @@ TEST(MatrixTable, RisingAndFallingAxesWithEndRules)
 
 TEST(MatrixTable, SingleValueAxesNeverExtrapolate)
 {
-    MxPtr one(table({2}, {7}));
-    MxPtr flat(table({1, 5, 1}, {3, 4, 6}));
+    Mx one(table({2}, {7}));
+    Mx flat(table({1, 5, 1}, {3, 4, 6}));
     for (double x : {-10.0, 1.0, 3.0, 10.0}) {
         check_lookups(one.get(), {{x, 1, 7, 0, 0}});
         check_lookups(flat.get(), {{x, 1, 3, 0, 0}});
@@ -85,10 +85,10 @@ TEST(MatrixTable, SingleValueAxesNeverExtrapolate)
 // dividing by zero.
 TEST(MatrixTable, EndRowsOnOneAxisValueHoldTheEndValue)
 {
-    MxPtr t(table({0, 0, 1, 2, 2}, {5, 6, 7, 8, 9}));
+    Mx t(table({0, 0, 1, 2, 2}, {5, 6, 7, 8, 9}));
     EXPECT_EQ(_tlmxtbl_predict01r(t.get(), -1, 1), 5);
     EXPECT_EQ(_tlmxtbl_predict01r(t.get(), 3, 1), 9);
-    MxPtr row(tlmxtbl_predictmx0(t.get(), {3, 0}, 1));
+    Mx row(tlmxtbl_predictmx0(t.get(), {3, 0}, 1));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(tlmx_val(row.get(), 0, 0), 3);
     EXPECT_EQ(tlmx_val(row.get(), 0, 1), 9);
@@ -122,7 +122,7 @@ print(' '.join(repr(float(v)) for v in out))
     const size_t n = xs.size();
     // The same table with its rows reversed gives the same values (but not when held).
     std::vector<double> rx(ax.rbegin(), ax.rend()), ry(ay.rbegin(), ay.rend());
-    MxPtr up(table(ax, ay)), down(table(rx, ry));
+    Mx up(table(ax, ay)), down(table(rx, ry));
     for (size_t i = 0; i < n; ++i) {
         for (tlmx *t : {up.get(), down.get()}) {
             EXPECT_NEAR(_tlmxtbl_predict01r(t, xs[i], 0), want[i], 1e-12);
@@ -138,13 +138,13 @@ print(' '.join(repr(float(v)) for v in out))
 TEST(MatrixTable, ComplexTablesByMagnitudeAndPhase)
 {
     const double a = 170 * kPi / 180;
-    MxPtr t(mxfixture::make(2, 2, {0, std::polar(1.0, a), 1, std::polar(1.0, -a)}, true));
+    Mx t(mxfixture::make(2, 2, {0, std::polar(1.0, a), 1, std::polar(1.0, -a)}, true));
     tlcmplx mid = _tlmxtbl_predict01(t.get(), {0.5, 0}, 0);
     EXPECT_NEAR(std::abs(cd(mid.re, mid.im)), 1, 1e-15);
     EXPECT_NEAR(std::fabs(std::arg(cd(mid.re, mid.im))), kPi, 1e-14);
 
     // Closed form between and beyond the rows: magnitude and unwrapped phase on straight lines.
-    MxPtr g(mxfixture::make(3, 2, {1, std::polar(2.0, 3.0), 2, std::polar(4.0, -3.0), 4,
+    Mx g(mxfixture::make(3, 2, {1, std::polar(2.0, 3.0), 2, std::polar(4.0, -3.0), 4,
                                 std::polar(1.0, -2.0)},
                          true));
     struct Case {
@@ -166,7 +166,7 @@ TEST(MatrixTable, ComplexTablesByMagnitudeAndPhase)
     }
     // Positions are the magnitudes of the axis values: at 0.5 between -1 and 2 the magnitude
     // follows the line through (1, 1) and (2, 4).
-    MxPtr s(mxfixture::make(2, 2, {-1, 1, 2, 4}, true));
+    Mx s(mxfixture::make(2, 2, {-1, 1, 2, 4}, true));
     tlcmplx z = _tlmxtbl_predict01(s.get(), {0.5, 0}, 0);
     EXPECT_NEAR(z.re, -0.5, 1e-15);
     EXPECT_NEAR(z.im, 0, 1e-15);
@@ -180,7 +180,7 @@ TEST(MatrixTable, ComplexTablesByMagnitudeAndPhase)
 
 TEST(MatrixTable, InterpolatedRows)
 {
-    MxPtr t(mxfixture::make_real(3, 3, {0, 10, -1, 1, 20, -2, 3, 40, -6}));
+    Mx t(mxfixture::make_real(3, 3, {0, 10, -1, 1, 20, -2, 3, 40, -6}));
     tlmx_set_interpol_off(t.get()); // the row form is always linear
     struct Case {
         double x;
@@ -193,7 +193,7 @@ TEST(MatrixTable, InterpolatedRows)
                           {5, 0, {5, 40, -6}, 2, 3},    {5, 1, {5, 60, -10}, 2, 3}};
     for (const Case &k : cases) {
         int64_t lo = 0, hi = 0;
-        MxPtr r(_tlmxtbl_predictmx(t.get(), {k.x, 0}, 0, k.extrapolate, &lo, &hi));
+        Mx r(_tlmxtbl_predictmx(t.get(), {k.x, 0}, 0, k.extrapolate, &lo, &hi));
         ASSERT_NE(r, nullptr) << k.x;
         EXPECT_EQ(r->rows, 1);
         EXPECT_EQ(r->kind, TLMX_LPK);
@@ -208,8 +208,8 @@ TEST(MatrixTable, InterpolatedRows)
 TEST(MatrixTable, DerivativeAndIntegral)
 {
     // y = 3x + 1 and y = x^2 on a falling-free rising axis from 0 to 2.
-    MxPtr t(mxfixture::make_real(3, 3, {0, 1, 0, 1, 4, 1, 2, 7, 4}));
-    MxPtr d(_tlmxtbl_diff(t.get(), 0, 10));
+    Mx t(mxfixture::make_real(3, 3, {0, 1, 0, 1, 4, 1, 2, 7, 4}));
+    Mx d(_tlmxtbl_diff(t.get(), 0, 10));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->rows, 200);
     EXPECT_EQ(d->cols, 3);
@@ -222,7 +222,7 @@ TEST(MatrixTable, DerivativeAndIntegral)
         const double slope = x <= 1 + 1e-12 ? 1 : (x - h >= 1 - 1e-12 ? 3 : 2);
         EXPECT_NEAR(tlmx_val(d.get(), i, 2), slope, 1e-9) << i;
     }
-    MxPtr d2(_tlmxtbl_diff(t.get(), 0, 301));
+    Mx d2(_tlmxtbl_diff(t.get(), 0, 301));
     EXPECT_EQ(d2->rows, 300);
     EXPECT_EQ(_tlmxtbl_diff(nullptr, 0, 10), nullptr);
 
@@ -242,14 +242,14 @@ TEST(MatrixTable, DerivativeAndIntegral)
 
 TEST(MatrixTable, ColumnSearches)
 {
-    MxPtr m(mxfixture::make_real(4, 1, {0, 1, 2, 3}));
+    Mx m(mxfixture::make_real(4, 1, {0, 1, 2, 3}));
     const std::pair<double, int64_t> cases[] = {{-1, 0}, {0, 0}, {1.5, 1}, {1, 1},
                                                 {2.5, 2}, {3, 3}, {5, 2}};
     for (auto [x, want] : cases)
         EXPECT_EQ(tlmx_findidx(m.get(), 0, x), want) << x;
     EXPECT_EQ(tlmx_findidx(nullptr, 0, 1), -1);
 
-    MxPtr f(mxfixture::make_real(3, 1, {1, 2, 3}));
+    Mx f(mxfixture::make_real(3, 1, {1, 2, 3}));
     EXPECT_EQ(_tlmx_find(f.get(), 2, 0), 2);
     EXPECT_EQ(_tlmx_find(f.get(), 0, 0), 0);
     EXPECT_EQ(_tlmx_find(f.get(), 3, 0), -1);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ZORBIK_Rx.h"
+#include "ZORBIK_Rx_internal.h"
 #include "mxfixture.h"
 #include "tlfilt.h"
 #include "tlobj_cxx.h"

@@ -50,7 +50,7 @@ void expect_col(tlmx *m, const Col &want, double tol, const std::string &what)
 const Col kLimits = {-0.44, 1.0, -0.56};
 const Col kBits = {6, 6, 6};
 
-TEST(TxQuantize, PartExampleGivesCodes29_38_22)
+TEST(TxQuantize, TapsSummingToOneQuantiseToCodes29_38_22)
 {
     Mx taps = col({-0.2, 0.6, -0.2}), lffe = col(kLimits), qffe = col(kBits);
     ASSERT_EQ(sumlmtcoeff(taps.get(), nullptr), 1);

@@ -1,0 +1,105 @@
+/* What both models do the same way at the host boundary: printing, messages, the result banner,
+   reading parameters and checking the host's arguments (C++; nothing here is exported). */
+#ifndef AMI_CXX_H
+#define AMI_CXX_H
+
+#include <stdint.h>
+
+#include "ami.h"
+#include "tlguard_cxx.h"
+#include "tlobj_cxx.h"
+#include "tlparam.h"
+
+namespace tl {
+
+/* ---- Printing and messages ---- */
+
+/* Prints a model's text (a banner, a notice) on the host's standard output and flushes it. A
+   write the output refuses is dropped: it raises no SIGPIPE in the host (the signal is blocked in
+   the calling thread for the write and one the write left pending is taken), and the host's
+   signal mask, signal actions and errno are as they were. */
+void ami_print(const char *text) noexcept;
+
+/* Prints a text formatted in the C locale (ami_print). */
+void ami_say(const char *format, ...) noexcept __attribute__((format(printf, 1, 2)));
+
+/* Leaves a new text formatted in the C locale in *msg when the host gave msg; a message already
+   there is freed. Nothing is printed. */
+void ami_leave(char **msg, const char *format, ...) noexcept
+    __attribute__((format(printf, 2, 3)));
+
+/* A failure of AMI_Init: the text formatted in the C locale is printed and left in *msg when the
+   host gave msg (a message already there is freed). ami_fail prints the text as it is;
+   ami_fail_line ends the printed text, not the message, with a line end. Both return 0, the
+   result of the failed call. */
+long ami_fail(char **msg, const char *format, ...) noexcept __attribute__((format(printf, 2, 3)));
+long ami_fail_line(char **msg, const char *format, ...) noexcept
+    __attribute__((format(printf, 2, 3)));
+
+/* The result banner, printed when the host gave msg: three lines of stars framing the model's
+   `title` line, then "   snrgain  = %lg " with the ratio and a last line of stars, the whole
+   with `margin` before and after. *msg then holds no message (one there is freed). 0 when
+   memory ran out and nothing was printed, else 1 (also for a NULL msg: nothing to print). */
+int64_t ami_banner(char **msg, const char *title, double snrgain, const char *margin) noexcept;
+
+/* ---- Parameters: direct sub-parameters of the tree's root, found in any case ---- */
+
+/* The parameter node; NULL when it is missing (or there is no tree). */
+tlParam *ami_param(tlParam *tree, const char *name) noexcept;
+
+/* The parameter's first value; NULL when it is missing or has none. */
+const char *ami_value(tlParam *tree, const char *name) noexcept;
+
+/* The first value as an engineering number; `absent` when there is none. */
+double ami_number(tlParam *tree, const char *name, double absent) noexcept;
+
+/* The first value of the path parameter `name`; NULL when it is missing or is "nil" (any case),
+   which means no file. */
+const char *ami_path(tlParam *tree, const char *name) noexcept;
+
+/* How a switch parameter reads; the words True and False (any case) always take their plain
+   meaning, and a missing parameter is off. */
+enum class ami_switch_rule {
+    present,        /* on when present, unless its first value is False */
+    not_zero,       /* on when present with a first value other than the text "0" (or none) */
+    nonzero,        /* on when its first value, an engineering number truncated toward zero, is
+                       not 0: an infinite value is on, a NaN or no value off */
+    nonzero_finite, /* the same, but a value that is not a finite number is off */
+};
+
+/* Whether the switch `name` is on under `rule`. */
+bool ami_switch(tlParam *tree, const char *name, ami_switch_rule rule) noexcept;
+
+/* ---- The host's arguments ---- */
+
+/* What is wrong with the host's sample interval or bit time, as the end of a message:
+   "sample_interval must be a positive number" or "bit_time must be a positive number" (the
+   first that applies); NULL when both are positive finite numbers. */
+const char *ami_interval_fault(double sample_interval, double bit_time) noexcept;
+
+/* The host's parameter string as a parameter tree in `tree`: none for a NULL or blank text
+   (space, tab, LF, CR only: every parameter at its default). false, with no tree, when a given
+   text does not read as a named parameter tree "(name (parameter value) ...)". */
+bool ami_read_tree(const char *text, tl::owned<tlTree> &tree) noexcept;
+
+/* A model's AMI_Init around its own `init()`: the instance handle and the message are NULL on
+   entry, an exception is a failure, and a failure that left no message is reported by the
+   model's `fail` (ami_fail or ami_fail_line) with the text `out_of_memory`. Returns what init
+   returned, 0 when it threw. */
+template <class Init>
+long ami_init(void **AMI_memory_handle, char **msg, Init &&init,
+              long (*fail)(char **, const char *, ...), const char *out_of_memory) noexcept
+{
+    if (AMI_memory_handle)
+        *AMI_memory_handle = nullptr;
+    if (msg)
+        *msg = nullptr;
+    const long result = tl::guarded(0L, init);
+    if (!result && msg && !*msg)
+        fail(msg, "%s", out_of_memory);
+    return result;
+}
+
+} // namespace tl
+
+#endif
