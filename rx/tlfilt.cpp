@@ -181,7 +181,7 @@ tlmx *getpzfltresp(tlmx *matrix, double fmax, int64_t n, int64_t normalise, doub
         n = 1024;
     const double df = fmax / static_cast<double>(n - 1);
     const tlcmplx g = {normalise ? dc_norm(ratpolyval(matrix, tlcmplx_zero()).re) : 1.0, 0.0};
-    return finite_table(frequency_table(n, [&](int64_t i, double *f) {
+    return tlfilt::finite_table(frequency_table(n, [&](int64_t i, double *f) {
         *f = static_cast<double>(i) * df;
         tlcmplx h = ratpolyval(matrix, jw(*f));
         if (lopass_tau > 0.0)
@@ -286,7 +286,7 @@ tlmx *tlflt_rat(tlmx *a, tlmx *b, double fmax, int64_t n, const char *mode)
 
 tlmx *tlflt_getratzresp(tlmx *matrix, int64_t n)
 {
-    return finite_table(tlfltutl::unit_circle_table(n, TLFLT_PI, [&](double w) {
+    return tlfilt::finite_table(tlfltutl::unit_circle_table(n, TLFLT_PI, [&](double w) {
         const tlcmplx h = ratpolyval(matrix, tlcmplx_exp({0.0, -w}));
         return tlfltutl::cplx(h.re, h.im);
     }));

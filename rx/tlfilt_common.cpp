@@ -5,7 +5,7 @@
 
 #include <math.h>
 
-tlmx *finite_rational(const double *num, const double *den, int64_t rows)
+tlmx *tlfilt::finite_rational(const double *num, const double *den, int64_t rows)
 {
     if (!tl::all_finite(num, rows) || !tl::all_finite(den, rows))
         return nullptr;
@@ -20,7 +20,7 @@ tlmx *finite_rational(const double *num, const double *den, int64_t rows)
     return m;
 }
 
-tlmx *finite_table(tlmx *t)
+tlmx *tlfilt::finite_table(tlmx *t)
 {
     if (!tl::all_finite(t)) {
         tlDestroy(t);
@@ -29,14 +29,14 @@ tlmx *finite_table(tlmx *t)
     return t;
 }
 
-int64_t design_points(int64_t n, int64_t atmost, int64_t dflt)
+int64_t tlfilt::design_points(int64_t n, int64_t atmost, int64_t dflt)
 {
     if (n <= atmost)
         return dflt;
     return n <= TLFLT_MAX_POINTS ? n : 0;
 }
 
-bool half_rate_step(double fhalf, double *t)
+bool tlfilt::half_rate_step(double fhalf, double *t)
 {
     const double step = 1.0 / (2.0 * fhalf);
     if (!(step > 0.0) || !isfinite(step))

@@ -15,17 +15,17 @@ namespace tlfilt {
    c = 2 (22/7) f tau. */
 tlcmplx hipass(tlcmplx h, double f, double tau);
 tlcmplx lopass(tlcmplx h, double f, double tau);
-} // namespace tlfilt
-
 /* New real rational matrix of `rows` numerator and denominator coefficients; NULL when one is not
    finite or memory runs out. */
 tlmx *finite_rational(const double *num, const double *den, int64_t rows);
 /* t itself when every element is finite; otherwise t is released and NULL returned (also for
    NULL). A design's table passes through this before it is handed out. */
 tlmx *finite_table(tlmx *t);
-/* tlflttdsimp of a rational matrix in z^-1 (column 1 missing: FIR), from rest, step dt. */
-tlflttdsimp *flt2simptd(tlmx *matrix, double dt);
 /* T = 1 / (2 fhalf); false (T untouched) unless T comes out positive and finite. */
 bool half_rate_step(double fhalf, double *t);
+} // namespace tlfilt
+
+/* tlflttdsimp of a rational matrix in z^-1 (column 1 missing: FIR), from rest, step dt. */
+tlflttdsimp *flt2simptd(tlmx *matrix, double dt);
 
 #endif

@@ -52,7 +52,7 @@ tlmx *tlflt_gethipass(double a, double f1, double fmax, double cap, double slope
         *ri = nullptr;
     if (cap <= 0.0)
         cap = 1.0;
-    n = design_points(n, 99, 1024);
+    n = tlfilt::design_points(n, 99, 1024);
     if (!(a > 0.0) || !(slope >= 0.0) || !(fmax > 0.0) || !isfinite(fmax) || n == 0)
         return nullptr;
     if (f1 <= 0.0)
@@ -68,11 +68,11 @@ tlmx *tlflt_gethipass(double a, double f1, double fmax, double cap, double slope
     }));
     if (!mag)
         return nullptr;
-    tl::owned<tlmx> aph(finite_table(tlfft_magtbl2aph(mag.get())));
+    tl::owned<tlmx> aph(tlfilt::finite_table(tlfft_magtbl2aph(mag.get())));
     if (!aph)
         return nullptr;
     if (ri) {
-        *ri = finite_table(tlmx_convert_aph2ri(aph.get()));
+        *ri = tlfilt::finite_table(tlmx_convert_aph2ri(aph.get()));
         if (!*ri)
             return nullptr;
     }
@@ -88,7 +88,7 @@ tlmx *tlflt_pcix3spec_ctlf(double a, double adb, double fz, double fp2, double f
     if (!(fp1 < fp2))
         return nullptr;
     const double top = fp2 > fmax ? 2.0 * fp2 : fmax;
-    n = design_points(n, 100, 2048);
+    n = tlfilt::design_points(n, 100, 2048);
     if (n == 0 || !isfinite(top))
         return nullptr;
     const double m = a / fp2;
@@ -104,12 +104,12 @@ tlmx *tlflt_pcix3spec_ctlf(double a, double adb, double fz, double fp2, double f
     if (!mag)
         return nullptr;
     tl::owned<tlmx> aph(tlfft_magtbl2aph(mag.get()));
-    return aph ? finite_table(tlmx_convert_aph2ri(aph.get())) : nullptr;
+    return aph ? tlfilt::finite_table(tlmx_convert_aph2ri(aph.get())) : nullptr;
 }
 
 tlmx *tlflt_2ndorderplljitxfr(double wn, double zeta, double fmax, int64_t n)
 {
-    n = design_points(n, 0, 1024);
+    n = tlfilt::design_points(n, 0, 1024);
     if (!(fmax > 0.0) || n == 0)
         return nullptr;
     tl::owned<tlmx> num, den;
@@ -121,13 +121,13 @@ tlmx *tlflt_2ndorderplljitxfr(double wn, double zeta, double fmax, int64_t n)
         tlmx_install(rat.get(), k, 0, tlmx_cval(num.get(), k, 0));
         tlmx_install(rat.get(), k, 1, tlmx_cval(den.get(), k, 0));
     }
-    return finite_table(getpzfltresp(rat.get(), fmax, n, 0, 0.0, 0.0));
+    return tlfilt::finite_table(getpzfltresp(rat.get(), fmax, n, 0, 0.0, 0.0));
 }
 
 tlflttdsimp *tlflt_2ndorderplljitxfr_tdflt(double wn, double zeta, double fhalf)
 {
     double t = 0.0;
-    if (!half_rate_step(fhalf, &t))
+    if (!tlfilt::half_rate_step(fhalf, &t))
         return nullptr;
     tl::owned<tlmx> num, den;
     pll_rational(wn, zeta, num, den);

@@ -24,10 +24,10 @@ tlmx *getpzfltresp(tlmx *matrix, double fmax, int64_t n, int64_t normalise, doub
 namespace tlfilt {
 int64_t isstep(tlmx *table);
 tlmx *step2imp(tlmx *table, int64_t nodivide);
-} // namespace tlfilt
 
 /* A point count n: dflt when n <= atmost, n up to TLFLT_MAX_POINTS, else 0 (refused). */
 int64_t design_points(int64_t n, int64_t atmost, int64_t dflt);
+} // namespace tlfilt
 
 /* Roll-down/roll-up equalizer (L = 10^(-A/20), wp = 2 (22/7) f0, wz = wp L in the pole-zero
    form, 0 in the pole form): frequency table, or with `timedomain` the impulse table
@@ -37,9 +37,11 @@ tlmx *get_rdnrup(double a, double f0, double fmax, int64_t n, int64_t normalise,
                  double lopass_tau, double hipass_tau, int64_t polezero, int64_t timedomain);
 /* The equalizer as a matched-Z sampled filter from rest; the pole form times L. */
 tlflttdsimp *get_rdnrup_tdflt(double a, double f0, double fhalf, int64_t polezero);
+namespace tlfilt {
 /* Matched-Z sampled filter of (s + wz) / (s + wp) from rest at step t: the plain gain 1 when the
    pole and the zero cancel (wz = wp, the f0 = 0 and A = 0 limits). */
 tlflttdsimp *fstorder_ztdflt(double wz, double wp, double t);
+} // namespace tlfilt
 
 /* Matched-Z tlfilttd of (s + wz) / (s + wp) at T = 1 / (2 fhalf) started at x0 (the plain gain
    when they cancel). NULL for fhalf not positive. */
@@ -57,8 +59,10 @@ tlmx *gettdimp(tlfilttd *filter, double dt, double tmax);
    wp = wz / g (G = 1/g = 10^(A/20), w = 2 (22/7) f). */
 tlmx *getpasseqflt(double a, double f, double *wz, double *wp);
 tlmx *getpasscapeqflt(double a, double f, double *wz, double *wp);
+namespace tlfilt {
 /* wz and wp of the inductive or the capacitive form; both 0 when it has none. */
 void passive_roots(double a, double f, int64_t capacitive, double *wz, double *wp);
+} // namespace tlfilt
 
 /* Bilinear first-order section in z^-1 (s = (2/T)(1 - z^-1)/(1 + z^-1)); NULL for T <= 0. Its
    tlfilttd, and its impulse table of n rows (n <= 99 means 100), divided by T with `divide`. */

@@ -36,13 +36,13 @@ tlmx *column(std::initializer_list<double> values)
 tlmx *passeq_table(tlmx *rat, double a, double f, double fmax, int64_t n, int64_t scale,
                    double lopass_tau, double hipass_tau)
 {
-    n = design_points(n, 1, 1024);
+    n = tlfilt::design_points(n, 1, 1024);
     if (!rat || n == 0)
         return nullptr;
     tlmx *t = getpzfltresp(rat, f > fmax ? 1.3 * f : fmax, n, 0, lopass_tau, hipass_tau);
     if (t && scale)
         tlmx_scalmulr1(t, pow(10.0, a / 20.0));
-    return finite_table(t);
+    return tlfilt::finite_table(t);
 }
 
 void destroy_pass(void *obj)
@@ -73,7 +73,7 @@ tlmx *getpasscapeqflt(double a, double f, double *wz, double *wp)
     return fstorder_rational(z, z / g, wz, wp);
 }
 
-void passive_roots(double a, double f, int64_t capacitive, double *wz, double *wp)
+void tlfilt::passive_roots(double a, double f, int64_t capacitive, double *wz, double *wp)
 {
     tl::owned<tlmx> rat(capacitive ? getpasscapeqflt(a, f, wz, wp) : getpasseqflt(a, f, wz, wp));
 }
@@ -141,13 +141,13 @@ tlmx *findpassfltrat(tlflt_pass *p)
     const double num[3] = {r2 / (2.0 * r1), (r1 / (2.0 * l) + r2 / l + rc) * lc, lc};
     const double den[3] = {r2 / (2.0 * r1) + r2 / r0 + r1 / (2.0 * r0) + 0.5,
                            (r1 / (2.0 * l) + r2 / l + rc * (2.0 * r1 / r0 + 1.0)) * lc, lc};
-    return finite_rational(num, den, 3);
+    return tlfilt::finite_rational(num, den, 3);
 }
 
 tlmx *tlflt_passresp(tlflt_pass *network, double fmax, int64_t n)
 {
-    n = design_points(n, 1, 1024);
+    n = tlfilt::design_points(n, 1, 1024);
     if (!network || !network->rat || !(fmax > 0.0) || n == 0)
         return nullptr;
-    return finite_table(getpzfltresp(network->rat, fmax, n, 0, 0.0, 0.0));
+    return tlfilt::finite_table(getpzfltresp(network->rat, fmax, n, 0, 0.0, 0.0));
 }

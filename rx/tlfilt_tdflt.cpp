@@ -15,7 +15,7 @@ tl::owned<tlmx> root(double r)
 
 } // namespace
 
-tlflttdsimp *fstorder_ztdflt(double wz, double wp, double t)
+tlflttdsimp *tlfilt::fstorder_ztdflt(double wz, double wp, double t)
 {
     if (wz == wp)
         return tlflttdsimp_init_memoryless(1.0, 0, 0.0, t);
@@ -28,11 +28,11 @@ tlflttdsimp *fstorder_ztdflt(double wz, double wp, double t)
 tlflttdsimp *get_rdnrup_tdflt(double a, double f0, double fhalf, int64_t polezero)
 {
     double t = 0.0;
-    if (!half_rate_step(fhalf, &t))
+    if (!tlfilt::half_rate_step(fhalf, &t))
         return nullptr;
     const double l = pow(10.0, a / -20.0);
     const double wp = 2.0 * TLFLT_PI * f0;
-    tl::owned<tlflttdsimp> f(fstorder_ztdflt(polezero ? wp * l : 0.0, wp, t));
+    tl::owned<tlflttdsimp> f(tlfilt::fstorder_ztdflt(polezero ? wp * l : 0.0, wp, t));
     if (!f || (!polezero && !_tlflttdsimp_setgain(f.get(), l)))
         return nullptr;
     return f.release();
@@ -51,7 +51,7 @@ tlflttdsimp *tlflt_rdnrup_polezero_tdflt(double a, double f0, double fhalf)
 tlflttdsimp *tlflt_rat_tdflt(tlmx *a, tlmx *b, double fhalf, const char *mode)
 {
     double t = 0.0;
-    if (!a || !half_rate_step(fhalf, &t))
+    if (!a || !tlfilt::half_rate_step(fhalf, &t))
         return nullptr;
     if (mode && strcasecmp(mode, "pz") == 0)
         return tls2z_spz2ztd2(b, a, t, 0.0);
@@ -73,11 +73,11 @@ tlflttdsimp *flt2simptd(tlmx *matrix, double dt)
 tlflttdsimp *getpasseq_ztdflt(double a, double f, double fhalf, int64_t capacitive)
 {
     double t = 0.0;
-    if (!(a >= 0.0) || !(f > 0.0) || !(f < fhalf) || !half_rate_step(fhalf, &t))
+    if (!(a >= 0.0) || !(f > 0.0) || !(f < fhalf) || !tlfilt::half_rate_step(fhalf, &t))
         return nullptr;
     double wz = 0.0, wp = 0.0;
-    passive_roots(a, f, capacitive, &wz, &wp);
-    return fstorder_ztdflt(wz, wp, t);
+    tlfilt::passive_roots(a, f, capacitive, &wz, &wp);
+    return tlfilt::fstorder_ztdflt(wz, wp, t);
 }
 
 tlflttdsimp *tlflt_passeq_tdflt(double a, double f, double fhalf)

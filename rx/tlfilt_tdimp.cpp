@@ -25,14 +25,14 @@ template <class Make>
 tlmx *impulse_table(double fhalf, int64_t n, int64_t divide, Make &&make)
 {
     double t = 0.0;
-    n = design_points(n, 99, 100);
-    if (!half_rate_step(fhalf, &t) || n == 0)
+    n = tlfilt::design_points(n, 99, 100);
+    if (!tlfilt::half_rate_step(fhalf, &t) || n == 0)
         return nullptr;
     tl::owned<tlfilttd> filter(make(t));
     tlmx *table = filter ? gettdimp(filter.get(), t, static_cast<double>(n - 1) * t) : nullptr;
     if (table && divide)
         tlmx_scalmulr1(table, 1.0 / t);
-    return finite_table(table);
+    return tlfilt::finite_table(table);
 }
 
 } // namespace
@@ -58,7 +58,7 @@ tlmx *gettdimp(tlfilttd *filter, double dt, double tmax)
 tlfilttd *getfstorder_tdflt(double wz, double wp, double fhalf, double x0)
 {
     double t = 0.0;
-    if (!half_rate_step(fhalf, &t))
+    if (!tlfilt::half_rate_step(fhalf, &t))
         return nullptr;
     if (wz == wp) {
         tl::owned<tlmx> one(column({1.0}));
@@ -92,7 +92,7 @@ tlmx *getfstordertdflt(double wz, double wp, double t)
     const double d = 2.0 + wp * t;
     const double num[2] = {(wz * t + 2.0) / d, (wz * t - 2.0) / d};
     const double den[2] = {1.0, (wp * t - 2.0) / d};
-    return finite_rational(num, den, 2);
+    return tlfilt::finite_rational(num, den, 2);
 }
 
 tlfilttd *getfstordertdflt2(double wz, double wp, double t, double x0)
@@ -116,7 +116,7 @@ tlmx *passeqtd(double a, double f, double fhalf, int64_t n, int64_t capacitive, 
     if (!(f < fhalf))
         return nullptr;
     double wz = 0.0, wp = 0.0;
-    passive_roots(a, f, capacitive, &wz, &wp);
+    tlfilt::passive_roots(a, f, capacitive, &wz, &wp);
     return getfstordertdimp(wz, wp, fhalf, n, 0.0, divide);
 }
 

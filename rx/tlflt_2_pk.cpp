@@ -49,7 +49,7 @@ tlmx *norm2stdfresp(tlmx *resp, double fmax, double tau)
             tlmx_installr(t, i, c + 1, h.im);
         }
     }
-    return finite_table(t);
+    return tlfilt::finite_table(t);
 }
 
 double gain_or_one(double g)
@@ -102,14 +102,14 @@ tlmx *tlflt_2_pk(double w1, double w2, double gdb)
     const double b2 = opk / 2.0 - omk / 2.0 * g;
     const double b1 = -opk * cos_w0;
     const double num[3] = {b0, b1, b2}, den[3] = {1.0, b1, k};
-    return finite_rational(num, den, 3);
+    return tlfilt::finite_rational(num, den, 3);
 }
 
 tlflttdsimp *tlflt_2_pk_tdflt(double g, double f1, double f2, double fhalf)
 {
     double t = 0.0;
     tl::owned<tlmx> bq(pk_of_edges(g, f1, f2, fhalf));
-    return bq && half_rate_step(fhalf, &t) ? flt2simptd(bq.get(), t) : nullptr;
+    return bq && tlfilt::half_rate_step(fhalf, &t) ? flt2simptd(bq.get(), t) : nullptr;
 }
 
 tlmx *tlflt_2_pk_fresp(double g, double f1, double f2, double fhalf, int64_t n, tlmx **biquad,
@@ -134,7 +134,7 @@ tlmx *tlflt_2_pk_fresp(double g, double f1, double f2, double fhalf, int64_t n, 
 tlmx *tlflt_biquad(double a, double b, double c, double d, double e)
 {
     const double num[3] = {a, a * b, a * c}, den[3] = {1.0, d, e};
-    return finite_rational(num, den, 3);
+    return tlfilt::finite_rational(num, den, 3);
 }
 
 tlmx *tlflt_pk_const_reson_gain(double r, double w, double g)
