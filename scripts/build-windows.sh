@@ -4,9 +4,10 @@
 #
 # Usage: scripts/build-windows.sh [--no-test] [x64] [x86]      (default: both architectures)
 #
-# FFTW 3 and reference LAPACK/BLAS are built from Debian's own source packages, at the versions
-# the Linux build links, once per machine into a cache outside the repository
-# (ZORBIK_WIN_CACHE, default ~/.cache/zorbik-windows), keyed by architecture and version.
+# FFTW 3 and reference LAPACK/BLAS (the routines the library reaches only) are built from
+# Debian's own source packages, at the versions the Linux build links, once per machine into a
+# cache outside the repository (ZORBIK_WIN_CACHE, default ~/.cache/zorbik-windows), keyed by
+# architecture and version (and, for LAPACK, the routines called).
 # Results: build-win-x64/ZORBIK_{Tx,Rx}.dll and build-win-x86/ZORBIK_{Tx,Rx}.dll.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -69,25 +70,76 @@ fftw_builder() {
     make -j"$jobs" >make.log && make install >install.log)
 }
 
-# Reference LAPACK and BLAS, double and complex double only.
-lapack_builder() {
-  local src=$1 work=$2 prefix=$3 arch=$4
-  cmake -S "$src" -B "$work" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$(cpu_of "$arch").cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
-    -DBUILD_SHARED_LIBS=OFF -DBUILD_SINGLE=OFF -DBUILD_COMPLEX=OFF \
-    -DBUILD_DOUBLE=ON -DBUILD_COMPLEX16=ON -DBUILD_TESTING=OFF -DCBLAS=OFF -DLAPACKE=OFF \
-    -DUSE_OPTIMIZED_BLAS=OFF -DTEST_FORTRAN_COMPILER=OFF >"$work/configure.log"
-  cmake --build "$work" -j "$jobs" >"$work/build.log"
-  cmake --install "$work" >/dev/null
+# The LAPACK routines the library calls: the undefined Fortran names of its LAPACK call layer.
+lapack_calls() {
+  local obj
+  obj=$(mktemp --suffix=.o)
+  g++ -std=c++20 -I"$root/foundation" -I"$root/matrix" -c "$root/matrix/tlmx_lapack.cpp" -o "$obj"
+  nm -u "$obj" | awk '$2 ~ /^[a-z][a-z0-9]*_$/ { print $2 }' | sort -u
+  rm -f "$obj"
 }
+
+# Reference LAPACK and BLAS, only the routines the library calls and those they call in turn:
+# the closure is read from a link map of those calls against Debian's static LAPACK and BLAS of
+# the same version (one archive member a source file), and only its sources are compiled, with
+# the flags of LAPACK's own release build.
+lapack_builder() {
+  local src=$1 work=$2 prefix=$3 arch=$4 fc name file
+  fc="$(triple_of "$arch")-gfortran"
+  local lapack_a=/usr/lib/x86_64-linux-gnu/lapack/liblapack.a
+  local blas_a=/usr/lib/x86_64-linux-gnu/blas/libblas.a
+  echo 'int main(void) { return 0; }' >"$work/main.c"
+  gcc "$work/main.c" -o "$work/closure" $(printf -- '-Wl,-u,%s ' $(lapack_calls)) \
+    -Wl,-Map="$work/closure.map" "$lapack_a" "$blas_a" -lgfortran -lm
+  grep -oE '/lib(lapack|blas)\.a\([a-z0-9_]+\.o\)' "$work/closure.map" | sort -u >"$work/members"
+  : >"$work/lapack.list"
+  : >"$work/blas.list"
+  while IFS= read -r name; do
+    local lib=lapack
+    [[ $name == */libblas.a* ]] && lib=blas
+    name=${name##*(}
+    name=${name%.o)}
+    file=
+    for file in "$src"/{SRC,BLAS/SRC,INSTALL}/"$name".[fF]*; do
+      [ -f "$file" ] && break
+      file=
+    done
+    [ -n "$file" ] || { echo "no LAPACK source for $name" >&2; return 1; }
+    echo "$file" >>"$work/$lib.list"
+  done <"$work/members"
+  # One Ninja graph: the modules other sources use first, then every source at once.
+  {
+    echo "rule fc"
+    echo "  command = $fc -O2 -frecursive -J$work -I$work -c \$in -o \$out"
+    echo "build $work/obj/la_constants.o: fc $src/SRC/la_constants.f90"
+    echo "build $work/obj/la_xisnan.o: fc $src/SRC/la_xisnan.F90 || $work/obj/la_constants.o"
+    for lib in lapack blas; do
+      while IFS= read -r file; do
+        name=${file##*/}
+        name=${name%.*}
+        [ "$name" = la_constants ] || [ "$name" = la_xisnan ] ||
+          echo "build $work/obj/$name.o: fc $file || $work/obj/la_xisnan.o"
+      done <"$work/$lib.list"
+    done
+  } >"$work/build.ninja"
+  mkdir -p "$work/obj" "$prefix/lib"
+  ninja -C "$work" -j "$jobs" >"$work/build.log"
+  for lib in lapack blas; do
+    rm -f "$prefix/lib/lib$lib.a"
+    sed -E 's|.*/||; s|\.[^.]*$|.o|; s|^|'"$work"'/obj/|' "$work/$lib.list" |
+      xargs "$(triple_of "$arch")-ar" rcs "$prefix/lib/lib$lib.a"
+  done
+}
+
+# The subset of LAPACK in the cache is keyed by the routines called.
+lapack_id=$(lapack_calls | md5sum | cut -c1-8)
 
 tested=()
 for arch in "${arches[@]}"; do
   prefix="$cache/$arch/fftw3-$fftw_ver-lapack-$lapack_ver"
   mkdir -p "$prefix"
   build_dep fftw fftw3 "$fftw_ver" fftw_builder "$arch" "$prefix"
-  build_dep lapack lapack "$lapack_ver" lapack_builder "$arch" "$prefix"
+  build_dep "lapack-$lapack_id" lapack "$lapack_ver" lapack_builder "$arch" "$prefix"
 
   build="$root/build-win-$arch"
   cmake -S "$root" -B "$build" -G Ninja \
