@@ -3,7 +3,7 @@
    The library's interface is C. A function of it whose body can throw (the standard library
    reports exhausted memory with std::bad_alloc) runs that body through tl::guarded, which turns
    any exception into the function's documented failure value. Temporaries the body holds through
-   RAII are released on the way out; the exception counts as a memory shortage (tlmem.h).
+   RAII are released on the way out; the exception counts as a memory shortage (tlmem_cxx.h).
    C++ only, nothing exported. */
 #ifndef TLGUARD_CXX_H
 #define TLGUARD_CXX_H
