@@ -89,7 +89,7 @@ lapack_builder() {
   local lapack_a=/usr/lib/x86_64-linux-gnu/lapack/liblapack.a
   local blas_a=/usr/lib/x86_64-linux-gnu/blas/libblas.a
   echo 'int main(void) { return 0; }' >"$work/main.c"
-  gcc "$work/main.c" -o "$work/closure" $(printf -- '-Wl,-u,%s ' $(lapack_calls)) \
+  gcc "$work/main.c" -o "$work/closure" $(printf -- '-Wl,-u,%s ' $lapack_routines) \
     -Wl,-Map="$work/closure.map" "$lapack_a" "$blas_a" -lgfortran -lm
   grep -oE '/lib(lapack|blas)\.a\([a-z0-9_]+\.o\)' "$work/closure.map" | sort -u >"$work/members"
   : >"$work/lapack.list"
@@ -132,7 +132,8 @@ lapack_builder() {
 }
 
 # The subset of LAPACK in the cache is keyed by the routines called.
-lapack_id=$(lapack_calls | md5sum | cut -c1-8)
+lapack_routines=$(lapack_calls)
+lapack_id=$(md5sum <<<"$lapack_routines" | cut -c1-8)
 
 tested=()
 for arch in "${arches[@]}"; do
