@@ -5,9 +5,9 @@
 
 #include "tlfltutl_cxx.h"
 #include "tlguard_cxx.h"
+#include "tlnumeric_cxx.h"
 #include "tlobj_cxx.h"
 #include "tlspctof.h"
-#include "tlnumeric_cxx.h"
 
 namespace tlfltutl {
 

@@ -5,19 +5,19 @@
 #include <math.h>
 #include <string.h>
 
-#include "amifilt.h"
-#include "tlmem.h"
-#include "tlobj.h"
-#include "tlpda.h"
-#include "tlsnr.h"
-#include "tlspctof.h"
 #include "ZORBIK_Tx.h"
+#include "amifilt.h"
 #include "amifilt_cxx.h"
+#include "tlmem.h"
 #include "tlmx_cxx.h"
 #include "tlnumeric_cxx.h"
+#include "tlobj.h"
 #include "tlobj_cxx.h"
+#include "tlpda.h"
 #include "tlpda_cxx.h"
+#include "tlsnr.h"
 #include "tlsnr_cxx.h"
+#include "tlspctof.h"
 
 namespace {
 
