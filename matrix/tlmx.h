@@ -42,6 +42,8 @@
 TL_BEGIN_DECLS
 
 struct tlTree; /* parameter trees and parameters (foundation) */
+struct tlRB; /* red-black trees and their nodes (foundation): the S-parameter lists */
+struct tlRBNode;
 
 /* ------------------------------------------------------------------------------------------ */
 /* Record and storage kinds                                                                    */

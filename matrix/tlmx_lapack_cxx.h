@@ -8,7 +8,8 @@
    must be present and no array may hold more than INT32_MAX entries; input matrices must be
    finite. Work arrays are allocated and released inside each call. Arrays that the routine
    overwrites are overwritten: callers copy what they still need. */
-#pragma once
+#ifndef TLMX_LAPACK_CXX_H
+#define TLMX_LAPACK_CXX_H
 
 #include <algorithm>
 #include <complex>
@@ -75,3 +76,5 @@ bool entries_ok(int64_t rows, int64_t cols);
 void register_abort(const char *who);
 
 } // namespace tl::lapack
+
+#endif

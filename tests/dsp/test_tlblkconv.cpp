@@ -16,6 +16,7 @@
 namespace {
 
 using mxfixture::column;
+using mxfixture::Mx;
 
 using Conv = tl::owned<tlfftblkconv>;
 
@@ -187,8 +188,6 @@ TEST(BlockConvolver, FullFrameFromRing)
     EXPECT_EQ(std::vector<double>(out, out + N), before);
     EXPECT_EQ(tlfftblkconv_addfullblkrr(conv.get(), nullptr), 0);
 }
-
-using Mx = tl::owned<tlmx>;
 
 TEST(BlockConvolver, ReplaceImpulseResponse)
 {

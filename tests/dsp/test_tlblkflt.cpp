@@ -18,7 +18,7 @@ namespace {
 using mxfixture::column;
 
 using Filter = tl::owned<tlblkflt>;
-using Mx = tl::owned<tlmx>;
+using mxfixture::Mx;
 
 Filter make_filter(const std::vector<double> &h, double level)
 {

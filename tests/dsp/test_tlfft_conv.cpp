@@ -121,7 +121,7 @@ TEST(FftConv, FrequencyDomainProductDividesSecondByFirst)
     EXPECT_EQ(q[1], cd(0, -1));
 }
 
-TEST(FftConv, Refusals)
+TEST(FftConv, NoneForMixedRealAndComplexDifferingColumnsOrNull)
 {
     Mx r1 = real({{1, 2, 3}}), r2 = real({{1, 2}, {3, 4}}), c1 = cmplx({{{1, 1}, {2, 0}}});
     EXPECT_EQ(tlzfft_filt(c1.get(), r1.get(), 1, 0), nullptr);

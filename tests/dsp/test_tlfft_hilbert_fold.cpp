@@ -54,7 +54,7 @@ TEST(HilbertFold, OneSidedDoubling)
     EXPECT_EQ(tlmx_val(tbl.get(), 0, 2), 4.0); // the input is untouched
 }
 
-TEST(HilbertFold, Refusals)
+TEST(HilbertFold, NoneForOneColumnComplexNarrowTableOrSingleBin)
 {
     Mx one = real({{1, 2}});
     EXPECT_EQ(_tlfft_mxhilbert(one.get(), 0), nullptr);

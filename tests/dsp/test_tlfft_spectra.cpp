@@ -101,7 +101,7 @@ TEST(FftArray, SilenceHasZeroSpectrum)
     expect_columns(P.get(), {{0, 0}, {0, 0}}, 0);
 }
 
-TEST(FftArray, Refusals)
+TEST(FftArray, NoneForNullOrNonPositiveLengthOutputsCleared)
 {
     const double v[] = {1, 2};
     double *power = reinterpret_cast<double *>(&power);

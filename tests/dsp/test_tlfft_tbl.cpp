@@ -125,7 +125,7 @@ TEST(TableFft, TransformsResampledByPosition)
         EXPECT_LT(std::abs(gotf[i] - cd(wantf[i], wantf[4 + i])), 1e-14);
 }
 
-TEST(TableFft, Refusals)
+TEST(TableFft, NoneForNoDataColumnComplexPaddedSingleRowOrNull)
 {
     Mx narrow = real({{1, 2, 3}});
     EXPECT_EQ(tlfft_mxtbl2(narrow.get(), 1, 0, 0), nullptr);

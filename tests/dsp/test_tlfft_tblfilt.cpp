@@ -300,7 +300,7 @@ TEST(PulseResponse, RefusesInvalidPulses)
     EXPECT_EQ(tlfft_imp2ramp(nullptr, nullptr), nullptr);
 }
 
-TEST(StepResponse, WorkedExample)
+TEST(StepResponse, RampSumsValueTimesStepSummaryHoldsFinalAndExtremesWithTimesAndRows)
 {
     Mx imp = real({{0, 1, 3}, {1, 2, 3}});
     tlmx *summary = nullptr;

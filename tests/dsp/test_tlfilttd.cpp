@@ -12,7 +12,7 @@
 
 namespace {
 
-using Mx = tl::owned<tlmx>;
+using mxfixture::Mx;
 using mxfixture::column;
 using Filter = tl::owned<tlfilttd>;
 using Vec = std::vector<double>;

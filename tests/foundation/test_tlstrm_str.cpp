@@ -123,7 +123,7 @@ TEST(StrHelpers, CaseFoldingIgnoresTheHostLocale)
     EXPECT_EQ(tlstrtoupper(nullptr), nullptr);
 }
 
-TEST(StrHelpers, Trans)
+TEST(StrHelpers, TransReplacesBytesInPlaceAndTextsAllOrFirstCuttingRest)
 {
     char t[] = "a.b.c";
     EXPECT_STREQ(tlstrtrans(t, '.', '/'), "a/b/c");

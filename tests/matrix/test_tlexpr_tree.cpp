@@ -329,7 +329,7 @@ TEST(TlexprTreeEval, FailuresWithoutAMessageAddressGiveNull)
     EXPECT_EQ(_tlmoretleralexpreval(holder.get(), 1, nullptr, names, &n, nullptr), nullptr);
 }
 
-TEST(TlexprTreeEval, TrueTest)
+TEST(TlexprTreeEval, ItemIsTrueWhenNonZeroNanOrTextFalseWhenZeroOrNull)
 {
     const double zero = 0, nan = std::nan(""), two = 2;
     tlTreeItem *items[] = {_tlTreeDbl2Tree(&zero), _tlTreeDbl2Tree(&nan), _tlTreeDbl2Tree(&two),

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Mx = tl::owned<tlmx>;
+using mxfixture::Mx;
 
 TEST(MatrixAccess, RealMatrixKeepsRealPart)
 {

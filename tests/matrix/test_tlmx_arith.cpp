@@ -11,7 +11,7 @@
 namespace {
 
 using mxfixture::cd;
-using Mx = tl::owned<tlmx>;
+using mxfixture::Mx;
 
 // Random values with about a third exact zeros, complex or with zero imaginary parts.
 std::vector<cd> random_values(size_t n, bool cmplx, unsigned seed)

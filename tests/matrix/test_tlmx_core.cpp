@@ -12,7 +12,7 @@
 namespace {
 
 using mxfixture::cd;
-using Mx = tl::owned<tlmx>;
+using mxfixture::Mx;
 
 TEST(MatrixCore, StorageKindOfEachConstructor)
 {

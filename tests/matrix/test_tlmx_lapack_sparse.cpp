@@ -40,7 +40,7 @@ TEST(SparseSolve, FactorOnceSolveTwice)
     EXPECT_EQ(z[1], 0.5);
 }
 
-TEST(SparseSolve, Refusals)
+TEST(SparseSolve, NonSquareSingularNullOrComplexWithRealRightSideRefused)
 {
     Mx r(make_real(2, 3, {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(tlmx_factor(r.get()), 0);

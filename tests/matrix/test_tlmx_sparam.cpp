@@ -17,7 +17,7 @@
 
 namespace {
 
-using Mx = tl::owned<tlmx>;
+using mxfixture::Mx;
 using cd = std::complex<double>;
 using CVec = std::vector<cd>;
 

@@ -6,7 +6,7 @@
 namespace {
 
 using mxfixture::cd;
-using Mx = tl::owned<tlmx>;
+using mxfixture::Mx;
 
 // 3 x 4 matrix with element (r, c) = 10 r + c (+ i (r - c) when complex).
 tlmx *grid(bool cmplx, uint32_t kind)

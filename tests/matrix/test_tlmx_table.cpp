@@ -10,7 +10,7 @@
 namespace {
 
 using mxfixture::cd;
-using Mx = tl::owned<tlmx>;
+using mxfixture::Mx;
 
 const double kPi = 3.14159265358979323846;
 

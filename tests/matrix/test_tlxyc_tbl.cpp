@@ -14,7 +14,7 @@
 
 namespace {
 
-using Mx = tl::owned<tlmx>;
+using mxfixture::Mx;
 using Col = std::vector<double>;
 
 Mx table(const std::vector<Col> &cols, const std::vector<const char *> &names = {})

@@ -126,7 +126,7 @@ TEST(SparamMinPhase, PolarityAndDelayFollowTheReference)
     EXPECT_GT(v, 0.0);
 }
 
-TEST(SparamMinPhase, Refusals)
+TEST(SparamMinPhase, NoneForNonRiTableOrAFixWithoutReference)
 {
     Mx two(tlmx_newlpk(4, 2, 0, nullptr)), even(tlmx_newlpk(4, 4, 0, nullptr));
     Mx complexTbl(tlmx_newlpk(4, 3, 1, nullptr));

@@ -14,7 +14,7 @@
 
 namespace {
 
-using Mx = tl::owned<tlmx>;
+using mxfixture::Mx;
 using mxfixture::column;
 using Flt = tl::owned<tlflttdsimp>;
 using cd = std::complex<double>;

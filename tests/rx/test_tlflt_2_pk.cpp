@@ -13,7 +13,7 @@
 
 namespace {
 
-using Mx = tl::owned<tlmx>;
+using mxfixture::Mx;
 using mxfixture::column;
 using cd = std::complex<double>;
 const double kPi = 3.14159265358979323846;

@@ -1,17 +1,32 @@
 #!/usr/bin/env bash
-# scripts/check-includes.sh on a small tree: a module's own files, its tests and a file whose
-# include leads back to the module's folder pass; another module's file, a file of another folder
-# and a name that only looks like the module's own are each named, and the check fails.
+# scripts/check-includes.sh on a small tree: a module's own files (its other internal headers
+# among them), its tests and a file whose include leads back to the module's folder pass; another
+# module's file, a file of another folder, a name that only looks like the module's own, and a
+# *_cxx.h or public header including its own module's internal header are each named, and the
+# check fails; a tree holding none of the library's folders, or only empty ones, fails.
 set -euo pipefail
 check="$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-includes.sh"
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
-mkdir -p "$tree"/rx "$tree"/dsp "$tree"/tests/rx
+mkdir -p "$tree"/tests/rx
+printf '#include "tlfilt_internal.h"\n' >"$tree"/tests/rx/test_tlfilt.cpp
+if out=$("$check" "$tree" 2>&1); then
+    echo "a tree without modules passes: $out"
+    exit 1
+fi
+mkdir -p "$tree"/rx "$tree"/dsp
+if out=$("$check" "$tree" 2>&1); then
+    echo "a tree with empty module folders passes: $out"
+    exit 1
+fi
+grep -qF 'no module' <<<"$out" || { echo "no module, not said: $out"; exit 1; }
+
 touch "$tree"/rx/tlfilt_internal.h "$tree"/dsp/tlfft_internal.h
 inc() { printf '#include %s\n' "$2" >"$tree/$1"; }
 inc rx/tlfilt.cpp '"tlfilt_internal.h"'
 inc rx/tlfilt_designs.cpp '"tlfilt_internal.h"'
-inc rx/tlfilt_cxx.h '"./tlfilt_internal.h"'
+inc rx/tlfilt_passive.cpp '"./tlfilt_internal.h"'
+inc rx/tlfilt_designs_internal.h '"tlfilt_internal.h"'
 inc dsp/tlfft_conv.cpp '<tlfft_internal.h>'
 inc tests/rx/test_tlfilt.cpp '"tlfilt_internal.h"'
 
@@ -21,6 +36,8 @@ inc rx/tlflt_2_pk.cpp '"tlfilt_internal.h"'
 inc rx/tlfiltx.cpp '"tlfilt_internal.h"'
 inc rx/tlfftmphhlb.cpp '"../dsp/tlfft_internal.h"'
 printf '  #  include "tlfft_internal.h"\n' >"$tree"/rx/tlfilt_imp.cpp
+inc rx/tlfilt_cxx.h '"./tlfilt_internal.h"'
+inc rx/tlfilt.h '"tlfilt_internal.h"'
 if out=$("$check" "$tree" 2>&1); then
     echo "crossings pass: $out"
     exit 1
@@ -28,8 +45,10 @@ fi
 for want in 'rx/tlflt_2_pk.cpp:1: includes tlfilt_internal.h' \
     'rx/tlfiltx.cpp:1: includes tlfilt_internal.h' \
     'rx/tlfftmphhlb.cpp:1: includes ../dsp/tlfft_internal.h' \
-    'rx/tlfilt_imp.cpp:1: includes tlfft_internal.h'; do
+    'rx/tlfilt_imp.cpp:1: includes tlfft_internal.h' \
+    'rx/tlfilt_cxx.h:1: includes ./tlfilt_internal.h' \
+    'rx/tlfilt.h:1: includes tlfilt_internal.h'; do
     grep -qF "$want" <<<"$out" || { echo "not named: $want"; echo "$out"; exit 1; }
 done
-[[ $(grep -c 'includes' <<<"$out") -eq 4 ]] || { echo "more named than the crossings: $out"; exit 1; }
+[[ $(grep -c 'includes' <<<"$out") -eq 6 ]] || { echo "more named than the crossings: $out"; exit 1; }
 echo ok
