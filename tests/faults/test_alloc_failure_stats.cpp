@@ -78,9 +78,15 @@ TEST(AllocationFailure, TimeDomainFilterLosesNoHistory)
         auto f = faults::unarmed(make);
         bool clean = true;
         for (int64_t i = 0; i < n; ++i) {
+            const int64_t xs = _tlxyccount(f->xhist), ys = _tlxyccount(f->yhist);
+            tlRBNode *h = nullptr;
+            const double last = _tlxycpair_xr(_tlxyclast(f->xhist, &h));
             double y = tlfilttd_y(f.get(), t(i), x(i));
             if (std::isnan(y)) {
                 clean = false;
+                EXPECT_EQ(_tlxyccount(f->xhist), xs) << i;
+                EXPECT_EQ(_tlxyccount(f->yhist), ys) << i;
+                EXPECT_EQ(_tlxycpair_xr(_tlxyclast(f->xhist, &h)), last) << i;
                 y = faults::unarmed([&] { return tlfilttd_y(f.get(), t(i), x(i)); });
             }
             EXPECT_EQ(y, whole[size_t(i)]) << i;
