@@ -64,7 +64,9 @@ TEST(AllocationFailure, TimeDomainFilterLosesNoHistory)
     const int64_t n = 40;
     auto t = [](int64_t i) { return 0.5 * double(i); };
     auto x = [](int64_t i) { return std::sin(0.7 * double(i)) + 0.1 * double(i % 5); };
-    auto make = [&] { return tl::owned<tlfilttd>(tlfilttd_init2(num.get(), den.get(), 1.0, 0.25)); };
+    auto make = [&] {
+        return tl::owned<tlfilttd>(tlfilttd_init2(num.get(), den.get(), 1.0, 0.25));
+    };
     std::vector<double> whole;
     {
         auto f = make();
