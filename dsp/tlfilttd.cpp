@@ -81,10 +81,67 @@ double taps_sum(const tlfilttd *f, tlmx *table, const tlxyc *curve, double level
     return s;
 }
 
-void record(tlxyc **curve, double t, double v, double span)
+/* Adds (t, v) to the curve; false when the point cannot be stored. `added` tells whether a new
+   point was made (a time already present keeps its point). */
+bool store(tlxyc **curve, double t, double v, bool *added)
 {
-    *curve = tlxycaddr(*curve, t, v);
-    _tlxyctrimr(*curve, t - span);
+    const int64_t before = _tlxyccount(*curve);
+    if (!tlxycadd2(curve, {t, 0.0}, {v, 0.0}))
+        return false;
+    *added = _tlxyccount(*curve) != before;
+    return true;
+}
+
+/* Deletes the curve's point at time t. */
+void unstore(tlxyc *curve, double t)
+{
+    tlRBNode *h = _tlxycnearestphandler(curve, t); /* the point at t or the one before it */
+    tlxycpair *p = _tlxycpairinhandle(&h);
+    if (p && _tlxycpair_xr(p) != t)
+        p = _tlxycnext(&h);
+    if (p && _tlxycpair_xr(p) == t)
+        _tlxycdelete(curve, p);
+}
+
+/* Records (t, x) and (t, y) in the histories and trims them to the span; false, with both
+   histories as they were, when a point cannot be stored. */
+bool record(tlfilttd *f, double t, double x, double y)
+{
+    if (!f->started) {
+        /* The seeds served the reads before the first sample; the histories start here. */
+        tlxyc *xh = nullptr, *yh = nullptr;
+        if (!tlxycadd2(&xh, {t, 0.0}, {x, 0.0}) || !tlxycadd2(&yh, {t, 0.0}, {y, 0.0})) {
+            tlDestroy(xh);
+            tlDestroy(yh);
+            return false;
+        }
+        tlDestroy(f->xhist);
+        tlDestroy(f->yhist);
+        f->xhist = xh;
+        f->yhist = yh;
+        f->started = 1;
+        f->tstart = t;
+        return true;
+    }
+    bool xadded = false, yadded = false;
+    if (!store(&f->xhist, t, x, &xadded))
+        return false;
+    if (!store(&f->yhist, t, y, &yadded)) {
+        if (xadded)
+            unstore(f->xhist, t);
+        return false;
+    }
+    _tlxyctrimr(f->xhist, t - f->span);
+    _tlxyctrimr(f->yhist, t - f->span);
+    return true;
+}
+
+/* Output at time t for input x, recorded; false when it cannot be recorded. */
+bool step(tlfilttd *f, double t, double x, double *y)
+{
+    *y = tlmx_val(f->num, 0, 1) * x + taps_sum(f, f->num, f->xhist, f->x0, t) -
+         taps_sum(f, f->den, f->yhist, f->y0, t);
+    return record(f, t, x, *y);
 }
 
 /* Every value column of the table through its own filter, make(x0) started at the column's
@@ -104,9 +161,15 @@ tlmx *filter_columns(tlmx *table, Maker make)
         tl::owned<tlfilttd> f(make(tlmx_val(table, 0, c)));
         if (!f)
             return nullptr;
-        for (int64_t j = 0; j < rows; ++j)
-            tlmx_installr(out.get(), j, c,
-                          tlfilttd_y(f.get(), tlmx_val(table, j, 0), tlmx_val(table, j, c)));
+        for (int64_t j = 0; j < rows; ++j) {
+            const double t = tlmx_val(table, j, 0);
+            double y = 0.0;
+            if (!std::isfinite(t))
+                y = NAN;
+            else if (!step(f.get(), t, tlmx_val(table, j, c), &y))
+                return nullptr;
+            tlmx_installr(out.get(), j, c, y);
+        }
     }
     return out.release();
 }
@@ -194,18 +257,8 @@ double tlfilttd_y(tlfilttd *f, double t, double x)
         return 0.0;
     if (!std::isfinite(t))
         return NAN;
-    double y = tlmx_val(f->num, 0, 1) * x + taps_sum(f, f->num, f->xhist, f->x0, t) -
-               taps_sum(f, f->den, f->yhist, f->y0, t);
-    if (!f->started) {
-        /* The seeds served the reads before the first sample; the histories start here. */
-        _tlxyctrimrtail(f->xhist, -HUGE_VAL);
-        _tlxyctrimrtail(f->yhist, -HUGE_VAL);
-        f->started = 1;
-        f->tstart = t;
-    }
-    record(&f->xhist, t, x, f->span);
-    record(&f->yhist, t, y, f->span);
-    return y;
+    double y = 0.0;
+    return step(f, t, x, &y) ? y : NAN;
 }
 
 void tlfilttd_setmemory(tlfilttd *f, double span)

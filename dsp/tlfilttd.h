@@ -53,7 +53,8 @@ TLAPI tlfilttd *tlfilttd_initstd2(tlmx *column, double x0, int64_t negate);
 TLAPI tlfilttd *tlfilttd_initstd(tlmx *column, double x0);
 
 /* Output at time t for input x, recorded in the histories (a time already recorded keeps its
-   first values). 0 for NULL; NaN, with nothing recorded, for a time that is not finite. */
+   first values). 0 for NULL; NaN, with nothing recorded, for a time that is not finite or when
+   memory runs short. */
 TLAPI double tlfilttd_y(tlfilttd *filter, double t, double x);
 /* History span: the request, or the minimum when the request is below it or not a number. */
 TLAPI void tlfilttd_setmemory(tlfilttd *filter, double span);
@@ -61,7 +62,7 @@ TLAPI void tlfilttd_setmemory(tlfilttd *filter, double span);
 /* New real table of the table's size: column 0 copied, every further column run through its own
    filter started at the column's row-0 value, with time from column 0. ymx builds the filters
    with tlfilttd_init2, ymx2 with tlfilttd_initstd. NULL for a table of one column or less, or
-   when a filter cannot be made. */
+   when a filter cannot be made or run (memory short). */
 TLAPI tlmx *tlfilttd_ymx(tlmx *table, tlmx *num, tlmx *den, double dt);
 TLAPI tlmx *tlfilttd_ymx2(tlmx *table, tlmx *column);
 

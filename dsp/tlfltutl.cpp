@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "tlfltutl_cxx.h"
 #include "tlguard_cxx.h"
@@ -278,25 +279,49 @@ tlmx *dense_op(tlmx *p, tlmx *q, DenseOp op)
     return tlfltutl::new_column(op(tlfltutl::column(p), tlfltutl::column(q)), any_cmplx({p, q}));
 }
 
-/* Relative coefficient change under which two roots count as one repeated root. */
-constexpr double kRootMerge = 1e-10;
+/* Two roots of p count as one repeated root when every point tried between them is a zero of a
+   polynomial whose coefficients differ from p's by at most the merge level, relative: the
+   larger of kMergeUlps rounding units per degree (about what evaluating p and its eigen-solution
+   round by) and kMergeResidual times the largest change any computed root needs (the
+   eigen-solution's own error, which grows with a root's multiplicity). A root of multiplicity m
+   comes out split by about that level^(1/m) of its size, so no fixed distance would do; a
+   cluster of m distinct roots keeps its residues, good to about eps / (relative spacing)^m. */
+constexpr double kMergeUlps = 8.0;
+constexpr double kMergeResidual = 2.0;
 
-/* true when the roots a and b of p cannot be told apart: every point tried between them is a
-   zero of some polynomial whose coefficients differ from p's by kRootMerge relative, so they lie
-   in one cluster of p's near-zeros. A repeated root of multiplicity m comes out of the
-   eigen-solution split by about 1e-16^(1/m) of its size, so no fixed distance would do; this
-   joins such a split whatever m is, while distinct roots keep residues good to about 1e-6. */
-bool indistinct(const Poly &p, cplx a, cplx b)
+/* sum |c_k| |z|^k: what a relative change of p's coefficients moves p(z) by, per unit. */
+double coef_bound(const Poly &p, cplx z)
+{
+    const double r = std::abs(z);
+    double bound = 0.0, rk = 1.0;
+    for (const cplx &c : p) {
+        bound += std::abs(c) * rk;
+        rk *= r;
+    }
+    return bound;
+}
+
+/* The merge level for the computed roots of p (see above). */
+double merge_level(const Poly &p, const Poly &roots)
+{
+    double residual = 0.0;
+    for (const cplx &z : roots) {
+        const double v = std::abs(tlfltutl::eval(p, z));
+        if (v > 0.0)
+            residual = std::fmax(residual, v / coef_bound(p, z));
+    }
+    const double degree = static_cast<double>(p.size() - 1);
+    return std::fmax(kMergeUlps * degree * std::numeric_limits<double>::epsilon(),
+                     kMergeResidual * residual);
+}
+
+/* true when the roots a and b of p cannot be told apart at the merge level: every point tried
+   between them is a zero of a polynomial that close to p. */
+bool indistinct(const Poly &p, cplx a, cplx b, double level)
 {
     for (double s : {0.25, 0.5, 0.75}) {
         const cplx z = a + s * (b - a);
-        const double r = std::abs(z);
-        double bound = 0.0, rk = 1.0;
-        for (const cplx &c : p) {
-            bound += std::abs(c) * rk;
-            rk *= r;
-        }
-        if (!(std::abs(tlfltutl::eval(p, z)) <= kRootMerge * bound))
+        if (!(std::abs(tlfltutl::eval(p, z)) <= level * coef_bound(p, z)))
             return false;
     }
     return true;
@@ -304,9 +329,10 @@ bool indistinct(const Poly &p, cplx a, cplx b)
 
 bool repeated(const Poly &p, const Poly &roots)
 {
+    const double level = merge_level(p, roots);
     for (size_t i = 0; i < roots.size(); ++i)
         for (size_t j = i + 1; j < roots.size(); ++j)
-            if (indistinct(p, roots[i], roots[j]))
+            if (indistinct(p, roots[i], roots[j], level))
                 return true;
     return false;
 }

@@ -66,8 +66,11 @@ TLAPI tlmx *tlflt_polyroots(tlmx *p);
    the poles; with one pole the remainder N mod D, 0 after an exact division; NULL without
    poles); the poles (tlflt_polyroots of D) and the direct term (quotient N / D) go to the
    outs when given. NULL with both outs NULL for a missing N or D, for repeated poles (roots
-   closer than rounding can separate: points between them are zeros of D with its coefficients
-   changed by 1e-10 relative), or when a residue is not finite. */
+   that rounding cannot separate: points between them are zeros of D with its coefficients
+   changed by 8 n eps relative, n the degree of D, or by twice the change the computed poles
+   themselves need when that is more; evenly spaced clusters of 2, 3 and 4 poles merge below
+   relative spacings of about 2e-7, 5e-5 and 6e-4, and m poles further apart, at relative
+   spacing h, keep residues good to about eps / h^m), or when a residue is not finite. */
 TLAPI tlmx *tlflt_rpk(tlmx *n, tlmx *d, tlmx **poles, tlmx **direct);
 /* tlflt_rpk of prod (s - zeros) / prod (s - poles). */
 TLAPI tlmx *tlflt_rpk2(tlmx *poles, tlmx *zeros, tlmx **poles_out, tlmx **direct);

@@ -3,11 +3,11 @@
 #include "tlexpr.h"
 
 #include <cstring>
-#include <new>
 #include <string>
 #include <string_view>
 
 #include "tlexpr_internal.h"
+#include "tlguard_cxx.h"
 #include "tlmem.h"
 #include "tlstrm.h"
 #include "tlstrm_cxx.h"
@@ -229,14 +229,12 @@ char *_tlexprdelimit(const char *text)
 {
     if (!text)
         return nullptr;
-    try {
+    return tl::guarded(static_cast<char *>(nullptr), [&]() -> char * {
         std::string out;
         if (!delimit(text, out))
             return nullptr;
         return tl::dup(out);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    });
 }
 
 tlTree *_tlmakeexprtree(const char *text)

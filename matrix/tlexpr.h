@@ -45,7 +45,8 @@ TLAPI void treecheckunarynot(struct tlTree *tree);
    the caller's. Nesting deeper than TLEXPR_MAXDEPTH levels fails with a message.
    The text is evaluated whole or not at all: characters the reader would leave unread after
    the expression, a ';' outside double-quoted runs, or unbalanced brackets fail with
-   "ExpAbort: Unable to parse expression".
+   "ExpAbort: Unable to parse expression". An evaluation that fails because memory ran out
+   (the tree or a value could not be made) says "ExpAbort: Unable to allocate memory".
    `compiled` 0 re-parses the tree first: it is printed on one line, the print's first and last
    characters (a tree's outer parentheses) become single quotes, and the text is made into a new
    expression tree under the same rule (an item that is not a tree is read as printed; an empty

@@ -32,6 +32,11 @@ void Status::fail(char *text)
         tlfree(text);
 }
 
+void Status::fail_parse()
+{
+    fail(tlmem_shortages() != shortages ? nullptr : tlstrdup(kMsgCannotParse));
+}
+
 void Status::append(const char *format, const char *arg)
 {
     if (!msg)

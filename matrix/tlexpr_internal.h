@@ -44,6 +44,9 @@ struct Status {
     bool failed_now() const { return failed || msg || tlmem_shortages() != shortages; }
     /* Records a failure; the first message stays, a later one is freed. */
     void fail(char *text);
+    /* Records that the expression tree could not be made: kMsgCannotParse, or kMsgNoMemory
+       (through hand_over) when memory ran short meanwhile. */
+    void fail_parse();
     /* Appends the formatted text to the message (arg fills its one %s). */
     void append(const char *format, const char *arg);
     /* Gives the message to the caller's address (kMsgNoMemory when memory ran short and there

@@ -146,7 +146,7 @@ double evaluate(void *tree, int64_t compiled, char **msg, tlexpr_realcb cb, void
     double v = 0.0;
     tl::owned<tlTree> reparsed(compiled ? nullptr : reparse(tree));
     if (!compiled && !reparsed)
-        r.st.fail(tlstrdup(kMsgCannotParse));
+        r.st.fail_parse();
     else if (tlTree *t = reparsed ? reparsed.get() : tlTreeTree(tree))
         v = level(r, t);
     else {
@@ -176,10 +176,11 @@ double tlevalexprstr(const char *text, char **msg)
         *msg = nullptr;
     if (!text)
         return 0.0;
+    Status st;
     tl::owned<tlTree> tree(whole_tree(text));
     if (!tree) {
-        if (msg)
-            *msg = tlstrdup(kMsgCannotParse);
+        st.fail_parse();
+        st.hand_over(msg);
         return 0.0;
     }
     return evaluate(tree.get(), 1, msg, nullptr, nullptr);

@@ -164,7 +164,8 @@ tlTreeItem *string_op(tlTreeItem *l, tlTreeItem *r, const char *op)
     }
 }
 
-/* left op right; the operands are released. NULL, with a message, when unresolved. */
+/* left op right; the operands are released. NULL, with a message, when unresolved or memory
+   runs short. */
 Item combine(TreeEval &e, Item l, const char *op, Item r)
 {
     const char *opr = op ? op : "";
@@ -180,6 +181,8 @@ Item combine(TreeEval &e, Item l, const char *op, Item r)
     }
     if (v)
         return v;
+    if (e.st.failed_now())
+        return nullptr; /* memory ran short: the shortage is the message */
     e.st.fail(tlmsgadd(nullptr,
                        "ExpError: expression error for non double types   '%s' operator cannot "
                        "be resolved",
@@ -312,7 +315,7 @@ Item evaluate(TreeEval &e, void *tree, int64_t compiled)
 {
     tl::owned<tlTree> reparsed(compiled ? nullptr : reparse(tree));
     if (!compiled && !reparsed) {
-        e.st.fail(tlstrdup(kMsgCannotParse));
+        e.st.fail_parse();
         return nullptr;
     }
     if (tlTree *t = reparsed ? reparsed.get() : tlTreeTree(tree))
@@ -349,7 +352,7 @@ tlTreeItem *tlmoretleralevalexprstr(const char *text, char **msg)
     TreeEval e;
     tl::owned<tlTree> tree(whole_tree(text));
     if (!tree) {
-        e.st.fail(tlstrdup(kMsgCannotParse));
+        e.st.fail_parse();
         return finish(e, nullptr, msg);
     }
     return finish(e, level(e, tree.get()), msg);

@@ -7,6 +7,7 @@
 #include "tlclocale_cxx.h"
 #include "tlexpr.h"
 #include "tlguard_cxx.h"
+#include "tlmem_cxx.h"
 #include "tlmx.h"
 #include "tlmx_cxx.h"
 #include "tlmx_internal.h"
@@ -185,13 +186,20 @@ tlmx *tlmx_readstrm(tlstrm *s, int64_t cmplx)
     if (!s)
         return nullptr;
     return tl::guarded(static_cast<tlmx *>(nullptr), [&]() -> tlmx * {
+        /* A listing test that ran short of memory cannot tell a listing from a table: fail
+           rather than read a listing as a table. */
+        const int64_t shortages = tlmem_shortages();
         tlstrm *sim = getsimstrm(s);
         if (sim) {
             tl::owned<tlstrm> keep(sim);
             return read_numeric(sim, cmplx);
         }
+        if (tlmem_shortages() != shortages)
+            return nullptr;
         if (tlmx *m = getlismx(s))
             return m;
+        if (tlmem_shortages() != shortages)
+            return nullptr;
         tlstrm_rewind(s);
         return read_numeric(s, cmplx);
     });

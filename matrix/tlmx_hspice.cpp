@@ -10,6 +10,7 @@
 
 #include "tlmx.h"
 #include "tlguard_cxx.h"
+#include "tlmem_cxx.h"
 #include "tlmx_internal.h"
 #include "tlobj_cxx.h"
 #include "tlparam.h"
@@ -29,6 +30,13 @@ bool is_hspice_start(tlstrm *s)
            line.find("HSPICE") != std::string::npos;
 }
 
+/* Appends a column name to the header; throws std::bad_alloc when it cannot be stored. */
+void add_name(tlTree *hdr, std::string_view name)
+{
+    if (!tlmxfile::append_str(hdr, name))
+        throw std::bad_alloc();
+}
+
 /* Appends this block's column names to the header. */
 void add_names(tlTree *hdr, const std::vector<std::string_view> &h1,
                const std::vector<std::string_view> &h2)
@@ -36,10 +44,10 @@ void add_names(tlTree *hdr, const std::vector<std::string_view> &h1,
     if (h1[0] == "time") {
         if (h1.size() > 1 && h1[1] == "voltage") {
             for (std::string_view name : h2)
-                tlParamAppendStr(hdr, std::string(name).c_str());
+                add_name(hdr, name);
         } else {
             for (size_t k = 1; k < h1.size(); ++k)
-                tlParamAppendStr(hdr, std::string(h1[k]).c_str());
+                add_name(hdr, h1[k]);
         }
         return;
     }
@@ -47,15 +55,27 @@ void add_names(tlTree *hdr, const std::vector<std::string_view> &h1,
         std::string name(h1[k]);
         name += '_';
         name += h2[k - 1];
-        tlParamAppendStr(hdr, name.c_str());
+        add_name(hdr, name);
     }
+}
+
+/* Moves past the next line "x"; false at the end of the text. Throws std::bad_alloc when memory
+   ran short (a block would be missed). */
+bool next_block(tlstrm *s)
+{
+    const int64_t shortages = tlmem_shortages();
+    if (tl::owned_mem<char>(getnextlishdrline(s, "x")))
+        return true;
+    if (tlmem_shortages() != shortages)
+        throw std::bad_alloc();
+    return false;
 }
 
 /* Reads the blocks into rows and header; false when a block's header is cut off. */
 bool read_blocks(tlstrm *s, std::vector<Row> &rows, tl::owned<tlTree> &hdr)
 {
     bool first_block = true;
-    while (tl::owned_mem<char>(getnextlishdrline(s, "x"))) {
+    while (next_block(s)) {
         std::string line1, line2;
         if (!tlmxfile::next_line(s, line1))
             return false;

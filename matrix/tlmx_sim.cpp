@@ -82,7 +82,8 @@ tlTree *scan_header(tlstrm *s)
         } else if (x != x0) {
             break;
         }
-        tlParamAppendStr(hdr.get(), std::string(f.back()).c_str());
+        if (!tlmxfile::append_str(hdr.get(), f.back()))
+            throw std::bad_alloc();
     }
     if (got == ValueLine::malformed)
         return nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,11 @@ TEST(Polynomials, RepeatedPolesGiveNoResiduesWhateverTheRoundingSplit)
         {1, 3, 3, 1},              // (s + 1)^3
         {4, 8, 8, 4, 1},           // (s^2 + 2s + 2)^2: a repeated complex pair
         {4e18, 4e9, 1},            // (s + 2e9)^2
+        // High multiplicities, whose eigen-solution errs by more than rounding: the computed
+        // poles' own residual sets the merge level. (s + 1)^6, (s + 0.5)^8, (s^2 + 2s + 2)^4.
+        {1, 6, 15, 20, 15, 6, 1},
+        {0.00390625, 0.0625, 0.4375, 1.75, 4.375, 7, 7, 4, 1},
+        {16, 64, 128, 160, 136, 80, 32, 8, 1},
     };
     auto one = column({1});
     for (size_t k = 0; k < std::size(dens); ++k) {
@@ -370,6 +376,117 @@ TEST(Polynomials, RepeatedPolesGiveNoResiduesWhateverTheRoundingSplit)
             EXPECT_LT(std::abs(gr[i] - c.res[j]), 1e-7 * std::abs(c.res[j])) << c.d[0];
         }
     }
+}
+
+// Monic polynomial of real roots, ascending powers, in double arithmetic (as np.poly).
+Col monic(const Col &roots)
+{
+    Col c{1.0};
+    for (double r : roots) {
+        Col next(c.size() + 1, 0.0);
+        for (size_t k = 0; k < c.size(); ++k) {
+            next[k + 1] += c[k];
+            next[k] -= r * c[k];
+        }
+        c = next;
+    }
+    return c;
+}
+
+double eval_abs(const Col &c, double z)
+{
+    double acc = 0.0;
+    for (size_t k = c.size(); k-- > 0;)
+        acc = acc * z + c[k];
+    return acc;
+}
+
+// sum |c_k| |z|^k: what a relative change of the coefficients moves the polynomial by at z.
+double coef_bound(const Col &c, double z)
+{
+    double b = 0.0, zk = 1.0;
+    for (double v : c) {
+        b += std::fabs(v) * zk;
+        zk *= std::fabs(z);
+    }
+    return b;
+}
+
+TEST(Polynomials, CloseDistinctPolesKeepResiduesToTheirConditioning)
+{
+    // Clusters of distinct real poles 1e-3, 3e-5 and 5e-3 apart (relative) at -1e10. The
+    // residues of N / D against the closed form r_i = N(p_i) / prod_(j != i) (p_i - p_j) at the
+    // exact poles, to the accuracy the clusters' conditioning allows: a relative change u of
+    // D's coefficients (their rounding and the eigen-solution's backward error, taken as n eps)
+    // moves pole i by about e_i = u B(p_i) / |D'(p_i)|, B the coefficient bound, and r_i then
+    // by |N'(p_i)| e_i / |N(p_i)| + sum_(j != i) (e_i + e_j) / |p_i - p_j|, relative (4e-6 to
+    // 5e-5 here; the residues come out within 3e-7 to 1e-6).
+    const double eps = std::numeric_limits<double>::epsilon();
+    const Col clusters[] = {{1, 1.001, 1.002}, {1, 1.00003}, {1, 1.005, 1.01, 1.015}};
+    const Col numerators[] = {{1}, {3e10, 1}}; // 1 and s + 3e10
+    for (const Col &rel : clusters) {
+        Col p;
+        for (double r : rel)
+            p.push_back(-1e10 * r);
+        const Col d = monic(p);
+        const size_t n = p.size();
+        const double u = double(n) * eps;
+        Col e(n), dprime(n);
+        for (size_t i = 0; i < n; ++i) {
+            dprime[i] = 1.0;
+            for (size_t j = 0; j < n; ++j)
+                if (j != i)
+                    dprime[i] *= p[i] - p[j];
+            e[i] = u * coef_bound(d, p[i]) / std::fabs(dprime[i]);
+        }
+        for (const Col &num : numerators) {
+            auto mn = column(num), md = column(d);
+            tlmx *poles = nullptr;
+            Mx res(tlflt_rpk(mn.get(), md.get(), &poles, nullptr));
+            Mx pl(poles);
+            ASSERT_NE(res, nullptr) << n << " poles, relative spacing " << rel[1] - rel[0];
+            const auto gp = values(pl.get()), gr = values(res.get());
+            ASSERT_EQ(gp.size(), n);
+            ASSERT_EQ(gr.size(), n);
+            for (size_t k = 0; k < n; ++k) {
+                size_t i = 0; // the exact pole nearest to computed pole k
+                for (size_t j = 1; j < n; ++j)
+                    if (std::abs(gp[k] - p[j]) < std::abs(gp[k] - p[i]))
+                        i = j;
+                const double want = eval_abs(num, p[i]) / dprime[i];
+                const double nprime = num.size() > 1 ? num[1] : 0.0;
+                double tol = std::fabs(nprime) * e[i] / std::fabs(eval_abs(num, p[i]));
+                for (size_t j = 0; j < n; ++j)
+                    if (j != i)
+                        tol += (e[i] + e[j]) / std::fabs(p[i] - p[j]);
+                EXPECT_LT(tol, 1e-4) << i;
+                EXPECT_LT(std::abs(gp[k] - p[i]), e[i]) << n << " poles, pole " << i;
+                EXPECT_LT(std::abs(gr[k] - want), tol * std::fabs(want))
+                    << n << " poles, residue " << i << " " << gr[k] << " want " << want;
+            }
+        }
+    }
+}
+
+TEST(Polynomials, PolesMergeWithinTheReachOfRounding)
+{
+    // Evenly spaced clusters of m poles at scales 1 and -1e10 merge (none, as repeated poles)
+    // below the relative spacing the rule reaches, about 2e-7, 5e-5 and 6e-4 for m = 2, 3, 4,
+    // and keep their residues at three times that spacing.
+    struct Case { size_t m; double reach; };
+    const Case cases[] = {{2, 2.4e-7}, {3, 4.8e-5}, {4, 5.9e-4}};
+    auto one = column({1});
+    for (const Case &c : cases)
+        for (double scale : {1.0, -1e10})
+            for (double factor : {1.0 / 3.0, 3.0}) {
+                Col p;
+                for (size_t k = 0; k < c.m; ++k)
+                    p.push_back(scale * (1.0 + double(k) * c.reach * factor));
+                auto d = column(monic(p));
+                Mx res(tlflt_rpk(one.get(), d.get(), nullptr, nullptr));
+                EXPECT_EQ(res != nullptr, factor > 1.0)
+                    << c.m << " poles at " << scale << ", spacing " << c.reach * factor;
+            }
 }
 
 TEST(Polynomials, SumsOfRationalsRefuseCoefficientsThatAreNotFinite)

@@ -1,7 +1,7 @@
-// Expression evaluators, the file cipher, the Touchstone reader, the network-parameter
-// conversions and the xy-curve tables with each of their allocations failing in turn: every run
-// ends in a clean failure or in the full result, never in a result with something missing, and
-// nothing leaks.
+// Expression evaluators, the file cipher, the simulator listings, the Touchstone reader, the
+// network-parameter conversions and the xy-curve tables with each of their allocations failing
+// in turn: every run ends in a clean failure or in the full result, never in a result with
+// something missing, and nothing leaks.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -73,34 +73,51 @@ void none_or_whole(const std::string &what, Make make, Show show)
     });
 }
 
+// A failed evaluation's message: the shortage, or none when that text itself could not be made.
+void expect_shortage_message(const char *msg, const char *what)
+{
+    if (msg) {
+        EXPECT_STREQ(msg, "ExpAbort: Unable to allocate memory") << what;
+    }
+}
+
 TEST(AllocationFailure, ExpressionEvaluators)
 {
     const char *text = "if (2 >= 1) (sqrt(16) + 2^3 * (1 - 0.5) + abs(-1e0)) else (0)";
-    // The real evaluator: the value with no message, or 0 (with a message when one could be
-    // made).
-    each_allocation_fails("real evaluator", [&] {
-        char *msg = nullptr;
-        const double v = tlevalexprstr(text, &msg);
-        const bool ok = msg == nullptr && v == 9.0;
-        EXPECT_TRUE(ok || v == 0.0) << v;
-        tlfree(msg);
-        return ok;
-    });
+    // The real evaluator: the value with no message, or 0 with the shortage's message (when one
+    // could be made), whether the tree or the value could not be made.
+    struct RealCase { const char *text; double value; };
+    for (const RealCase &c : {RealCase{text, 9.0}, RealCase{"1+2*3", 7.0}}) {
+        each_allocation_fails(std::string("real evaluator ") + c.text, [&] {
+            char *msg = nullptr;
+            const double v = tlevalexprstr(c.text, &msg);
+            const bool ok = msg == nullptr && v == c.value;
+            EXPECT_TRUE(ok || v == 0.0) << v;
+            expect_shortage_message(msg, c.text);
+            tlfree(msg);
+            return ok;
+        });
+        tl::owned<tlTree> tree(_tlmakeexprtree(c.text));
+        ASSERT_TRUE(tree);
+        each_allocation_fails(std::string("real evaluator, re-parsed ") + c.text, [&] {
+            char *msg = nullptr;
+            const double v = _tlexpreval(tree.get(), 0, &msg, nullptr, nullptr);
+            const bool ok = msg == nullptr && v == c.value;
+            EXPECT_TRUE(ok || v == 0.0) << v;
+            expect_shortage_message(msg, c.text);
+            tlfree(msg);
+            return ok;
+        });
+    }
     tl::owned<tlTree> tree(_tlmakeexprtree(text));
     ASSERT_TRUE(tree);
-    each_allocation_fails("real evaluator, re-parsed", [&] {
-        char *msg = nullptr;
-        const double v = _tlexpreval(tree.get(), 0, &msg, nullptr, nullptr);
-        const bool ok = msg == nullptr && v == 9.0;
-        EXPECT_TRUE(ok || v == 0.0) << v;
-        tlfree(msg);
-        return ok;
-    });
     // The tree evaluator: a double item of the value, a string concatenation, or none.
     for (const char *t : {text, "\"ab\" + \"cd\" - \"b\" == \"acd\""}) {
         none_or_whole(std::string("tree evaluator ") + t, [&] {
             char *msg = nullptr;
             tl::owned<tlTreeItem> v(tlmoretleralevalexprstr(t, &msg));
+            if (!v)
+                expect_shortage_message(msg, t);
             tlfree(msg);
             return v;
         }, [](const tl::owned<tlTreeItem> &v) { return printed(v.get()); });
@@ -109,6 +126,8 @@ TEST(AllocationFailure, ExpressionEvaluators)
             char *msg = nullptr;
             tl::owned<tlTreeItem> v(_tlmoretleralexpreval(parsed.get(), 0, &msg, nullptr,
                                                           nullptr, nullptr));
+            if (!v)
+                expect_shortage_message(msg, t);
             tlfree(msg);
             return v;
         }, [](const tl::owned<tlTreeItem> &v) { return printed(v.get()); });
@@ -153,6 +172,23 @@ TEST(AllocationFailure, FileCipher)
         tlstrm_rewind(derived.get());
         return Strm(tlstrmglobdcrypt(derived.get()));
     }, bytes);
+    EXPECT_TRUE(faults::no_leak());
+}
+
+TEST(AllocationFailure, SimulatorListingsAreNeverReadAsTables)
+{
+    // Each listing also reads as a table (its "0 0" and data lines are data rows): a run that
+    // could not finish recognising it must give none, not that table, and never a header short
+    // of a name.
+    const char *texts[] = {
+        "A!Time!Node!Potential!NodeName!\nS!0!1!1!v out!\nS!0!2!2!in!\n0 0\n"
+        "S!1e-9!1!0.5!v out!\nS!1e-9!2!0.25!in!\n",
+        "* HSPICE run\nx\ntime voltage\n out\n0 1\n1n 0.5\ny\nx\ntime voltage\n in\n"
+        "0 2\n1n 0.25\ny\nx\nvolt voltage voltage\n a b\n0 3 4\n1n 5 6\ny\n",
+    };
+    for (const char *text : texts)
+        none_or_whole(text, [&] { return Mx(tlmx_readstr(text, 0)); },
+                      [](const Mx &m) { return snapshot(m.get()); });
     EXPECT_TRUE(faults::no_leak());
 }
 

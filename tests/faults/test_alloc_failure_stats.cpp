@@ -1,10 +1,13 @@
-// Table filtering, pulse and step responses, overlap-add and column statistics with each of
-// their allocations failing in turn: a clean failure or a success, never a leak.
+// Table filtering, pulse and step responses, the time-domain filter, overlap-add and column
+// statistics with each of their allocations failing in turn: a clean failure or a success,
+// never a leak.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "tlfft.h"
+#include "tlfilttd.h"
 #include "tlmem_fault.h"
 #include "tlmx.h"
 #include "tlobj_cxx.h"
@@ -45,6 +48,70 @@ TEST(AllocationFailure, TableFilteringAndResponses)
         Mx s(summary);
         EXPECT_EQ(y == nullptr, s == nullptr);
         return y != nullptr;
+    });
+    EXPECT_TRUE(faults::no_leak());
+}
+
+TEST(AllocationFailure, TimeDomainFilterLosesNoHistory)
+{
+    // A recursive filter at half-step sample times: its taps read the histories between and at
+    // stored samples, so a sample missing from either history changes later outputs.
+    Mx num(tlmx_newlpk(2, 1, 0, nullptr)), den(tlmx_newlpk(2, 1, 0, nullptr));
+    tlmx_installr(num.get(), 0, 0, 0.5);
+    tlmx_installr(num.get(), 1, 0, 0.3);
+    tlmx_installr(den.get(), 0, 0, 1.0);
+    tlmx_installr(den.get(), 1, 0, -0.4);
+    const int64_t n = 40;
+    auto t = [](int64_t i) { return 0.5 * double(i); };
+    auto x = [](int64_t i) { return std::sin(0.7 * double(i)) + 0.1 * double(i % 5); };
+    auto make = [&] {
+        return tl::owned<tlfilttd>(tlfilttd_init2(num.get(), den.get(), 1.0, 0.25));
+    };
+    std::vector<double> whole;
+    {
+        auto f = make();
+        ASSERT_TRUE(f);
+        for (int64_t i = 0; i < n; ++i)
+            whole.push_back(tlfilttd_y(f.get(), t(i), x(i)));
+    }
+    // A step that cannot record its sample gives NaN and records nothing: the same step taken
+    // again continues the output exactly.
+    each_allocation_fails("steps", [&] {
+        auto f = faults::unarmed(make);
+        bool clean = true;
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t xs = _tlxyccount(f->xhist), ys = _tlxyccount(f->yhist);
+            tlRBNode *h = nullptr;
+            const double last = _tlxycpair_xr(_tlxyclast(f->xhist, &h));
+            double y = tlfilttd_y(f.get(), t(i), x(i));
+            if (std::isnan(y)) {
+                clean = false;
+                EXPECT_EQ(_tlxyccount(f->xhist), xs) << i;
+                EXPECT_EQ(_tlxyccount(f->yhist), ys) << i;
+                EXPECT_EQ(_tlxycpair_xr(_tlxyclast(f->xhist, &h)), last) << i;
+                y = faults::unarmed([&] { return tlfilttd_y(f.get(), t(i), x(i)); });
+            }
+            EXPECT_EQ(y, whole[size_t(i)]) << i;
+        }
+        return clean;
+    });
+    // The table helpers give none or every output.
+    Mx tbl(tlmx_newlpk(n, 3, 0, nullptr));
+    for (int64_t i = 0; i < n; ++i) {
+        tlmx_installr(tbl.get(), i, 0, t(i));
+        tlmx_installr(tbl.get(), i, 1, x(i));
+        tlmx_installr(tbl.get(), i, 2, x(i + 3));
+    }
+    Mx all(tlfilttd_ymx(tbl.get(), num.get(), den.get(), 1.0));
+    ASSERT_TRUE(all);
+    each_allocation_fails("table", [&] {
+        Mx y(tlfilttd_ymx(tbl.get(), num.get(), den.get(), 1.0));
+        if (!y)
+            return false;
+        for (int64_t i = 0; i < n; ++i)
+            for (int64_t c = 0; c < 3; ++c)
+                EXPECT_EQ(tlmx_val(y.get(), i, c), tlmx_val(all.get(), i, c)) << i << " " << c;
+        return true;
     });
     EXPECT_TRUE(faults::no_leak());
 }
