@@ -394,7 +394,6 @@ int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size)
         m->level = isfinite(wave[0]) ? wave[0] : 0.0;
         m->started = 1;
     }
-    const bool finite_in = all_finite(wave, wave_size);
     if (boost_on(m)) {
         double b[256];
         for (int64_t at = 0; at < wave_size; at += 256) {
@@ -405,6 +404,8 @@ int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size)
         }
     }
     tl::blkflt_around(m->filter, wave, wave_size, m->level, m->gain);
-    return finite_in && !all_finite(wave, wave_size) ? 0 : 1;
+    /* A block that is not finite (an overflow, or input that was not) is a failure, not a
+       result. */
+    return all_finite(wave, wave_size) ? 1 : 0;
 }
 

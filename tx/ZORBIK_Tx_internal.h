@@ -37,8 +37,8 @@ int64_t amitx_ready(amitx_mem *m);
 /* One AMI_GetWave block: the instance is readied when it was not; the first non-empty block's
    first sample is the level the stream stood at before; the boost is added sample by sample and
    the block filtered in place. 1; 0 for a NULL instance or wave, a negative size, an instance
-   that cannot be readied, or an output that is not finite from finite input. An empty block does
-   nothing and gives 1. */
+   that cannot be readied, or an output that is not finite (also from input that is not). An
+   empty block does nothing and gives 1. */
 int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size);
 
 /* Headroom that the waveform filter keeps: the sum of its response's magnitudes, and the boost,
