@@ -41,15 +41,10 @@ int64_t amitx_ready(amitx_mem *m);
    empty block does nothing and gives 1. */
 int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size);
 
-/* Headroom that the waveform filter keeps: the sum of its response's magnitudes, and the boost,
-   times this factor must be finite, so that no block size takes its FFTs past the largest
-   double where a shorter block would pass. */
-#define AMITX_HEADROOM 0x1p64
-
-/* The parameter that takes the waveform filter's headroom: "scalef" when twice the taps'
-   magnitudes summed (a bound of the filter's gain, roll-off included) times AMITX_HEADROOM is not
-   finite, "max_boost" when the boost, or the boost times that gain, times AMITX_HEADROOM is not;
-   NULL when both leave it. */
+/* The parameter that takes the waveform filter's headroom (tl::ami_headroom): "scalef" when
+   twice the taps' magnitudes summed (a bound of the filter's gain, roll-off included) leaves none,
+   "max_boost" when the boost, or the boost times that gain, leaves none; NULL when both leave
+   it. */
 const char *amitx_headroom(amitx_mem *m);
 
 /* The finishing of designed or given taps, in place: limited (tlpda_lffelmtcoeff), scaled so
