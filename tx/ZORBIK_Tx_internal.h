@@ -65,6 +65,11 @@ int64_t amitx_finishtaps(tlmx *lffe, tlmx *qffe, tlmx *taps, tlmx *dfe, int64_t 
    keep to them). */
 int64_t amitx_maxndfe(int64_t rows);
 
+/* Most rows the refinement runs on: each of its up to 543 objective evaluations (three searches
+   of 20 sweeps over 3 taps) filters and measures the whole impulse column, with a pow per sample
+   for an exponent other than 1; at this bound it takes about a second on one core. */
+#define AMITX_MAX_REFINE_ROWS (INT64_C(1) << 17)
+
 /* Whether the taps file at path, read by the numeric table reader as `taps`, holds a tap that
    is not a finite number: column 0 of a data line, or the first word of a line that the reader
    takes for a header or skips ("nan", "-inf", ...). 1 when it holds none; 0 with the file's
