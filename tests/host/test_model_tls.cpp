@@ -48,6 +48,7 @@ extern "C" void *realloc(void *p, size_t n) { return fail_now() ? nullptr : __li
 
 namespace {
 
+#if !defined(__SANITIZE_ADDRESS__)
 struct Subject {
     const char *name;
     const char *path;
@@ -73,9 +74,7 @@ long call_on_fresh_thread(const amihost::Model &m, const Subject &s, bool *clean
     long rc = -1;
     *clean = true;
     std::thread t([&] {
-#if !defined(__SANITIZE_ADDRESS__)
         t_armed = true;
-#endif
         void *memory = nullptr;
         char *msg = nullptr;
         rc = m.init(impulse.data(), 256, 0, link.sample_interval(), link.bit_time, params.data(),
@@ -84,9 +83,7 @@ long call_on_fresh_thread(const amihost::Model &m, const Subject &s, bool *clean
             for (int b = 0; b < 4; ++b)
                 m.getwave(wave.data() + 250 * b, 250, nullptr, nullptr, memory);
         }
-#if !defined(__SANITIZE_ADDRESS__)
         t_armed = false;
-#endif
         if (memory)
             m.close(memory);
         *clean = (rc == 1 && !msg) || (rc == 0 && !memory && msg);
@@ -119,6 +116,7 @@ long call_on_fresh_thread(const amihost::Model &m, const Subject &s, bool *clean
     }
     std::exit(0);
 }
+#endif
 
 TEST(ModelTls, FreshThreadsSurviveEachAllocationFailing)
 {
