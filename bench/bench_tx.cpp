@@ -96,6 +96,31 @@ BENCHMARK(BM_InitMostDfeTaps)
     ->ArgsProduct({{1024, 12980, 131072, 1 << 20}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// AMI_Init at the most rows the refinement takes (AMITX_MAX_REFINE_ROWS) with its costliest
+// parameter strings: given taps (a search from them besides the two random starts) and a pulse
+// objective, against the same call without refinement. The channel carries a small ripple
+// throughout, so that no sample's deviation is exactly 0; an exponent of 124 puts its powers near
+// the least normal number, where pow is slowest. Argument: refine (0 off, 1 exponent 1, 2
+// exponent 1.5, 3 exponent 124).
+void BM_InitRefineAtBound(benchmark::State &state)
+{
+    const long rows = static_cast<long>(AMITX_MAX_REFINE_ROWS);
+    const char *refine[] = {"", " (refine_coeff 1 1 1)", " (refine_coeff 1 1.5 1)",
+                            " (refine_coeff 1 124 1)"};
+    std::string p = std::string("(tx (t0 -0.1) (t1 0.7) (t2 -0.2)") + refine[state.range(0)] + ")";
+    std::vector<double> h = channel(rows);
+    for (long i = 0; i < rows; ++i)
+        h[static_cast<size_t>(i)] += 1e7 * std::sin(0.37 * static_cast<double>(i));
+    for (auto _ : state) {
+        std::vector<double> m = h;
+        if (AMI_Init(m.data(), rows, 0, kDt, kBitTime, p.data(), nullptr, nullptr, nullptr) != 1) {
+            state.SkipWithError("AMI_Init failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_InitRefineAtBound)->ArgName("refine")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 // ns per sample of one AMI_GetWave block. Arguments: host block size; RC roll-off (0 none,
 // 1 20 ps, a 640-sample tail; 2 1 ns, 32000 samples); boost (0 off, 1 on: 3 states, 0.3).
 void BM_GetWave(benchmark::State &state)

@@ -61,10 +61,13 @@ double pulm(const double *v, int64_t count, int64_t spu, double *main, double *i
     const int64_t half = spu / 2;
     /* pow(x, 1) is x exactly: the common exponent 1 skips the call. */
     const bool linear = p == 1.0;
+    /* Below `tiny`, pow(a, p) (p > 0) is far below the least subnormal: exactly 0, without the
+       call's slow path for results that underflow. */
+    const double tiny = p > 0.0 ? exp2(-1100.0 / p) : 0.0;
     double summain = 0.0, sumisi = 0.0;
     for (int64_t i = 0; i < count; ++i) {
         const double a = fabs(v[i] - base);
-        const double d = linear ? a : pow(a, p);
+        const double d = linear ? a : a < tiny ? 0.0 : pow(a, p);
         if (i >= e - half && i <= e + half)
             summain += d;
         else

@@ -3,6 +3,7 @@
 #ifndef AMI_CXX_H
 #define AMI_CXX_H
 
+#include <math.h>
 #include <stdint.h>
 
 #include "ami.h"
@@ -81,6 +82,25 @@ const char *ami_interval_fault(double sample_interval, double bit_time) noexcept
    (space, tab, LF, CR only: every parameter at its default). false, with no tree, when a given
    text does not read as a named parameter tree "(name (parameter value) ...)". */
 bool ami_read_tree(const char *text, tl::owned<tlTree> &tree) noexcept;
+
+/* ---- The waveform filter ---- */
+
+/* The sum of the magnitudes of the n values: a bound of the gain of a filter with those taps. */
+inline double ami_magnitudes(const double *values, int64_t n) noexcept
+{
+    double sum = 0.0;
+    for (int64_t i = 0; i < n; ++i)
+        sum += fabs(values[i]);
+    return sum;
+}
+
+/* Whether a bound of a waveform filter's gain (or of a level added to its input) leaves it the
+   headroom that AMI_Init asks of it: the bound times 2^64 is finite, so that no block size takes
+   the filter's FFT frames past the largest double where a shorter block would pass. */
+inline bool ami_headroom(double bound) noexcept
+{
+    return isfinite(bound * 0x1p64);
+}
 
 /* A model's AMI_Init around its own `init()`: the instance handle and the message are NULL on
    entry, an exception is a failure, and a failure that left no message is reported by the

@@ -1,6 +1,7 @@
 // A model driven as a hostile host would drive it, checking its contract on every call: results
 // are 0 or 1; every failed AMI_Init leaves a message and no instance and the impulse matrix as it
-// was; no call returns 1 with a value that is not finite from finite input.
+// was; no call returns 1 with a value that is not finite from finite input, and AMI_GetWave
+// never returns 1 with a block that is not finite.
 //
 // Built once per model (fuzz_models_<model>, linked with that model's objects). An input is a
 // line of parameter text followed by bytes that choose the rest: the host's arguments (row_size,
@@ -188,7 +189,6 @@ void drive_getwave(FuzzedDataProvider &in, void *memory)
     }
     // Every call costs a filter frame whatever the block's size: after 64 calls, or when the
     // input runs out, the rest goes in one block.
-    bool finite_so_far = true;
     for (size_t at = 0, call = 0; at < length; ++call) {
         const bool last = call >= 64 || in.remaining_bytes() == 0;
         long size = static_cast<long>(
@@ -199,11 +199,9 @@ void drive_getwave(FuzzedDataProvider &in, void *memory)
         case 1: size = -size - 1; break;
         default: break;
         }
-        const bool input_finite = !block || size <= 0 || finite(block, static_cast<size_t>(size));
-        finite_so_far = finite_so_far && input_finite;
         const long rc = AMI_GetWave(block, size, nullptr, nullptr, memory);
         check(rc == 0 || rc == 1, "AMI_GetWave returns 0 or 1");
-        if (rc == 1 && block && size > 0 && finite_so_far)
+        if (rc == 1 && block && size > 0)
             check(finite(block, static_cast<size_t>(size)), "AMI_GetWave 1 with a finite result");
         if (block && size > 0)
             at += static_cast<size_t>(size);

@@ -182,9 +182,17 @@ int64_t amirx_ready(amirx_mem *m)
     if (m->filter)
         return 1;
     tl::owned<tlmx> h(equalizer_taps(m->eq, m->sample_interval));
+    if (!h)
+        return 0;
+    const double *taps = _tlmx_colvec(h.get(), 0);
+    const int64_t n = tlmx_rowsize(h.get());
+    /* Taps whose FFT frames could overflow where a direct sum would not make no filter: its
+       blocks' success would depend on their size. */
+    m->magnitudes = tl::ami_magnitudes(taps, n);
+    if (!tl::ami_headroom(m->magnitudes))
+        return 0;
     double gain = 0.0;
-    m->filter = h ? tl::blkflt_primed(_tlmx_colvec(h.get(), 0), tlmx_rowsize(h.get()), &gain)
-                  : nullptr;
+    m->filter = tl::blkflt_primed(taps, n, &gain);
     m->gain = gain;
     return m->filter != nullptr;
 }

@@ -24,6 +24,7 @@ typedef struct amirx_mem {
     double bit_time;     /* the host's bit time (stored, never read) */
     double sample_interval;
     double gain;         /* sum of the filter's taps */
+    double magnitudes;   /* sum of the filter's taps' magnitudes: a bound of its gain */
     double level;        /* the first sample of the first non-empty block */
     int64_t started;     /* 1 once a non-empty block came */
 } amirx_mem;
@@ -33,7 +34,8 @@ amirx_mem *amirx_new(void *parent);
 
 /* Makes the instance's block filter from its equalizer resampled at its sample interval, with
    every FFT plan and buffer its blocks will use: AMI_GetWave then allocates nothing. 1 when made
-   (or made before); 0, without a filter, when there is no equalizer, it gives too many taps or
+   (or made before); 0, without a filter, when there is no equalizer, it gives too many taps, its
+   taps leave the filter no headroom (tl::ami_headroom of `magnitudes`, then set, is false) or
    memory is short. */
 int64_t amirx_ready(amirx_mem *m);
 

@@ -370,6 +370,12 @@ int64_t get_taps(tlParam *tree, const Host &h, const TxParams &p, tlmx *lffe, in
         tl::ami_leave(msg, kXtalkAggressors);
         return 0;
     }
+    if (!taps && p.ndfe > amitx_maxndfe(h.rows))
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error 'ndfe' must be at most %lld for %lld rows "
+                                      "(the design's work: row_size x (3 + ndfe)^2 at most 2^27, "
+                                      "row_size x (3 + ndfe) at most 2^21)",
+                                 static_cast<long long>(amitx_maxndfe(h.rows)),
+                                 static_cast<long long>(h.rows));
 
     for (int64_t c = 0; c <= (p.xtalk ? 1 : 0); ++c)
         for (int64_t i = 0; i < h.rows; ++i)
@@ -398,12 +404,6 @@ int64_t get_taps(tlParam *tree, const Host &h, const TxParams &p, tlmx *lffe, in
     }
     if (p.pre >= 0)
         npre = p.pre;
-    if (!taps && p.ndfe > amitx_maxndfe(h.rows))
-        return tl::ami_fail_line(msg, " ZORBIK_Tx: error 'ndfe' must be at most %lld for %lld rows "
-                                      "(the design's work: row_size x (3 + ndfe)^2 at most 2^27, "
-                                      "row_size x (3 + ndfe) at most 2^21)",
-                                 static_cast<long long>(amitx_maxndfe(h.rows)),
-                                 static_cast<long long>(h.rows));
     if (!taps) {
         taps.reset(design(k.get(), h, p, npre, dfe));
         if (!taps)
@@ -491,6 +491,12 @@ int64_t bounds_ok(const Host &h, const TxParams &p, char **msg)
         !amitx_historysize(p.boost_states, h.spb, &n))
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error 'boost_states' keeps more than %lld "
                                       "samples", static_cast<long long>(AMITX_MAX_HISTORY));
+    if (p.refine && h.rows > AMITX_MAX_REFINE_ROWS)
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error 'refine_coeff' needs row_size at most "
+                                      "%lld, not %lld (the refinement's work: up to 543 passes "
+                                      "over the impulse response)",
+                                 static_cast<long long>(AMITX_MAX_REFINE_ROWS),
+                                 static_cast<long long>(h.rows));
     return 1;
 }
 

@@ -371,13 +371,12 @@ const char *amitx_headroom(amitx_mem *m)
 {
     /* The roll-off's impulse response sums to at most 1 + dt/rc (dt/rc <= 1): the filter's
        gain is below twice the taps' magnitudes summed. */
-    double sum = 0.0;
-    for (int64_t i = 0, n = tlmx_rowsize(m->taps); i < n; ++i)
-        sum += fabs(tlmx_val(m->taps, i, 0));
-    const double gain = 2.0 * sum, boost = boost_on(m) ? m->max_boost : 0.0;
-    if (!isfinite(gain * AMITX_HEADROOM))
+    const double *taps = m->taps ? _tlmx_lpka(m->taps) : nullptr;
+    const double gain = 2.0 * (taps ? tl::ami_magnitudes(taps, tlmx_rowsize(m->taps)) : 0.0);
+    const double boost = boost_on(m) ? m->max_boost : 0.0;
+    if (!tl::ami_headroom(gain))
         return "scalef";
-    if (!isfinite(boost * AMITX_HEADROOM) || !isfinite(boost * gain * AMITX_HEADROOM))
+    if (!tl::ami_headroom(boost) || !tl::ami_headroom(boost * gain))
         return "max_boost";
     return nullptr;
 }
@@ -394,7 +393,6 @@ int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size)
         m->level = isfinite(wave[0]) ? wave[0] : 0.0;
         m->started = 1;
     }
-    const bool finite_in = all_finite(wave, wave_size);
     if (boost_on(m)) {
         double b[256];
         for (int64_t at = 0; at < wave_size; at += 256) {
@@ -405,6 +403,8 @@ int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size)
         }
     }
     tl::blkflt_around(m->filter, wave, wave_size, m->level, m->gain);
-    return finite_in && !all_finite(wave, wave_size) ? 0 : 1;
+    /* A block that is not finite (an overflow, or input that was not) is a failure, not a
+       result. */
+    return all_finite(wave, wave_size) ? 1 : 0;
 }
 

@@ -37,19 +37,14 @@ int64_t amitx_ready(amitx_mem *m);
 /* One AMI_GetWave block: the instance is readied when it was not; the first non-empty block's
    first sample is the level the stream stood at before; the boost is added sample by sample and
    the block filtered in place. 1; 0 for a NULL instance or wave, a negative size, an instance
-   that cannot be readied, or an output that is not finite from finite input. An empty block does
-   nothing and gives 1. */
+   that cannot be readied, or an output that is not finite (also from input that is not). An
+   empty block does nothing and gives 1. */
 int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size);
 
-/* Headroom that the waveform filter keeps: the sum of its response's magnitudes, and the boost,
-   times this factor must be finite, so that no block size takes its FFTs past the largest
-   double where a shorter block would pass. */
-#define AMITX_HEADROOM 0x1p64
-
-/* The parameter that takes the waveform filter's headroom: "scalef" when twice the taps'
-   magnitudes summed (a bound of the filter's gain, roll-off included) times AMITX_HEADROOM is not
-   finite, "max_boost" when the boost, or the boost times that gain, times AMITX_HEADROOM is not;
-   NULL when both leave it. */
+/* The parameter that takes the waveform filter's headroom (tl::ami_headroom): "scalef" when
+   twice the taps' magnitudes summed (a bound of the filter's gain, roll-off included) leaves none,
+   "max_boost" when the boost, or the boost times that gain, leaves none; NULL when both leave
+   it. */
 const char *amitx_headroom(amitx_mem *m);
 
 /* The finishing of designed or given taps, in place: limited (tlpda_lffelmtcoeff), scaled so
@@ -69,6 +64,11 @@ int64_t amitx_finishtaps(tlmx *lffe, tlmx *qffe, tlmx *taps, tlmx *dfe, int64_t 
 /* The most DFE taps a design on `rows` samples may have within both bounds (0 when even none
    keep to them). */
 int64_t amitx_maxndfe(int64_t rows);
+
+/* Most rows the refinement runs on: each of its up to 543 objective evaluations (three searches
+   of 20 sweeps over 3 taps) filters and measures the whole impulse column, with a pow per sample
+   for an exponent other than 1; at this bound it takes about a second on one core. */
+#define AMITX_MAX_REFINE_ROWS (INT64_C(1) << 17)
 
 /* Whether the taps file at path, read by the numeric table reader as `taps`, holds a tap that
    is not a finite number: column 0 of a data line, or the first word of a line that the reader

@@ -76,6 +76,26 @@ print(repr(m), repr(s)))");
     EXPECT_NEAR(r, want[0] / want[1], 1e-12 * r);
 }
 
+// Large exponents take the deviations' powers down through the subnormal numbers to 0: the sums
+// are exactly those of pow over every sample (the comparison is exact), deviations of 0, the
+// least subnormal and values far below 1 included.
+TEST(PulseSnr, LargeExponentsSumExactlyThePowers)
+{
+    std::vector<double> y = {0.0, 2.0, 4.9e-324, 2.2e-308, 1e-300};
+    for (int i = 0; i < 400; ++i)
+        y.push_back(std::pow(10.0, -0.02 * i) * (0.5 + 0.4 * std::sin(0.37 * i)));
+    auto m = column(y);
+    for (double p : {1.5, 2.0, 7.3, 124.0, 150.0, 1100.0, 1e300}) {
+        double main = -1, isi = -1;
+        _tlsnr_pulm(m.get(), 3, &main, &isi, p);
+        double want_main = 0, want_isi = 0; // the peak is y[1], its window y[0..2]
+        for (size_t i = 0; i < y.size(); ++i)
+            (i <= 2 ? want_main : want_isi) += std::pow(std::fabs(y[i] - y[0]), p);
+        EXPECT_EQ(main, want_main) << p;
+        EXPECT_EQ(isi, want_isi) << p;
+    }
+}
+
 TEST(PulseSnr, ImpulseToPulse)
 {
     std::vector<double> impulse(10, 0.0);

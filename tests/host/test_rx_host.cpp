@@ -225,14 +225,14 @@ TEST(RxHost, BadHostInputFailsCleanly)
     hostcall::expect_calls_with_nothing_to_work_on(rx(), on.memory);
 }
 
-// A gain near what a double can carry: a block whose output overflows is a failure, never 1 with
-// infinities; a block that stays finite is a result.
+// A gain near what the waveform filter's headroom allows: a block whose output overflows is a
+// failure, never 1 with infinities; a block that stays finite is a result.
 TEST(RxHost, GetWaveFailsWhenItsOutputOverflows)
 {
     struct Case { double level; bool overflows; };
-    const Case cases[] = {{0.5, false}, {1e6, true}};
+    const Case cases[] = {{0.5, false}, {1e30, true}};
     for (const Case &c : cases) {
-        hostcall::Init r = init(channel(256), "(ZORBIK_Rx (gain 1e305) (usegetwave 1))");
+        hostcall::Init r = init(channel(256), "(ZORBIK_Rx (gain 1e285) (usegetwave 1))");
         ASSERT_EQ(r.rc, 1) << r.msg;
         std::vector<double> wave(2048);
         for (size_t i = 0; i < wave.size(); ++i)
@@ -248,6 +248,53 @@ TEST(RxHost, GetWaveFailsWhenItsOutputOverflows)
             }
         }
         EXPECT_EQ(rx().close(r.memory), 1);
+    }
+}
+
+// Time-domain mode refuses a gain that leaves the waveform filter no headroom (its taps'
+// magnitudes summed, times 2^64, must be finite): blocks of a few thousand samples would overflow
+// in its FFT frames where single samples pass. Statistical mode takes what its output carries.
+TEST(RxHost, TimeDomainGainKeepsTheFiltersHeadroom)
+{
+    struct Case { const char *gain; bool statistical, time_domain; };
+    const Case cases[] = {
+        {"1e308", false, false},
+        {"1e305", false, false},
+        {"-1e305", false, false},
+        {"1e290", true, false},
+        {"1e280", true, true},
+        {"-1e280", true, true},
+    };
+    const std::vector<double> x = channel(256);
+    const std::vector<double> w = amihost::channel_waveform(kLink, amihost::prbs7(200), x);
+    for (const Case &c : cases) {
+        const std::string params = std::string("(ZORBIK_Rx (gain ") + c.gain + ")";
+        hostcall::Init stat = init(x, params + ")");
+        EXPECT_EQ(stat.rc, c.statistical ? 1 : 0) << c.gain << ": " << stat.msg;
+        hostcall::Init r = init(x, params + " (usegetwave 1))");
+        if (!c.time_domain) {
+            EXPECT_EQ(r.rc, 0) << c.gain;
+            EXPECT_EQ(r.memory, nullptr) << c.gain;
+            EXPECT_NE(r.msg.find("'gain'"), std::string::npos) << c.gain << ": " << r.msg;
+            EXPECT_EQ(r.impulse, x) << c.gain;
+            continue;
+        }
+        ASSERT_EQ(r.rc, 1) << c.gain << ": " << r.msg;
+        rx().close(r.memory);
+        // Accepted: single samples, short and long blocks all succeed and agree.
+        std::vector<double> outs[3];
+        const std::vector<long> cuts[3] = {std::vector<long>(w.size(), 1),
+                                           std::vector<long>(w.size() / 64 + 1, 64),
+                                           {static_cast<long>(w.size())}};
+        for (int k = 0; k < 3; ++k) {
+            hostcall::Init td = init(x, params + " (usegetwave 1))");
+            ASSERT_EQ(td.rc, 1);
+            outs[k] = hostcall::getwave(rx(), td.memory, w, cuts[k]);
+            rx().close(td.memory);
+        }
+        for (int k = 0; k < 2; ++k)
+            for (size_t i = 0; i < w.size(); ++i)
+                ASSERT_NEAR(outs[k][i], outs[2][i], 1e-12 * peak(outs[2])) << c.gain << ", " << i;
     }
 }
 

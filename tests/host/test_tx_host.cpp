@@ -645,6 +645,50 @@ TEST(TxHost, DfeTapsAreBoundedByTheDesignsWork)
     EXPECT_EQ(given.rc, 1) << given.msg;
     hostcall::Init small = init(channel(512), "(tx (ndfe 8))");
     EXPECT_EQ(small.rc, 1) << small.msg;
+    // Refused before the design input is made: it is not written either.
+    TempDir d;
+    hostcall::Init early = init(channel(1024), "(tx (ndfe 360) (pulsein " + (d / "in.txt") + "))");
+    EXPECT_EQ(early.rc, 0);
+    EXPECT_NE(early.msg.find("'ndfe' must be at most 359"), std::string::npos) << early.msg;
+    EXPECT_FALSE(std::ifstream(d / "in.txt").good()) << "the design input was made";
+}
+
+// The refinement's work is bounded: it filters and measures the whole impulse response for each
+// of its objective evaluations, so it runs on at most 2^17 rows. More rows are refused with the
+// bound before any work, given taps or designed, in either mode; refinement off takes any rows.
+TEST(TxHost, RefinementIsBoundedByItsWork)
+{
+    const long bound = 1 << 17;
+    const std::string refused = " ZORBIK_Tx: error 'refine_coeff' needs row_size at most 131072, "
+                                "not 131073 (the refinement's work: up to 543 passes over the "
+                                "impulse response)";
+    TempDir d;
+    const std::string in = " (pulsein " + (d / "in.txt") + ")";
+    struct Case { const char *params; long rows; bool accepted; };
+    const Case cases[] = {
+        {"(tx (refine_coeff 1)", bound + 1, false},
+        {"(tx (refine_coeff 1 2 1) (t0 -0.1) (t1 0.7) (t2 -0.2)", bound + 1, false},
+        {"(tx (refine_coeff 1) (UseGetWave 1)", bound + 1, false},
+        {"(tx (refine_coeff 1)", bound, true},
+        {"(tx (refine_coeff 0)", bound + 1, true},
+    };
+    for (const Case &c : cases) {
+        const std::string params = c.params + in + ")";
+        hostcall::Init r = init(channel(c.rows), params);
+        if (r.memory)
+            tx().close(r.memory);
+        std::ifstream written(d / "in.txt");
+        if (c.accepted) {
+            EXPECT_EQ(r.rc, 1) << params << ": " << r.msg;
+            EXPECT_TRUE(written.good()) << params;
+        } else {
+            EXPECT_EQ(r.rc, 0) << params;
+            EXPECT_EQ(r.msg, refused) << params;
+            EXPECT_FALSE(written.good()) << params << ": work was done before the refusal";
+        }
+        written.close();
+        std::remove((d / "in.txt").c_str());
+    }
 }
 
 // A value of the host's impulse response that is not a finite number is named as such, with its

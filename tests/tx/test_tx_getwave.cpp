@@ -218,10 +218,26 @@ TEST(TxGetWave, FailuresAreReported)
     Inst big = make(cfg);
     std::vector<double> v(64, 1.5);
     EXPECT_EQ(amitx_getwave(big.get(), v.data(), 64), 0);
-    // A non-finite input is the host's own: filtered, and not a failure of the model.
-    std::vector<double> inf(64, INFINITY);
-    Inst m2 = make(Config{});
-    EXPECT_EQ(amitx_getwave(m2.get(), inf.data(), 64), 1);
+    // A sample that is not a finite number gives a block that is not finite: a failure, never
+    // 1 with such a block, wherever the sample stands and whatever the boost does.
+    struct NonFinite { const char *why; double x; size_t at; double max_boost; int64_t states; };
+    const NonFinite nonfinite[] = {
+        {"NaN first", NAN, 0, 0.0, 0},
+        {"infinity inside", INFINITY, 17, 0.0, 0},
+        {"minus infinity last", -INFINITY, 63, 0.0, 0},
+        {"NaN with the boost on", NAN, 5, 0.3, 3},
+    };
+    for (const NonFinite &c : nonfinite) {
+        Config on;
+        on.max_boost = c.max_boost;
+        on.boost_states = c.states;
+        Inst m2 = make(on);
+        std::vector<double> x(64, 0.5);
+        EXPECT_EQ(amitx_getwave(m2.get(), x.data(), 64), 1) << c.why;
+        x.assign(64, 0.5);
+        x[c.at] = c.x;
+        EXPECT_EQ(amitx_getwave(m2.get(), x.data(), 64), 0) << c.why;
+    }
 }
 
 TEST(TxGetWave, ResponseAndHistoryAreBounded)
