@@ -1,7 +1,8 @@
 // The streaming block filter in ns per sample, for impulse responses of 192, 4096 and 50000 taps:
 // host blocks of 1, 64, 1024, L and 65536 samples one by one; the small-block figures over the
-// large-block one, timed in turns; and scipy.signal.oaconvolve on the same response and input,
-// timed in the same run.
+// large-block one, timed in turns; the models' primed filter at host blocks of 64 to 65536 after
+// first blocks of 1, 37, 64 and 1000 samples, with the ratio to 65536; and
+// scipy.signal.oaconvolve on the same response and input, timed in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tlblkflt.h"
+#include "tlblkflt_cxx.h"
 #include "tlobj_cxx.h"
 
 namespace {
@@ -160,6 +162,79 @@ void BM_VsScipy(benchmark::State &state)
     state.counters["speedup"] = scipy / filter;
 }
 
+// A filter made and primed as the models make theirs, fed a first block of `first` samples and
+// warmed up with blocks of `block`; CPU seconds of the next `total` samples in those blocks.
+struct Primed {
+    tl::owned<tlblkflt> f;
+    double gain = 0.0;
+    int64_t block = 0, at = 0;
+    std::vector<double> buf;
+
+    Primed(const std::vector<double> &h, int64_t first, int64_t blk, const std::vector<double> &src)
+        : f(tl::blkflt_primed(h.data(), int64_t(h.size()), &gain)), block(blk),
+          buf(size_t(std::max(first, blk)))
+    {
+        if (!f)
+            return;
+        std::memcpy(buf.data(), src.data(), sizeof(double) * first);
+        tl::blkflt_around(f.get(), buf.data(), first, 0.5, gain);
+        at = first;
+        run(src, 4 * 65536);
+    }
+
+    double run(const std::vector<double> &src, int64_t total)
+    {
+        const double t0 = thread_seconds();
+        for (int64_t done = 0; done < total; done += block) {
+            std::memcpy(buf.data(), src.data() + at, sizeof(double) * block);
+            tl::blkflt_around(f.get(), buf.data(), block, 0.5, gain);
+            at = (at + block) % kSource;
+        }
+        benchmark::DoNotOptimize(buf.data());
+        return thread_seconds() - t0;
+    }
+};
+
+double median_of(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Steady ns per sample of the models' filter (primed, the level around it) for host blocks of
+// one size after a first block of another, timed in turns with 65536-sample blocks after the
+// same first block: the ratio to those is printed. Arguments: taps (208: the transmitter's taps
+// and RC tail at 16 samples per bit; 4096: the receiver's equalizer), first block, block.
+void BM_BlockSchedule(benchmark::State &state)
+{
+    const int64_t M = state.range(0), first = state.range(1), block = state.range(2);
+    const std::vector<double> h = response(M);
+    const std::vector<double> src = source_of(kSource + 65536);
+    Primed s(h, first, block, src), big(h, first, 65536, src);
+    if (!s.f || !big.f) {
+        state.SkipWithError("filter not made");
+        return;
+    }
+    const int64_t turn = (131072 + block - 1) / block * block;
+    std::vector<double> ns, nsbig;
+    for (auto _ : state) {
+        ns.push_back(1e9 * s.run(src, turn) / double(turn));
+        nsbig.push_back(1e9 * big.run(src, 131072) / 131072.0);
+    }
+    state.counters["ns"] = median_of(ns);
+    state.counters["ns_65536"] = median_of(nsbig);
+    state.counters["ratio"] = median_of(ns) / median_of(nsbig);
+}
+
+void schedule_args(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"taps", "first", "block"});
+    for (int64_t M : {208, 4096})
+        for (int64_t block : {64, 100, 1000, 1024, 2000, 4096, 65536})
+            for (int64_t first : {1, 37, 64, 1000})
+                b->Args({M, first, block});
+}
+
 // The machine may be busy: the fastest of the repetitions is the figure to compare.
 double fastest(const std::vector<double> &v)
 {
@@ -184,4 +259,5 @@ void taps_args(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_BlockFilter)->Apply(filter_args);
 BENCHMARK(BM_BlockRatio)->Apply(taps_args)->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockSchedule)->Apply(schedule_args)->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VsScipy)->Apply(taps_args)->Iterations(5)->Unit(benchmark::kMillisecond);

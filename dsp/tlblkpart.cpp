@@ -48,9 +48,15 @@ double *slot(tlblkpart_level *lv, int64_t j)
     return lv->xspec + s * spectrum_size(lv);
 }
 
+/* A rebuild of a set's input spectra that is not due is made when the work since the last such
+   rebuild is this many times its cost (or when it pays for itself on the call at hand). */
+constexpr double kRebuildShare = 16.0;
+/* First blocks of the sets beyond the first: doubling up to this. */
+constexpr int64_t kWidestHead = 4096;
+
 void free_level(tlblkpart_level *lv)
 {
-    double *arrays[] = {lv->hspec, lv->xspec, lv->acc, lv->frame, lv->out};
+    double *arrays[] = {lv->hspec, lv->xspec, lv->acc, lv->frame, lv->out, lv->run};
     for (double *a : arrays)
         tlfree(a);
     tlfree(lv->terms);
@@ -60,9 +66,13 @@ void free_level(tlblkpart_level *lv)
 void destroy_part(void *obj)
 {
     auto *p = static_cast<tlblkpart *>(obj);
-    for (int64_t i = 0; p->levels && i < p->nlevels; ++i)
-        free_level(&p->levels[i]);
-    tlfree(p->levels);
+    for (int64_t s = 0; p->sets && s < p->nsets; ++s) {
+        tlblkpart_set *set = &p->sets[s];
+        for (int64_t i = 0; set->levels && i < set->nlevels; ++i)
+            free_level(&set->levels[i]);
+        tlfree(set->levels);
+    }
+    tlfree(p->sets);
     for (int64_t j = 0; p->frames && j < p->nframes; ++j)
         tlDestroy(p->frames[j]);
     tlfree(p->frames);
@@ -86,6 +96,7 @@ bool make_level(tlblkpart_level *lv, int64_t B, int64_t start, int64_t K)
     return lv->terms && (lv->hspec = new_array(K * spectrum)) &&
            (lv->xspec = new_array(lv->slots * spectrum)) && (lv->acc = new_array(spectrum)) &&
            (lv->frame = new_array(2 * B)) && (lv->out = new_array(2 * B)) &&
+           (start != 0 || (lv->run = new_array(spectrum))) &&
            (lv->plan = dfft_create_plan(2 * B));
 }
 
@@ -128,10 +139,21 @@ void response_spectra(tlblkpart *p, tlblkpart_level *lv)
     lv->yblock = -1;
 }
 
+/* Block of the level that holds stream index tau, and tau's offset in it. */
+int64_t block_of(const tlblkpart_level *lv, int64_t tau)
+{
+    return (tau - lv->origin) >> lv->shift;
+}
+
+int64_t offset_of(const tlblkpart_level *lv, int64_t tau)
+{
+    return (tau - lv->origin) & (lv->B - 1);
+}
+
 /* Stores the spectrum of the window that ends with block j (its 2B samples from (j-1)*B). */
 void take_window(tlblkpart *p, tlblkpart_level *lv, int64_t j)
 {
-    zdfft2(lv->plan, at(p, (j - 1) * lv->B), lv->frame, 1);
+    zdfft2(lv->plan, at(p, lv->origin + (j - 1) * lv->B), lv->frame, 1);
     tlblkpart_unpack(lv->frame, slot(lv, j), lv->B, bins_of(lv));
 }
 
@@ -161,64 +183,96 @@ const double *share(tlblkpart_level *lv, int64_t b, int64_t k0)
     return lv->out + lv->B;
 }
 
-/* Rebuilds every level's input spectra from the history, for a stream about to continue at
-   stream index tau. */
-void sync_levels(tlblkpart *p, int64_t tau)
+/* Rebuilds the set's input spectra from the history, its blocks counted from stream index tau,
+   where the stream is about to continue. */
+void sync_set(tlblkpart *p, int64_t s, int64_t tau)
 {
-    for (int64_t i = 0; i < p->nlevels; ++i) {
-        tlblkpart_level *lv = &p->levels[i];
-        const int64_t b = tau >> lv->shift;
-        for (int64_t j = b - earlier_windows(lv); j < b; ++j)
+    tlblkpart_set *set = &p->sets[s];
+    for (int64_t i = 0; i < set->nlevels; ++i) {
+        tlblkpart_level *lv = &set->levels[i];
+        lv->origin = tau;
+        for (int64_t j = -earlier_windows(lv); j < 0; ++j)
             take_window(p, lv, j);
         lv->yblock = -1;
     }
+    p->set = s;
     p->synced = 1;
 }
 
-/* Level 0's outputs for n samples from stream index tau, all in one block of it. */
-void head_outputs(tlblkpart *p, int64_t tau, double *out, int64_t n)
+/* The first partition's outputs for the n <= B+1 samples from stream index tau: summed
+   directly, or as the last n outputs of one transform of the 2B samples that end with them. */
+void head_run(tlblkpart *p, const tlblkpart_set *set, int64_t tau, double *out, int64_t n)
 {
-    tlblkpart_level *lv = &p->levels[0];
-    const int64_t B = lv->B, b = tau >> lv->shift, o = tau & (B - 1);
-    if (o == 0 && n == B && p->headfft) {
-        take_window(p, lv, b);
-        sum_partitions(lv, b, 0);
-        lv->yblock = -1;
-        std::memcpy(out, lv->out + B, sizeof(double) * B);
+    tlblkpart_level *lv = &set->levels[0];
+    const int64_t B = lv->B;
+    if (!set->headfft || tlblkpart_direct_ns(set->head, n) <= set->runcost) {
+        tlblkconv_direct(p->h, set->head, at(p, tau), out, n);
         return;
     }
-    tlblkconv_direct(p->h, p->head, at(p, tau), out, n);
-    if (lv->K > 1) {
-        tlblkpart_addto(out, share(lv, b, 1) + o, n);
-        if (o + n == B)
-            take_window(p, lv, b);
-    }
+    zdfft2(lv->plan, at(p, tau + n - 2 * B), lv->frame, 1);
+    tlblkpart_unpack(lv->frame, lv->run, B, bins_of(lv));
+    const double *x[1] = {lv->run}, *h[1] = {lv->hspec};
+    tlblkpart_macsum(lv->acc, x, h, 1, bins_of(lv));
+    tlblkpart_pack(lv->acc, lv->frame, B);
+    zdfft(lv->plan, lv->frame, -1);
+    std::memcpy(out, lv->frame + 2 * B - n, sizeof(double) * n);
 }
 
-/* Adds a later level's share for n samples from tau (inside one of its blocks) and takes its
-   window when the block ends. */
-void level_outputs(tlblkpart *p, tlblkpart_level *lv, int64_t tau, double *out, int64_t n)
+/* A whole first-level block b through its spectra: every partition at once. */
+void head_block(tlblkpart *p, tlblkpart_level *lv, int64_t b, double *out)
 {
-    const int64_t b = tau >> lv->shift, o = tau & (lv->B - 1);
-    tlblkpart_addto(out, share(lv, b, 0) + o, n);
+    take_window(p, lv, b);
+    sum_partitions(lv, b, 0);
+    lv->yblock = -1;
+    std::memcpy(out, lv->out + lv->B, sizeof(double) * lv->B);
+}
+
+/* Adds the shares of a level's partitions k0 on for n samples from tau (inside one of its
+   blocks) and takes its window when the block ends. */
+void level_outputs(tlblkpart *p, tlblkpart_level *lv, int64_t k0, int64_t tau, double *out,
+                   int64_t n)
+{
+    if (lv->K <= k0)
+        return;
+    const int64_t b = block_of(lv, tau), o = offset_of(lv, tau);
+    tlblkpart_addto(out, share(lv, b, k0) + o, n);
     if (o + n == lv->B)
         take_window(p, lv, b);
 }
 
-/* The last c samples of the history, filtered through the levels into out. */
+/* The last c samples of the history, filtered through the set in use into out. A whole block of
+   the first level goes through its spectra at once; other runs (up to the next block boundary,
+   or the whole rest when it fits in B+1) take the first partition over the run, the first level's
+   later partitions and the later levels piece by piece. */
 void through_levels(tlblkpart *p, double *out, int64_t c)
 {
     const int64_t base = p->t - c;
-    if (!p->synced)
-        sync_levels(p, base);
-    const int64_t B0 = p->levels[0].B;
+    tlblkpart_set *set = &p->sets[p->set];
+    tlblkpart_level *lv0 = &set->levels[0];
+    const int64_t B0 = lv0->B;
     for (int64_t pos = 0; pos < c;) {
-        const int64_t tau = base + pos;
-        const int64_t o = tau & (B0 - 1);
-        const int64_t n = c - pos < B0 - o ? c - pos : B0 - o;
-        head_outputs(p, tau, out + pos, n);
-        for (int64_t i = 1; i < p->nlevels; ++i)
-            level_outputs(p, &p->levels[i], tau, out + pos, n);
+        const int64_t tau = base + pos, o = offset_of(lv0, tau), rest = c - pos;
+        int64_t n = 0;
+        if (o == 0 && rest >= B0) {
+            n = B0;
+            if (set->headfft)
+                head_block(p, lv0, block_of(lv0, tau), out + pos);
+            else
+                head_run(p, set, tau, out + pos, n);
+        } else {
+            n = rest <= B0 + 1 ? rest : B0 - o;
+            head_run(p, set, tau, out + pos, n);
+        }
+        const bool whole = o == 0 && n == B0 && set->headfft;
+        for (int64_t done = 0; done < n;) {
+            const int64_t at_tau = tau + done, oo = offset_of(lv0, at_tau);
+            const int64_t m = n - done < B0 - oo ? n - done : B0 - oo;
+            if (!whole)
+                level_outputs(p, lv0, 1, at_tau, out + pos + done, m);
+            for (int64_t i = 1; i < set->nlevels; ++i)
+                level_outputs(p, &set->levels[i], 0, at_tau, out + pos + done, m);
+            done += m;
+        }
         pos += n;
     }
 }
@@ -231,15 +285,82 @@ void through_frame(tlblkpart *p, int64_t j, double *out, int64_t c)
     p->synced = 0;
 }
 
+/* Modelled ns per sample of set s for a steady stream of calls of c samples: on its grid when c
+   is a multiple of its first block (the grid then follows the calls); else a call that fits in
+   one run of the first partition costs that run besides the blocks' later partitions, and a
+   longer one two partial runs besides whole blocks. */
+double set_ns(const tlblkpart *p, int64_t s, int64_t c)
+{
+    const tlblkpart_set *set = &p->sets[s];
+    const int64_t B0 = set->levels[0].B;
+    if (c % B0 == 0)
+        return set->levelcost;
+    const bool one = c <= B0 + 1;
+    double run = tlblkpart_direct_ns(set->head, one ? c : B0 / 2);
+    if (set->headfft && set->runcost < run)
+        run = set->runcost;
+    return (one ? set->offgrid : set->levelcost) +
+           (one ? 1.0 : 2.0) * run / static_cast<double>(c);
+}
+
+/* The set that suits calls of c samples best (remembered for the last length asked). */
+int64_t best_set(tlblkpart *p, int64_t c)
+{
+    if (c == p->lastcount)
+        return p->best;
+    int64_t best = 0;
+    for (int64_t s = 1; s < p->nsets; ++s)
+        if (set_ns(p, s, c) < set_ns(p, best, c))
+            best = s;
+    p->lastcount = c;
+    p->best = best;
+    return best;
+}
+
+/* Before a call of c samples from stream index tau through the levels: the set to serve it and
+   its grid. A set that is not synced is rebuilt at tau (that is due). Moving to the best set, or
+   moving the grid of the set in use to tau when calls of c would then fall on it, is a rebuild
+   that is not due: made when it costs less than what it saves on this call, or when the credit
+   of work since the last such rebuild covers it many times. */
+void prepare_levels(tlblkpart *p, int64_t tau, int64_t c)
+{
+    const int64_t best = best_set(p, c);
+    if (!p->synced) {
+        sync_set(p, best, tau);
+        return;
+    }
+    const tlblkpart_set *cur = &p->sets[p->set];
+    const double now = set_ns(p, p->set, c) * static_cast<double>(c);
+    const double cc = static_cast<double>(c);
+    if (best != p->set) {
+        const double cost = p->sets[best].synccost;
+        if (set_ns(p, best, c) * cc + cost < now || p->credit >= kRebuildShare * cost) {
+            sync_set(p, best, tau);
+            p->credit = 0.0;
+        }
+        return;
+    }
+    const tlblkpart_level *lv0 = &cur->levels[0];
+    if (c % lv0->B != 0 || offset_of(lv0, tau) == 0)
+        return;
+    const double aligned = cur->levelcost * cc, cost = cur->synccost;
+    if (aligned + cost < now || p->credit >= kRebuildShare * cost) {
+        sync_set(p, p->set, tau);
+        p->credit = 0.0;
+    }
+}
+
 /* The cheaper way for the next samples of a block of `count`: a frame (its index) or the
-   levels (-1), and the piece it takes. */
-int64_t choose(const tlblkpart *p, int64_t count, int64_t *piece)
+   levels (-1), and the piece it takes. Levels that are not synced count their rebuild. */
+int64_t choose(tlblkpart *p, int64_t count, int64_t *piece)
 {
     int64_t way = -1;
-    double best = p->levelcost;
     *piece = count < p->maxpiece ? count : p->maxpiece;
-    if (count < p->framemin)
-        return way;
+    /* Levels that are not synced must first rebuild their spectra. */
+    const int64_t s = best_set(p, *piece);
+    double best = set_ns(p, s, *piece);
+    if (!p->synced)
+        best += p->sets[s].synccost / static_cast<double>(*piece);
     for (int64_t j = 0; j < p->nframes; ++j) {
         const int64_t L = p->frames[j]->L, n = count < L ? count : L;
         const double per = p->framecost[j] / static_cast<double>(n);
@@ -253,15 +374,17 @@ int64_t choose(const tlblkpart *p, int64_t count, int64_t *piece)
 }
 
 /* History that every way of filtering a piece of up to maxpiece samples reads, rounded up to a
-   multiple of 8: every window (which starts at a multiple of its block) then lies on a 16-byte
-   boundary, where the transforms read it in place. */
+   multiple of 8. */
 int64_t history_length(const tlblkpart *p)
 {
-    int64_t need = p->head + p->maxpiece;
-    for (int64_t i = 0; i < p->nlevels; ++i) {
-        const tlblkpart_level *lv = &p->levels[i];
-        const int64_t n = (earlier_windows(lv) + 2) * lv->B + p->maxpiece;
-        need = n > need ? n : need;
+    int64_t need = p->maxpiece;
+    for (int64_t s = 0; s < p->nsets; ++s) {
+        const tlblkpart_set *set = &p->sets[s];
+        for (int64_t i = 0; i < set->nlevels; ++i) {
+            const tlblkpart_level *lv = &set->levels[i];
+            const int64_t n = (earlier_windows(lv) + 2) * lv->B + p->maxpiece;
+            need = n > need ? n : need;
+        }
     }
     for (int64_t j = 0; j < p->nframes; ++j)
         need = p->frames[j]->N > need ? p->frames[j]->N : need;
@@ -270,7 +393,6 @@ int64_t history_length(const tlblkpart *p)
 
 bool make_frames(tlblkpart *p, const tlblkpart_shape *shape)
 {
-    p->framemin = INT64_MAX;
     p->frames = static_cast<tlfftblkconv **>(tlcalloc(shape->nframes + 1, sizeof(tlfftblkconv *)));
     p->framecost = new_array(shape->nframes + 1);
     if (!p->frames || !p->framecost)
@@ -280,29 +402,68 @@ bool make_frames(tlblkpart *p, const tlblkpart_shape *shape)
             return false;
         p->framecost[j] = shape->framecost[j];
         p->nframes = j + 1;
-        const double least = std::floor(p->framecost[j] / p->levelcost);
-        if (least < static_cast<double>(p->framemin))
-            p->framemin = static_cast<int64_t>(least);
     }
     return true;
 }
 
-bool make_levels(tlblkpart *p, const tlblkpart_shape *shape)
+/* Set s of the given shape, with its modelled costs. */
+bool make_set(tlblkpart *p, int64_t s, const tlblkpart_shape *shape)
 {
-    p->levels = static_cast<tlblkpart_level *>(tlcalloc(shape->nlevels, sizeof(tlblkpart_level)));
-    if (!p->levels)
+    tlblkpart_set *set = &p->sets[s];
+    set->levels = static_cast<tlblkpart_level *>(tlcalloc(shape->nlevels, sizeof(tlblkpart_level)));
+    if (!set->levels)
         return false;
-    p->nlevels = shape->nlevels;
+    set->nlevels = shape->nlevels;
     for (int64_t i = 0; i < shape->nlevels; ++i) {
-        if (!make_level(&p->levels[i], shape->B[i], shape->start[i], shape->K[i]))
+        if (!make_level(&set->levels[i], shape->B[i], shape->start[i], shape->K[i]))
             return false;
-        response_spectra(p, &p->levels[i]);
+        response_spectra(p, &set->levels[i]);
     }
-    p->head = p->M < shape->B[0] ? p->M : shape->B[0];
-    p->headfft = shape->headfft;
-    p->levelcost = shape->levelcost;
+    const int64_t B0 = shape->B[0], K0 = shape->K[0];
+    set->head = p->M < B0 ? p->M : B0;
+    set->headfft = shape->headfft;
+    set->levelcost = shape->levelcost;
+    /* Off the grid the first level's block cost covers its later partitions only. */
+    const double first = shape->headfft ? tlblkpart_block_ns(B0, K0)
+                                        : tlblkpart_direct_ns(set->head, B0);
+    const double later = K0 > 1 ? tlblkpart_block_ns(B0, K0 - 1) : 0.0;
+    set->offgrid = shape->levelcost + (later - first) / static_cast<double>(B0);
+    set->runcost = tlblkpart_block_ns(B0, 1);
+    for (int64_t i = 0; i < set->nlevels; ++i)
+        set->synccost += static_cast<double>(earlier_windows(&set->levels[i])) *
+                         tlblkpart_window_ns(set->levels[i].B);
     const int64_t top = shape->B[shape->nlevels - 1];
-    p->maxpiece = 2 * top > 4096 ? 2 * top : 4096;
+    const int64_t piece = 2 * top > 4096 ? 2 * top : 4096;
+    p->maxpiece = piece > p->maxpiece ? piece : p->maxpiece;
+    return true;
+}
+
+/* The sets: the plan's, then first blocks doubling while the response is longer than half of
+   them, up to kWidestHead. */
+bool make_sets(tlblkpart *p, const tlblkpart_shape *shape)
+{
+    const int64_t B0 = shape->B[0];
+    int64_t n = 1;
+    while ((B0 << n) <= kWidestHead && (B0 << n) < 2 * p->M)
+        ++n;
+    p->sets = static_cast<tlblkpart_set *>(tlcalloc(n, sizeof(tlblkpart_set)));
+    if (!p->sets)
+        return false;
+    for (int64_t s = 0; s < n; ++s) {
+        tlblkpart_shape wider;
+        const tlblkpart_shape *use = shape;
+        if (s > 0) {
+            if (!tlblkpart_plan_from(p->M, B0 << s, &wider))
+                return false;
+            use = &wider;
+        }
+        p->nsets = s + 1;
+        if (!make_set(p, s, use))
+            return false;
+    }
+    p->nlevels = p->sets[0].nlevels;
+    p->levels = p->sets[0].levels;
+    p->credit = kRebuildShare * p->sets[n - 1].synccost;
     return true;
 }
 
@@ -332,7 +493,7 @@ tlblkpart *tlblkpart_new(const double *h, int64_t M, double level)
         return nullptr;
     p->M = M;
     std::memcpy(p->h, h, sizeof(double) * M);
-    if (!make_levels(p.get(), &shape) || !make_frames(p.get(), &shape))
+    if (!make_sets(p.get(), &shape) || !make_frames(p.get(), &shape))
         return nullptr;
     p->histlen = history_length(p.get());
     if (!fill_history(p.get(), level))
@@ -347,11 +508,15 @@ int64_t tlblkpart_filter(tlblkpart *part, double *samples, int64_t count)
     while (count > 0) {
         int64_t n = 0;
         const int64_t way = choose(part, count, &n);
-        append(part, samples, n);
         if (way < 0)
+            prepare_levels(part, part->t, n);
+        append(part, samples, n);
+        if (way < 0) {
             through_levels(part, samples, n);
-        else
+            part->credit += part->sets[part->set].levelcost * static_cast<double>(n);
+        } else {
             through_frame(part, way, samples, n);
+        }
         samples += n;
         count -= n;
     }
@@ -377,8 +542,9 @@ int64_t tlblkpart_setresp(tlblkpart *part, tlmx *r)
         return 0;
     for (int64_t i = 0; i < part->M; ++i)
         part->h[i] = tlmx_val(r, i, 0);
-    for (int64_t i = 0; i < part->nlevels; ++i)
-        response_spectra(part, &part->levels[i]);
+    for (int64_t s = 0; s < part->nsets; ++s)
+        for (int64_t i = 0; i < part->sets[s].nlevels; ++i)
+            response_spectra(part, &part->sets[s].levels[i]);
     for (int64_t j = 0; j < part->nframes; ++j)
         tlfftblkconv_replace_r(part->frames[j], r);
     return 1;

@@ -6,17 +6,22 @@
  * Two ways through, chosen per piece by a fixed cost model (so the same stream cut the same way
  * always takes the same way, and gives the same outputs to the bit):
  * - Levels, for short pieces: the response is cut into partitions grouped in levels whose block
- *   size B grows from level to level (64 samples for the first, unless the response is very
- *   long). Each level keeps the spectra of its last input windows (2B samples ending on a block
- *   boundary) and, once per block of B samples, multiplies them with its partitions' spectra and
- *   transforms the sum back, which gives that level's share of the block's outputs. A later
- *   level starts at a tap m*B >= B, so it needs only inputs at least B samples old and its share
- *   of a block is ready when the block starts. The first level's first partition is summed
- *   directly for samples whose block is not yet complete.
+ *   size B grows from level to level. Each level keeps the spectra of its last input windows (2B
+ *   samples ending on a block boundary) and, once per block of B samples, multiplies them with
+ *   its partitions' spectra and transforms the sum back, which gives that level's share of the
+ *   block's outputs. A later level starts at a tap m*B >= B, so it needs only inputs at least B
+ *   samples old and its share of a block is ready when the block starts. The first level's first
+ *   partition is taken with the rest of a whole block when a piece covers one; over any other
+ *   run of up to B+1 samples it is summed directly or through one transform of the run's window.
+ *   Several sets of levels are kept, their first blocks 64, 128, ... samples (longer for very long
+ *   responses): each call of the filter takes the set whose blocks suit its length best.
  * - Frames, for long pieces: plain overlap-save frames of up to three power-of-two sizes.
- * After a piece went through a frame (or was filtered elsewhere) the levels' spectra are
- * rebuilt from the history before the levels serve again.
- *
+ * Blocks are counted from a stream index of the set's own (its origin), so that a set can take a
+ * host's blocks whole wherever they fall. A set's input spectra are rebuilt from the history
+ * (and its origin moved to the piece at hand) when it takes over from another set or from the
+ * frames, or when the host's blocks fall off its grid; rebuilds that are not due are made only
+ * when they pay for themselves or when the work since the last one is many times their cost, so
+ * that no schedule of blocks makes them a large part of the work.
  * Library-internal: nothing here is exported.
  */
 #ifndef TLBLKPART_CXX_H
@@ -46,30 +51,46 @@ typedef struct tlblkpart_level {
     double *frame;     /* 2B: a packed spectrum */
     double *out;       /* 2B: inverse transform of acc; its upper half is the level's share of
                           the outputs of block yblock */
+    double *run;       /* one spectrum, first level only: the window of a run (else NULL) */
     const double **terms; /* 2K: the spectra multiplied, input then response */
     int64_t yblock;    /* block y belongs to; -1 when none */
+    int64_t origin;    /* stream index where block 0 starts */
 } tlblkpart_level;
+
+/* One set of levels, the first from tap 0 with block B0. */
+typedef struct tlblkpart_set {
+    int64_t nlevels;
+    tlblkpart_level *levels; /* owned array */
+    int64_t head;            /* taps of the first partition: min(M, B0) */
+    uint8_t headfft;         /* 1 when a whole first-level block is cheaper through its spectra */
+    double levelcost;        /* modelled ns per sample of blocks that fall on its grid */
+    double offgrid;          /* the same for other pieces, but for the first partition's runs */
+    double runcost;          /* modelled ns of the first partition over a run by its transform */
+    double synccost;         /* modelled ns of rebuilding its input spectra */
+} tlblkpart_set;
 
 typedef struct tlblkpart {
     tlObj hdr;
     int64_t M;               /* taps */
     double *h;               /* owned: the response */
-    int64_t head;            /* taps summed directly: min(M, B of level 0) */
-    uint8_t headfft;         /* 1 when a whole level-0 block is cheaper through its spectra */
-    int64_t nlevels;
-    tlblkpart_level *levels; /* owned array; level 0 starts at tap 0 */
+    int64_t nlevels;         /* the first set's levels (first block 64) */
+    tlblkpart_level *levels; /* the first set's, owned through sets */
+    int64_t nsets;
+    tlblkpart_set *sets;     /* owned array, first blocks ascending */
+    int64_t set;             /* the set in use */
     int64_t nframes;
     tlfftblkconv **frames;   /* owned overlap-save convolvers, ascending size */
     double *framecost;       /* modelled ns of one frame of each */
-    double levelcost;        /* modelled ns per sample through the levels */
-    int64_t framemin;        /* shortest piece a frame can serve more cheaply */
     double *hist;            /* owned: hcap doubles of inputs, the newest at hist[hend-1] */
     int64_t histlen;         /* inputs that every way of filtering may read */
     int64_t hcap;
     int64_t hend;
     int64_t maxpiece;        /* longest piece taken through the levels at once */
     int64_t t;               /* samples taken so far */
-    uint8_t synced;          /* 1 when the levels' input spectra follow the stream */
+    uint8_t synced;          /* 1 when the set in use's input spectra follow the stream */
+    double credit;           /* modelled ns of work since the last rebuild that was not due */
+    int64_t lastcount;       /* the call length whose best set is `best` (0 none) */
+    int64_t best;
 } tlblkpart;
 
 /* New convolver of the M-tap response (M >= 1), its history at level. NULL when h is NULL,

@@ -22,6 +22,14 @@ typedef struct tlblkpart_shape {
     double framecost[TLBLKPART_MAXFRAMES];
 } tlblkpart_shape;
 int64_t tlblkpart_plan(int64_t M, tlblkpart_shape *shape);
+/* The levels alone for a first block of B0 (a power of two, at least the one tlblkpart_plan
+   takes for M): nframes 0. 1, or 0 for such arguments or when memory runs out. */
+int64_t tlblkpart_plan_from(int64_t M, int64_t B0, tlblkpart_shape *shape);
+/* Modelled ns: one block of a level of K partitions of B; n outputs of `taps` taps summed
+   directly; the spectrum of one window of 2B samples. */
+double tlblkpart_block_ns(int64_t B, int64_t K);
+double tlblkpart_direct_ns(int64_t taps, int64_t n);
+double tlblkpart_window_ns(int64_t B);
 
 /* tlblkpart_kernels.cpp: spectra of a 2B-point real transform, packed as the plan layer packs
    them, to the grouped split form of nbins bins (a multiple of 8; group g holds the real parts of

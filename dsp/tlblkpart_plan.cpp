@@ -160,11 +160,17 @@ void record_tail(const Tail &t, tlblkpart_shape *shape, int64_t M, int64_t s, in
     }
 }
 
-bool plan_levels(int64_t M, tlblkpart_shape *shape)
+/* The first block for a response of M taps: kHeadBlock, or longer for very long responses. */
+int64_t first_block(int64_t M)
 {
     int64_t B0 = kHeadBlock;
     while ((M + B0 - 1) / B0 > kMaxStates)
         B0 *= 2;
+    return B0;
+}
+
+bool plan_levels(int64_t M, int64_t B0, tlblkpart_shape *shape)
+{
     Tail tail;
     if (!plan_tail(&tail, M, B0))
         return false;
@@ -233,8 +239,32 @@ void plan_frames(int64_t M, tlblkpart_shape *shape)
 
 int64_t tlblkpart_plan(int64_t M, tlblkpart_shape *shape)
 {
-    if (!shape || M < 1 || !plan_levels(M, shape))
+    if (!shape || M < 1 || !plan_levels(M, first_block(M), shape))
         return 0;
     plan_frames(M, shape);
     return 1;
+}
+
+int64_t tlblkpart_plan_from(int64_t M, int64_t B0, tlblkpart_shape *shape)
+{
+    if (!shape || M < 1 || B0 < first_block(M) || (B0 & (B0 - 1)) != 0 || B0 > kMaxBlock ||
+        !plan_levels(M, B0, shape))
+        return 0;
+    shape->nframes = 0;
+    return 1;
+}
+
+double tlblkpart_block_ns(int64_t B, int64_t K)
+{
+    return block_ns(B, K);
+}
+
+double tlblkpart_direct_ns(int64_t taps, int64_t n)
+{
+    return static_cast<double>(taps) * static_cast<double>(n) * kDirectNs;
+}
+
+double tlblkpart_window_ns(int64_t B)
+{
+    return fft_ns(2 * B) + 3.0 * static_cast<double>(B) * kCopyNs;
 }

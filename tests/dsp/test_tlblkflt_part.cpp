@@ -14,6 +14,7 @@
 #include "blkoracle.h"
 #include "mxfixture.h"
 #include "tlblkflt.h"
+#include "tlblkflt_cxx.h"
 #include "tlblkpart_cxx.h"
 #include "tlblkpart_internal.h"
 #include "tlmx.h"
@@ -261,6 +262,86 @@ TEST(BlockFilterPartitions, PlansCoverTheResponse)
             EXPECT_GT(setfftblkfactor(M, s.factor[j]) * double(M), double(M));
             EXPECT_LT(s.framecost[j] / (setfftblkfactor(M, s.factor[j]) * double(M) - double(M)),
                       s.levelcost);
+        }
+    }
+}
+
+// Each set of levels the convolver keeps (first blocks doubling from the plan's) covers the
+// response as the plan's does, its first level starting at tap 0 with the block asked for.
+TEST(BlockFilterPartitions, WiderSetsCoverTheResponse)
+{
+    for (int64_t M : {2, 65, 208, 1000, 4096, 50000}) {
+        for (int64_t B0 = 128; B0 <= 4096; B0 *= 2) {
+            SCOPED_TRACE("M=" + std::to_string(M) + " B0=" + std::to_string(B0));
+            tlblkpart_shape s;
+            ASSERT_EQ(tlblkpart_plan_from(M, B0, &s), 1);
+            EXPECT_EQ(s.B[0], B0);
+            EXPECT_EQ(s.nframes, 0);
+            int64_t end = 0;
+            for (int64_t i = 0; i < s.nlevels; ++i) {
+                EXPECT_EQ(s.start[i], end);
+                EXPECT_EQ(s.start[i] % s.B[i], 0);
+                if (i > 0) {
+                    EXPECT_GE(s.start[i], s.B[i]);
+                }
+                end += s.K[i] * s.B[i];
+            }
+            EXPECT_GE(end, M);
+        }
+    }
+    tlblkpart_shape s;
+    EXPECT_EQ(tlblkpart_plan_from(4096, 96, &s), 0);
+    EXPECT_EQ(tlblkpart_plan_from(4096, 32, &s), 0);
+    EXPECT_EQ(tlblkpart_plan_from(0, 128, &s), 0);
+}
+
+// Runs x through a filter made and primed as the models make theirs (history at 0, the level
+// taken around it), in the blocks of the schedule: its head once, then its tail repeated.
+std::vector<double> run_primed(const std::vector<double> &h, double level, std::vector<double> x,
+                               const std::vector<int64_t> &head, const std::vector<int64_t> &tail)
+{
+    double gain = 0.0;
+    Filter f(tl::blkflt_primed(h.data(), static_cast<int64_t>(h.size()), &gain));
+    EXPECT_NE(f, nullptr);
+    if (!f)
+        return x;
+    size_t at = 0;
+    for (size_t i = 0; at < x.size(); ++i) {
+        const int64_t want = i < head.size() ? head[i] : tail[(i - head.size()) % tail.size()];
+        const int64_t b = std::min<int64_t>(want, int64_t(x.size() - at));
+        EXPECT_EQ(tl::blkflt_around(f.get(), x.data() + at, b, level, gain), 1);
+        at += static_cast<size_t>(b);
+    }
+    return x;
+}
+
+// Wherever the host's blocks fall the stream is exact (numpy): a first block of 1, 37, 64 or 1000
+// samples, then blocks of one size that the convolver serves on a grid moved to them, with the
+// first partition over whole calls, or with a wider set of levels; and schedules that pull the
+// convolver between grids and sets at every call.
+TEST(BlockFilterPartitions, ExactWhereverTheHostBlocksFall)
+{
+    const std::vector<blkoracle::Case> specs = {{208, 40000, 0.5, 21}, {4096, 60000, -0.3, 22},
+                                                {700, 40000, 0.0, 23}};
+    const std::vector<blkoracle::Stream> streams = blkoracle::make(specs);
+    ASSERT_EQ(streams.size(), specs.size());
+    std::vector<std::pair<std::vector<int64_t>, std::vector<int64_t>>> schedules;
+    for (int64_t first : {1, 37, 64, 1000})
+        for (int64_t block : {64, 100, 1000, 1024, 2000, 4096})
+            schedules.push_back({{first}, {block}});
+    schedules.push_back({{37}, {64, 63}});
+    schedules.push_back({{1}, {1000, 64}});
+    schedules.push_back({{5}, {1, 4096, 37, 1024, 129, 128}});
+    schedules.push_back({{1000}, {65, 64, 64, 64, 63, 64, 2000, 100}});
+    schedules.push_back({{64}, {256, 255, 257, 512, 1, 1025}});
+    for (size_t s = 0; s < specs.size(); ++s) {
+        const blkoracle::Stream &st = streams[s];
+        for (const auto &[head, tail] : schedules) {
+            SCOPED_TRACE("M=" + std::to_string(specs[s].M) + " first " +
+                         std::to_string(head[0]) + " then " + std::to_string(tail[0]) +
+                         (tail.size() > 1 ? ", ..." : ""));
+            const std::vector<double> y = run_primed(st.h, specs[s].level, st.x, head, tail);
+            EXPECT_LE(blkoracle::rel_error(y.data(), st.y, 0, y.size()), 1e-12);
         }
     }
 }
