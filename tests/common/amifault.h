@@ -91,6 +91,8 @@ inline std::string snrgain(const std::string &out)
 // What one AMI_Init call handed back.
 struct Result {
     long rc = -1;
+    long init_rc = -1;
+    std::string msg; // what AMI_Init left in msg
     std::vector<double> matrix;
     std::vector<std::string> files;
     std::string banner;
@@ -124,6 +126,7 @@ inline Result run(const Call &c, const std::vector<double> &impulse, const std::
         unarmed([&] { out = cap.text(); });
     }
     const long init_rc = r.rc;
+    r.init_rc = init_rc;
     const auto getwave = [&] {
         unarmed([&] { return r.waveform = w, 0; });
         for (size_t at = 0; at < w.size(); at += 100) {
@@ -147,6 +150,8 @@ inline Result run(const Call &c, const std::vector<double> &impulse, const std::
             EXPECT_NE(msg, nullptr) << c.params << ": a failure without a message";
             EXPECT_EQ(handle, nullptr) << c.params;
             EXPECT_EQ(r.matrix, impulse) << c.params << ": the host's matrix changed";
+            if (msg)
+                r.msg = msg;
         } else {
             EXPECT_EQ(msg, nullptr) << c.params;
             r.banner = snrgain(out);
@@ -178,6 +183,10 @@ void expect_same_or_clean_failure(const std::vector<Call> &calls, Impulse impuls
         ASSERT_FALSE(want.banner.empty()) << c.params;
         faults::each_allocation_fails(c.params, [&] {
             const Result r = run(c, in, w, dt, bit, armed_getwave);
+            if (r.init_rc == 0) {
+                EXPECT_NE(r.msg.find("out of memory"), std::string::npos)
+                    << c.params << ": a failure for memory that blames something else: " << r.msg;
+            }
             if (r.rc != 1)
                 return false;
             EXPECT_EQ(r.matrix, want.matrix) << c.params;
