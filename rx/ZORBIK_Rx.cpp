@@ -156,11 +156,12 @@ tlmx *equalizer_table(tlParam *tree, double sample_interval, char **msg, int64_t
     }
     if (table) {
         int64_t ok = 1;
+        const int64_t shortages = tlmem_shortages();
         tlmx *replaced = autodetmagtbl(table, timetable, &ok);
         if (!ok) {
             tlDestroy(table);
             *profile_used = nullptr;
-            if (!short_of_memory(read_shortages, msg))
+            if (!short_of_memory(shortages, msg))
                 tl::ami_fail(msg, " ZORBIK_Rx: ABORT: unable to turn the magnitude profile '%s' "
                                   "into its minimum-phase response", profile);
             return nullptr;
@@ -343,5 +344,5 @@ long AMI_Init(double *impulse_matrix, long row_size, long aggressors, double sam
             return init(impulse_matrix, row_size, sample_interval, bit_time, AMI_parameters_in,
                         AMI_memory_handle, msg);
         },
-        tl::ami_fail, " ZORBIK_Rx: ABORT: initialisation failed (out of memory)");
+        tl::ami_fail, kOutOfMemory);
 }

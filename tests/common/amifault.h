@@ -91,8 +91,8 @@ inline std::string snrgain(const std::string &out)
 // What one AMI_Init call handed back.
 struct Result {
     long rc = -1;
-    long init_rc = -1;
-    std::string msg; // what AMI_Init left in msg
+    long init_rc = -1; // what AMI_Init returned (rc is 0 too when a block failed)
+    std::string msg;   // what a failed AMI_Init left in msg
     std::vector<double> matrix;
     std::vector<std::string> files;
     std::string banner;
@@ -125,8 +125,7 @@ inline Result run(const Call &c, const std::vector<double> &impulse, const std::
                         c.aggressors, dt, bit, p.data(), nullptr, &handle, &msg);
         unarmed([&] { out = cap.text(); });
     }
-    const long init_rc = r.rc;
-    r.init_rc = init_rc;
+    const long init_rc = r.init_rc = r.rc;
     const auto getwave = [&] {
         unarmed([&] { return r.waveform = w, 0; });
         for (size_t at = 0; at < w.size(); at += 100) {
@@ -168,9 +167,10 @@ inline Result run(const Call &c, const std::vector<double> &impulse, const std::
     return r;
 }
 
-// Each call with each of its allocations failing in turn: a run that returns 1 hands back
-// exactly what the run without a failure does (a banner that could not be printed is a notice
-// lost; one printed holds the value).
+// Each call with each of its allocations failing in turn: a run whose AMI_Init fails says in its
+// message that memory ran out (the only cause here), never blaming the parameters or a file; a
+// run that returns 1 hands back exactly what the run without a failure does (a banner that could
+// not be printed is a notice lost; one printed holds the value).
 template <class Impulse>
 void expect_same_or_clean_failure(const std::vector<Call> &calls, Impulse impulse,
                                   const std::vector<double> &w, double dt, double bit,
@@ -185,7 +185,8 @@ void expect_same_or_clean_failure(const std::vector<Call> &calls, Impulse impuls
             const Result r = run(c, in, w, dt, bit, armed_getwave);
             if (r.init_rc == 0) {
                 EXPECT_NE(r.msg.find("out of memory"), std::string::npos)
-                    << c.params << ": a failure for memory that blames something else: " << r.msg;
+                    << c.params << ": a failure for want of memory that blames something else: "
+                    << r.msg;
             }
             if (r.rc != 1)
                 return false;

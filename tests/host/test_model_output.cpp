@@ -202,6 +202,7 @@ TEST(ModelOutput, FilesThatCannotBeReadWholeFailAtOnceWithTheModelsMessage)
     tmpdir::TempDir d{"zorbik_unreadable"};
     ASSERT_FALSE(d.path.empty());
     ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0600), 0);
+    // Good taps, made one byte longer than the bound the README states (16 MiB) by a sparse tail.
     std::ofstream(d / "huge.txt") << "0.1\n0.8\n-0.1\n";
     ASSERT_EQ(truncate((d / "huge.txt").c_str(), 16 * 1024 * 1024 + 1), 0);
     const std::string paths[] = {"/dev/zero", "/dev/full",    "/dev/urandom",
