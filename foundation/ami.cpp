@@ -1,15 +1,20 @@
-/* What both models share at the host boundary: printing on the host's standard output, their
-   messages and the result banner. */
+/* What both models share at the host boundary: printing on the host's standard output, writing
+   the files their path parameters name, their messages and the result banner. */
 #include "ami_cxx.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 #endif
 
 #include "tlclocale_cxx.h"
@@ -20,22 +25,17 @@ namespace tl {
 
 namespace {
 
-bool write_out(const char *text)
+/* Runs write(), which returns whether it wrote everything, so that a pipe whose reader is gone
+   fails it without raising SIGPIPE in the host: the signal is blocked in the calling thread for
+   the write, and one the failed write left pending is taken. The thread's signal mask, the
+   process's signal actions and errno are left as they were. write()'s result. */
+template <class Write>
+bool without_sigpipe(Write &&write)
 {
-    const bool put = fputs(text, stdout) >= 0;
-    return fflush(stdout) == 0 && put;
-}
-
-} // namespace
-
-void ami_print(const char *text) noexcept
-{
-    if (!text)
-        return;
     const int saved_errno = errno;
 #ifdef _WIN32
     /* No SIGPIPE there: a closed pipe only fails the write. */
-    write_out(text);
+    const bool wrote = write();
 #else
     sigset_t pipe_set, old_mask, pending;
     sigemptyset(&pipe_set);
@@ -43,7 +43,8 @@ void ami_print(const char *text) noexcept
     sigemptyset(&pending);
     const bool was_pending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
     const bool blocked = pthread_sigmask(SIG_BLOCK, &pipe_set, &old_mask) == 0;
-    if (!write_out(text) && blocked && !was_pending) {
+    const bool wrote = write();
+    if (!wrote && blocked && !was_pending) {
         /* The failed write may have left SIGPIPE pending on this thread: take it, so that it is
            not delivered when the mask is restored. */
         const struct timespec now = {0, 0};
@@ -54,6 +55,74 @@ void ami_print(const char *text) noexcept
         pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
 #endif
     errno = saved_errno;
+    return wrote;
+}
+
+bool write_out(const char *text)
+{
+    const bool put = fputs(text, stdout) >= 0;
+    return fflush(stdout) == 0 && put;
+}
+
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+
+/* Opens the file for writing, created (read and write for everyone the umask leaves) or
+   truncated, without waiting for a FIFO's reader (none: ENXIO); once open, writes wait as on any
+   descriptor. -1 when it cannot be opened. */
+int open_for_writing(const char *path)
+{
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+#ifndef _WIN32
+    const int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+    if (flags != -1 && (flags & O_NONBLOCK) != 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+#endif
+    return fd;
+}
+
+/* Writes all `n` bytes at `text` to the descriptor; false when a write fails. */
+bool write_all(int fd, const char *text, size_t n)
+{
+    while (n > 0) {
+        const unsigned chunk = n < (1u << 30) ? static_cast<unsigned>(n) : (1u << 30);
+        const auto put = write(fd, text, chunk);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        text += put;
+        n -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+} // namespace
+
+void ami_print(const char *text) noexcept
+{
+    if (text)
+        without_sigpipe([&] { return write_out(text); });
+}
+
+int64_t ami_write_file(const char *path, char *text) noexcept
+{
+    tl::owned_mem<char> held(text);
+    if (!held)
+        return -1;
+    if (!path)
+        return 0;
+    return without_sigpipe([&] {
+        const int fd = open_for_writing(path);
+        if (fd < 0)
+            return false;
+        const bool wrote = write_all(fd, text, strlen(text));
+        return close(fd) == 0 && wrote;
+    }) ? 1 : 0;
 }
 
 void ami_say(const char *format, ...) noexcept

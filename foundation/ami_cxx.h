@@ -10,6 +10,7 @@
 #include "tlguard_cxx.h"
 #include "tlobj_cxx.h"
 #include "tlparam.h"
+#include "tlstrm.h"
 
 namespace tl {
 
@@ -42,6 +43,25 @@ long ami_fail_line(char **msg, const char *format, ...) noexcept
    with `margin` before and after. *msg then holds no message (one there is freed). 0 when
    memory ran out and nothing was printed, else 1 (also for a NULL msg: nothing to print). */
 int64_t ami_banner(char **msg, const char *title, double snrgain, const char *margin) noexcept;
+
+/* ---- Files named by path parameters ---- */
+
+/* Largest file a model reads through a path parameter, in bytes (16 MiB): far above any taps
+   file, profile or impulse table, and small enough that reading one stays within memory. */
+constexpr int64_t ami_file_limit = INT64_C(1) << 24;
+
+/* The whole file at `path` as a new memory stream (tlDestroy), read through one descriptor
+   opened without blocking. NULL when it cannot be opened, is not a regular file (a device, a
+   FIFO, a directory), holds more than ami_file_limit bytes (also when it grows past them while
+   read), a read fails, or memory is short (counted by tlmem_shortages). */
+tlstrm *ami_read_file(const char *path) noexcept;
+
+/* Writes `text` (taken over: freed here) whole to the file at `path`, created or truncated. The
+   open never blocks: a FIFO without a reader fails at once; once open, a pipe's reader is waited
+   for as by any write. The write raises no SIGPIPE in the host (as ami_print): a reader gone
+   fails it. 1 when every byte was written and the file closed cleanly; 0 when not (or for a
+   NULL path); -1 for a NULL text (memory ran out making it). */
+int64_t ami_write_file(const char *path, char *text) noexcept;
 
 /* ---- Parameters: direct sub-parameters of the tree's root, found in any case ---- */
 

@@ -1,13 +1,23 @@
-/* What both models share in reading their input: parameters, switches, the host's intervals and
-   its parameter string. */
+/* What both models share in reading their input: parameters, switches, the host's intervals,
+   its parameter string and the files the path parameters name. */
 #include "ami_cxx.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <math.h>
 #include <string.h>
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "tlobj_cxx.h"
 #include "tlspctof.h"
 #include "tlstrm.h"
+#include "tlstrm_cxx.h"
 #include "tltree.h"
 
 namespace tl {
@@ -82,6 +92,64 @@ bool ami_switch(tlParam *tree, const char *name, ami_switch_rule rule) noexcept
     }
     }
     return false;
+}
+
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+
+namespace {
+
+/* Appends the rest of the open file to the stream, at most `limit` bytes in all; false when a
+   read fails, memory is short, or the file holds more (it may have grown since it was
+   measured). */
+bool read_bounded(int fd, tlstrm *s, int64_t limit)
+{
+    char chunk[65536];
+    for (int64_t total = 0;;) {
+        /* One byte past the limit tells a file that is longer. */
+        const int64_t room = limit + 1 - total;
+        const unsigned want = room < static_cast<int64_t>(sizeof chunk)
+                                  ? static_cast<unsigned>(room)
+                                  : static_cast<unsigned>(sizeof chunk);
+        const auto got = read(fd, chunk, want);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        total += got;
+        if (total > limit || tl::strm_append(s, chunk, got) != 0)
+            return false;
+    }
+}
+
+} // namespace
+
+tlstrm *ami_read_file(const char *path) noexcept
+{
+    if (!path)
+        return nullptr;
+    /* Without O_NONBLOCK the open of a FIFO waits for a writer. */
+    const int fd = open(path, O_RDONLY | O_BINARY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    tl::owned<tlstrm> s;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= ami_file_limit) {
+        s.reset(tlstrmMake(nullptr));
+        if (s && !read_bounded(fd, s.get(), ami_file_limit))
+            s.reset();
+    }
+    close(fd);
+    return s.release();
 }
 
 const char *ami_interval_fault(double sample_interval, double bit_time) noexcept

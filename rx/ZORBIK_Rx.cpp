@@ -33,6 +33,20 @@ constexpr const char *kProfileUnreadable = " VESKOL_Rx: ABORT:Unable to open pro
 constexpr const char *kNoImpulseResponse =
     " VESKOL_Rx: ABORT: Unable to get time domain filter response";
 
+/* The failure of a step that ran out of memory. */
+constexpr const char *kOutOfMemory = " ZORBIK_Rx: ABORT: initialisation failed (out of memory)";
+
+/* Whether the calling thread met a memory shortage since tlmem_shortages() gave `shortages`:
+   then a step that failed failed for want of memory, whatever its result suggests, and that is
+   reported (with the memory message) instead of blaming the host's input. */
+bool short_of_memory(int64_t shortages, char **msg)
+{
+    if (tlmem_shortages() == shortages)
+        return false;
+    tl::ami_fail(msg, "%s", kOutOfMemory);
+    return true;
+}
+
 /* Top of the response grid: fmax raised to half the sampling rate. */
 double getfmax(double fmax, double sample_interval)
 {
@@ -133,15 +147,23 @@ tlmx *equalizer_table(tlParam *tree, double sample_interval, char **msg, int64_t
         return nullptr;
     }
     *profile_used = profile;
-    table = tlmx_readfile(profile, 0);
+    const int64_t read_shortages = tlmem_shortages();
+    tl::owned<tlstrm> file(tl::ami_read_file(profile));
+    table = file ? tlmx_readstrm(file.get(), 0) : nullptr;
+    if (!table && short_of_memory(read_shortages, msg)) {
+        *profile_used = nullptr;
+        return nullptr;
+    }
     if (table) {
         int64_t ok = 1;
+        const int64_t shortages = tlmem_shortages();
         tlmx *replaced = autodetmagtbl(table, timetable, &ok);
         if (!ok) {
             tlDestroy(table);
             *profile_used = nullptr;
-            tl::ami_fail(msg, " ZORBIK_Rx: ABORT: unable to turn the magnitude profile '%s' into "
-                              "its minimum-phase response", profile);
+            if (!short_of_memory(shortages, msg))
+                tl::ami_fail(msg, " ZORBIK_Rx: ABORT: unable to turn the magnitude profile '%s' "
+                                  "into its minimum-phase response", profile);
             return nullptr;
         }
         if (replaced) {
@@ -152,12 +174,18 @@ tlmx *equalizer_table(tlParam *tree, double sample_interval, char **msg, int64_t
     return table;
 }
 
-/* Writes a table when a path is given; 0 with a message when it cannot be written. */
+/* Writes a table when a path is given; 0 with a message when memory is short or it cannot be
+   written. */
 int64_t write_table(tlmx *table, const char *path, char **msg)
 {
-    if (!path || tlmx_printfn(table, path, "w"))
+    if (!path)
         return 1;
-    return tl::ami_fail(msg, " ZORBIK_Rx: ABORT: unable to write '%s'", path);
+    const int64_t written = tl::ami_write_file(path, tlmx_printhdr(table, 1));
+    if (written < 0)
+        return tl::ami_fail(msg, "%s", kOutOfMemory);
+    if (!written)
+        return tl::ami_fail(msg, " ZORBIK_Rx: ABORT: unable to write '%s'", path);
+    return 1;
 }
 
 /* A table that the equalizer design handed over with a value the arithmetic could not carry
@@ -196,6 +224,7 @@ int64_t keep_instance(tlParam *tree, tl::owned<tlmx> &eq, double gain, double sa
     tlmx_scalmulr1(eq.get(), gain);
     if (!tl::all_finite(eq.get()))
         return tl::ami_fail(msg, " ZORBIK_Rx: ABORT: 'gain' makes the equalizer response overflow");
+    const int64_t shortages = tlmem_shortages();
     tl::owned<amirx_mem> inst(amirx_new(nullptr));
     if (inst) {
         inst->params = tree ? static_cast<tlTree *>(tlTreeCopy(tree)) : nullptr;
@@ -203,8 +232,11 @@ int64_t keep_instance(tlParam *tree, tl::owned<tlmx> &eq, double gain, double sa
         inst->bit_time = bit_time;
         inst->sample_interval = sample_interval;
     }
-    if (!inst || (tree && !inst->params))
+    if (!inst || (tree && !inst->params)) {
+        if (short_of_memory(shortages, msg))
+            return 0;
         return tl::ami_fail(msg, " ZORBIK_Rx: ABORT: unable to create the receiver instance");
+    }
     if (!amirx_ready(inst.get())) {
         if (!tl::ami_headroom(inst->magnitudes))
             return tl::ami_fail(msg, " ZORBIK_Rx: ABORT: 'gain' is too large for time-domain "
@@ -229,6 +261,7 @@ long init_with_tree(tlParam *tree, double *impulse_matrix, long row_size, double
         return 0;
     if (table && !finite_table(table.get(), "equalizer's frequency response", msg))
         return 0;
+    const int64_t shortages = tlmem_shortages();
 
     if (table && !timetable && tl::ami_switch(tree, "full_ifft", tl::ami_switch_rule::nonzero)) {
         tl::owned<tlmx> td(tlfft_mxtblifft_rot(table.get(), 1));
@@ -237,6 +270,8 @@ long init_with_tree(tlParam *tree, double *impulse_matrix, long row_size, double
     const char *magphout = tl::ami_path(tree, "magphout");
     if (table && tlmx_colsize(table.get()) > 2 && magphout) {
         tl::owned<tlmx> aph(tlmx_convert_ri2aph(table.get(), 0));
+        if (!aph && short_of_memory(shortages, msg))
+            return 0;
         if (!aph)
             return tl::ami_fail(msg, " ZORBIK_Rx: ABORT: unable to convert the equalizer response "
                                      "for '%s'", magphout);
@@ -245,6 +280,8 @@ long init_with_tree(tlParam *tree, double *impulse_matrix, long row_size, double
     }
 
     tl::owned<tlmx> eq(table ? tlfilt_2imp(table.get()) : nullptr);
+    if (!eq && short_of_memory(shortages, msg))
+        return 0;
     if (!eq)
         return profile ? tl::ami_fail(msg, kProfileUnreadable, profile)
                        : tl::ami_fail(msg, kNoImpulseResponse);
@@ -257,8 +294,11 @@ long init_with_tree(tlParam *tree, double *impulse_matrix, long row_size, double
     if (!isfinite(gain))
         return tl::ami_fail(msg, " ZORBIK_Rx: ABORT: 'gain' must be a finite number");
 
+    const int64_t filter_shortages = tlmem_shortages();
     tl::owned<tlmx> k(impulse_table(impulse_matrix, row_size, sample_interval));
     tl::owned<tlmx> y(k ? amirx_filter(k.get(), eq.get(), sample_interval) : nullptr);
+    if (!y && short_of_memory(filter_shortages, msg))
+        return 0;
     if (!y)
         return tl::ami_fail(msg, " ZORBIK_Rx: ABORT: unable to filter the impulse response");
     /* Without memory for the banner nothing is printed, and the call goes on. */
@@ -284,9 +324,13 @@ long init(double *impulse_matrix, long row_size, double sample_interval, double 
     /* A given parameter string that is not a parameter tree fails: no silent run on the
        defaults. */
     tl::owned<tlTree> tree;
-    if (!tl::ami_read_tree(AMI_parameters_in, tree))
+    const int64_t shortages = tlmem_shortages();
+    if (!tl::ami_read_tree(AMI_parameters_in, tree)) {
+        if (short_of_memory(shortages, msg))
+            return 0;
         return tl::ami_fail(msg, " ZORBIK_Rx: ABORT: the parameter string is not a parameter tree "
                                  "\"(name (parameter value) ...)\": '%.80s'", AMI_parameters_in);
+    }
     return init_with_tree(tree.get(), impulse_matrix, row_size, sample_interval, bit_time,
                           AMI_memory_handle, msg);
 }
@@ -305,5 +349,5 @@ long AMI_Init(double *impulse_matrix, long row_size, long aggressors, double sam
             return init(impulse_matrix, row_size, sample_interval, bit_time, AMI_parameters_in,
                         AMI_memory_handle, msg);
         },
-        tl::ami_fail, " ZORBIK_Rx: ABORT: initialisation failed (out of memory)");
+        tl::ami_fail, kOutOfMemory);
 }

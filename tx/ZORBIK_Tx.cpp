@@ -14,6 +14,7 @@
 #include "amifilt_cxx.h"
 #include "ffenl.h"
 #include "tlfft.h"
+#include "tlmem_cxx.h"
 #include "tlmx_cxx.h"
 #include "tlnumeric_cxx.h"
 #include "tlobj_cxx.h"
@@ -37,6 +38,21 @@ constexpr const char *kTapsSize = "ZORBIK_Tx: lffe size is not same as use suppl
 constexpr const char *kTapsUsed = "\nZORBIK_Tx: using user supplied coefficient\n";
 constexpr const char *kXtalkAggressors =
     " ZORBIK_Tx: error xtalk mode is on but number of aggressors != 1";
+
+/* The failure of a step that ran out of memory, and that of reading the taps file for it. */
+constexpr const char *kOutOfMemory = " ZORBIK_Tx: error out of memory";
+constexpr const char *kTapsFileMemory = " ZORBIK_Tx: error out of memory reading the taps file '%s'";
+
+/* Whether the calling thread met a memory shortage since tlmem_shortages() gave `shortages`:
+   then a step that failed failed for want of memory, whatever its result suggests, and that is
+   reported (with the memory message) instead of blaming the host's input. */
+bool short_of_memory(int64_t shortages, char **msg)
+{
+    if (tlmem_shortages() == shortages)
+        return false;
+    tl::ami_fail_line(msg, "%s", kOutOfMemory);
+    return true;
+}
 
 /* Rows of the tap column: the built-in limit column has three. */
 const int64_t kTaps = 3;
@@ -193,7 +209,14 @@ tlmx *get_user_coeff(tlParam *tree, int64_t *ok, char **msg)
     const char *path = tl::ami_path(tree, "TapsFromFile");
     if (!path)
         return get_user_taps(tree, ok, msg);
-    tl::owned<tlmx> m(tlmx_readfile(path, 0));
+    const int64_t shortages = tlmem_shortages();
+    tl::owned<tlstrm> file(tl::ami_read_file(path));
+    tl::owned<tlmx> m(file ? tlmx_readstrm(file.get(), 0) : nullptr);
+    if (!m && tlmem_shortages() != shortages) {
+        *ok = 0;
+        tl::ami_fail_line(msg, kTapsFileMemory, path);
+        return nullptr;
+    }
     if (!m) {
         tl::ami_leave(msg, kTapsFileMessage, path);
         tl::ami_say(kTapsFileUnreadable, path);
@@ -201,7 +224,7 @@ tlmx *get_user_coeff(tlParam *tree, int64_t *ok, char **msg)
     } else {
         tl::ami_say(kTapsFileRead, path);
         int64_t line = 0;
-        const int64_t finite = amitx_tapsfile_finite(path, m.get(), &line);
+        const int64_t finite = amitx_tapsfile_finite(file->buf, file->len, m.get(), &line);
         if (finite <= 0) {
             *ok = 0;
             if (finite == 0)
@@ -209,7 +232,7 @@ tlmx *get_user_coeff(tlParam *tree, int64_t *ok, char **msg)
                                        "not a finite number (line %lld)",
                                   path, static_cast<long long>(line));
             else
-                tl::ami_fail_line(msg, " ZORBIK_Tx: error unable to read the taps file '%s'", path);
+                tl::ami_fail_line(msg, kTapsFileMemory, path);
             return nullptr;
         }
     }
@@ -220,7 +243,7 @@ tlmx *get_user_coeff(tlParam *tree, int64_t *ok, char **msg)
     tlmx *taps = tlmx_submx(m.get(), 0, tlmx_rowsize(m.get()) - 1, 0, 0);
     if (!taps) {
         *ok = 0;
-        tl::ami_fail_line(msg, " ZORBIK_Tx: error out of memory reading the taps file '%s'", path);
+        tl::ami_fail_line(msg, kTapsFileMemory, path);
     }
     return taps;
 }
@@ -240,14 +263,17 @@ void normalize(tlmx *k)
 }
 
 /* Writes a column as a numeric table when a path is given: 0 with a message when its values are
-   not finite or it cannot be written. */
+   not finite, memory is short or it cannot be written. */
 int64_t write_column(tlmx *m, const char *path, const char *name, char **msg)
 {
     if (!path)
         return 1;
     if (!tl::all_finite(m))
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error the values for '%s' are not finite", name);
-    if (!tlmx_printfn(m, path, "w"))
+    const int64_t written = tl::ami_write_file(path, tlmx_printhdr(m, 1));
+    if (written < 0)
+        return tl::ami_fail_line(msg, "%s", kOutOfMemory);
+    if (!written)
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error unable to write '%s' ('%s')", path, name);
     return 1;
 }
@@ -405,14 +431,21 @@ int64_t get_taps(tlParam *tree, const Host &h, const TxParams &p, tlmx *lffe, in
     if (p.pre >= 0)
         npre = p.pre;
     if (!taps) {
+        const int64_t shortages = tlmem_shortages();
         taps.reset(design(k.get(), h, p, npre, dfe));
+        if (!taps && short_of_memory(shortages, msg))
+            return 0;
         if (!taps)
             return tl::ami_fail_line(msg, " ZORBIK_Tx: error no FFE taps could be designed for "
                                           "this impulse response ('pre', 'offsetf', 'ndfe', "
                                           "'center_wt')");
     }
-    if (p.refine && !refine(h, p, lffe, taps))
+    const int64_t shortages = tlmem_shortages();
+    if (p.refine && !refine(h, p, lffe, taps)) {
+        if (short_of_memory(shortages, msg))
+            return 0;
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error the refinement of the FFE taps failed");
+    }
     return 1;
 }
 
@@ -424,11 +457,11 @@ long equalise(const Host &h, const TxParams &p, tlmx *taps, char **msg)
     double *column = h.impulse + (p.xtalk ? h.rows : 0);
     tl::owned<tlmx> y(a2mx(column, h.rows, 1));
     if (!y)
-        return tl::ami_fail_line(msg, " ZORBIK_Tx: error out of memory");
+        return tl::ami_fail_line(msg, "%s", kOutOfMemory);
     double *v = _tlmx_colvec(y.get(), 0);
     amiutl_filtfwdbwd(v, h.rows, _tlmx_colvec(taps, 0), kTaps, nullptr, 0, h.spb);
     if (rcfilt_applies(h.dt, p.rc) && !rcfilt(v, h.rows, h.dt, p.rc))
-        return tl::ami_fail_line(msg, " ZORBIK_Tx: error out of memory");
+        return tl::ami_fail_line(msg, "%s", kOutOfMemory);
     if (!tl::all_finite(y.get()))
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error the equalised impulse response is not "
                                       "finite (check 'scalef' and the impulse response)");
@@ -444,8 +477,11 @@ long keep_instance(const Host &h, const TxParams &p, tlmx *taps, void **handle, 
     if (!handle)
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error 'UseGetWave' is on but the host gave no "
                                       "memory handle");
+    const int64_t shortages = tlmem_shortages();
     tl::owned<amitx_mem> m(amitx_new(taps, h.dt, h.bit_time, p.rc, p.max_boost,
                                      p.boost_states, p.min_conseq_states));
+    if (!m && short_of_memory(shortages, msg))
+        return 0;
     if (!m)
         return tl::ami_fail_line(msg,
                                  " ZORBIK_Tx: error unable to create the transmitter instance");
@@ -510,9 +546,13 @@ long init(double *impulse_matrix, long row_size, long aggressors, double sample_
     /* A given parameter string that is not a parameter tree fails: no silent run on the
        defaults. */
     tl::owned<tlTree> tree;
-    if (!tl::ami_read_tree(params, tree))
+    const int64_t shortages = tlmem_shortages();
+    if (!tl::ami_read_tree(params, tree)) {
+        if (short_of_memory(shortages, msg))
+            return 0;
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error the parameter string is not a parameter "
                                       "tree \"(name (parameter value) ...)\": '%.80s'", params);
+    }
     TxParams p;
     if (!read_params(tree.get(), &p, msg) || !bounds_ok(h, p, msg))
         return 0;
@@ -526,7 +566,7 @@ long init(double *impulse_matrix, long row_size, long aggressors, double sample_
                                   : nullptr);
     tl::owned<tlmx> qffe(qffe_raw);
     if (!defbits || !lffe_std || !qffe)
-        return tl::ami_fail_line(msg, " ZORBIK_Tx: error out of memory");
+        return tl::ami_fail_line(msg, "%s", kOutOfMemory);
 
     tl::owned<tlmx> taps, dfe;
     if (!get_taps(tree.get(), h, p, lffe_std.get(), auto_npre(lffe_std.get(), p.pre), taps, dfe,
@@ -538,8 +578,12 @@ long init(double *impulse_matrix, long row_size, long aggressors, double sample_
         !tl::all_finite(taps.get()))
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error the FFE taps are all zero or not finite "
                                       "and cannot be normalised");
-    if (!printndfe(dfe.get(), tree.get()))
+    const int64_t dfe_shortages = tlmem_shortages();
+    if (!printndfe(dfe.get(), tree.get())) {
+        if (short_of_memory(dfe_shortages, msg))
+            return 0;
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error unable to write the DFE taps ('ndfeout')");
+    }
     if (!stdmsg(h, p, taps.get(), msg))
         return 0;
     tl::owned<tlmx> codes(getqcoeff(taps.get(), qffe.get(), lffe_std.get(), p.qffe_dec));

@@ -123,7 +123,8 @@ TLAPI tlmx *getqcoeff(tlmx *taps, tlmx *qffe, tlmx *lffe, int64_t dec);
 /* Multiplies the DFE column, when there is one, by the magnitude of the FFE taps' peak (the
    minimum when |minimum| > |maximum|, else the maximum). */
 TLAPI void scaledfe(tlmx *dfe, tlmx *ffe);
-/* Writes the DFE column as a numeric table (mode "w") to the path that is the first value of
+/* Writes the DFE column as a numeric table (created or truncated, as every output file of the
+   model: never blocking on a FIFO, never raising SIGPIPE) to the path that is the first value of
    `ndfeout` (any case; "nil" in any case: none). 1 when it was written or there is nothing to
    write (no path, no DFE column: no file is made); 0 when writing failed. */
 TLAPI int64_t printndfe(tlmx *dfe, tlParam *params);

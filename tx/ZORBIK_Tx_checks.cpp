@@ -46,15 +46,13 @@ bool finite_line(std::string_view line, tlmx *taps, int64_t *row)
 
 } // namespace
 
-int64_t amitx_tapsfile_finite(const char *path, tlmx *taps, int64_t *line)
+int64_t amitx_tapsfile_finite(const char *text, int64_t len, tlmx *taps, int64_t *line)
 {
-    tl::owned<tlstrm> s(path ? tlstrmFileName2Strm(path) : nullptr);
-    tl::owned_mem<char> text(s ? tlstrm2char(s.get()) : nullptr);
-    if (!text)
-        return -1;
+    if (!text || len < 0)
+        return 1;
     return tl::guarded(INT64_C(-1), [&]() -> int64_t {
         /* Lines end at LF (counted for the message); a CR alone ends a line for the reader too. */
-        std::string_view rest(text.get());
+        std::string_view rest(text, static_cast<size_t>(len));
         int64_t row = 0;
         for (int64_t at = 1; !rest.empty(); ++at) {
             const size_t lf = rest.find('\n');

@@ -70,12 +70,11 @@ int64_t amitx_maxndfe(int64_t rows);
    for an exponent other than 1; at this bound it takes about a second on one core. */
 #define AMITX_MAX_REFINE_ROWS (INT64_C(1) << 17)
 
-/* Whether the taps file at path, read by the numeric table reader as `taps`, holds a tap that
-   is not a finite number: column 0 of a data line, or the first word of a line that the reader
-   takes for a header or skips ("nan", "-inf", ...). 1 when it holds none; 0 with the file's
-   1-based line through `line` when it does; -1 when the file cannot be read again or memory
-   is short. */
-int64_t amitx_tapsfile_finite(const char *path, tlmx *taps, int64_t *line);
+/* Whether the taps file's `len` bytes at `text`, read by the numeric table reader as `taps`,
+   hold a tap that is not a finite number: column 0 of a data line, or the first word of a line
+   that the reader takes for a header or skips ("nan", "-inf", ...). 1 when they hold none; 0
+   with the file's 1-based line through `line` when they do; -1 when memory is short. */
+int64_t amitx_tapsfile_finite(const char *text, int64_t len, tlmx *taps, int64_t *line);
 
 /* The banner's main-to-ISI ratio of the impulse column's one-bit pulse through the taps spb
    samples apart, measured on the column scaled by a power of two near its peak: the same ratio,

@@ -213,7 +213,7 @@ int64_t printndfe(tlmx *dfe, tlParam *params)
     const char *path = tl::ami_path(params, "ndfeout");
     if (!dfe || !path)
         return 1;
-    return tlmx_printfn(dfe, path, "w");
+    return tl::ami_write_file(path, tlmx_printhdr(dfe, 1)) == 1 ? 1 : 0;
 }
 
 int64_t amitx_finishtaps(tlmx *lffe, tlmx *qffe, tlmx *taps, tlmx *dfe, int64_t dec)

@@ -91,6 +91,8 @@ inline std::string snrgain(const std::string &out)
 // What one AMI_Init call handed back.
 struct Result {
     long rc = -1;
+    long init_rc = -1; // what AMI_Init returned (rc is 0 too when a block failed)
+    std::string msg;   // what a failed AMI_Init left in msg
     std::vector<double> matrix;
     std::vector<std::string> files;
     std::string banner;
@@ -123,7 +125,7 @@ inline Result run(const Call &c, const std::vector<double> &impulse, const std::
                         c.aggressors, dt, bit, p.data(), nullptr, &handle, &msg);
         unarmed([&] { out = cap.text(); });
     }
-    const long init_rc = r.rc;
+    const long init_rc = r.init_rc = r.rc;
     const auto getwave = [&] {
         unarmed([&] { return r.waveform = w, 0; });
         for (size_t at = 0; at < w.size(); at += 100) {
@@ -147,6 +149,8 @@ inline Result run(const Call &c, const std::vector<double> &impulse, const std::
             EXPECT_NE(msg, nullptr) << c.params << ": a failure without a message";
             EXPECT_EQ(handle, nullptr) << c.params;
             EXPECT_EQ(r.matrix, impulse) << c.params << ": the host's matrix changed";
+            if (msg)
+                r.msg = msg;
         } else {
             EXPECT_EQ(msg, nullptr) << c.params;
             r.banner = snrgain(out);
@@ -163,9 +167,10 @@ inline Result run(const Call &c, const std::vector<double> &impulse, const std::
     return r;
 }
 
-// Each call with each of its allocations failing in turn: a run that returns 1 hands back
-// exactly what the run without a failure does (a banner that could not be printed is a notice
-// lost; one printed holds the value).
+// Each call with each of its allocations failing in turn: a run whose AMI_Init fails says in its
+// message that memory ran out (the only cause here), never blaming the parameters or a file; a
+// run that returns 1 hands back exactly what the run without a failure does (a banner that could
+// not be printed is a notice lost; one printed holds the value).
 template <class Impulse>
 void expect_same_or_clean_failure(const std::vector<Call> &calls, Impulse impulse,
                                   const std::vector<double> &w, double dt, double bit,
@@ -178,6 +183,11 @@ void expect_same_or_clean_failure(const std::vector<Call> &calls, Impulse impuls
         ASSERT_FALSE(want.banner.empty()) << c.params;
         faults::each_allocation_fails(c.params, [&] {
             const Result r = run(c, in, w, dt, bit, armed_getwave);
+            if (r.init_rc == 0) {
+                EXPECT_NE(r.msg.find("out of memory"), std::string::npos)
+                    << c.params << ": a failure for want of memory that blames something else: "
+                    << r.msg;
+            }
             if (r.rc != 1)
                 return false;
             EXPECT_EQ(r.matrix, want.matrix) << c.params;

@@ -2,15 +2,23 @@
 // failures and the banner.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <math.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "ami_cxx.h"
 #include "tlmem.h"
 #include "tlobj_cxx.h"
 #include "tlstrm.h"
 #include "tlparam.h"
+#include "tmpdir.h"
 
 namespace {
 
@@ -182,6 +190,116 @@ TEST(Ami, BannerFramesTheTitleAndClearsTheMessage)
     testing::internal::CaptureStdout();
     EXPECT_EQ(tl::ami_banner(nullptr, "*  title  *\n", 2.5, ""), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// Files named by path parameters are read only when they are regular files within the bound,
+// and whole: a device that never ends, a FIFO without a writer (whose plain open would wait), a
+// directory or a larger file gives nothing, at once.
+TEST(Ami, ReadsOnlyRegularFilesWithinTheBound)
+{
+    tmpdir::TempDir d{"zorbik_ami_read"};
+    ASSERT_FALSE(d.path.empty());
+    const std::string text("0.1\t-0.2\n\0x 1e3\r\n", 16);
+    std::ofstream(d / "taps.txt", std::ios::binary) << text;
+    std::ofstream(d / "empty.txt");
+    ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0600), 0);
+    // Sparse files: the bound's size reads back, one byte more is refused unread.
+    for (const auto &[name, size] : {std::pair{"bound.bin", tl::ami_file_limit},
+                                     std::pair{"over.bin", tl::ami_file_limit + 1}}) {
+        std::ofstream(d / name).close();
+        ASSERT_EQ(truncate((d / name).c_str(), size), 0);
+    }
+
+    struct Case {
+        std::string path;
+        int64_t bytes; // -1: refused
+    };
+    const Case cases[] = {
+        {d / "taps.txt", static_cast<int64_t>(text.size())},
+        {d / "empty.txt", 0},
+        {d / "bound.bin", tl::ami_file_limit},
+        {d / "over.bin", -1},
+        {d / "fifo", -1},
+        {d / "missing.txt", -1},
+        {d.path.string(), -1},
+        {"/dev/zero", -1},
+        {"/dev/full", -1},
+        {"/dev/urandom", -1},
+        {"/dev/null", -1},
+    };
+    for (const Case &c : cases) {
+        tl::owned<tlstrm> s(tl::ami_read_file(c.path.c_str()));
+        ASSERT_EQ(s ? s->len : -1, c.bytes) << c.path;
+        if (c.bytes == static_cast<int64_t>(text.size())) {
+            EXPECT_EQ(std::string(s->buf, static_cast<size_t>(s->len)), text);
+        }
+    }
+    EXPECT_EQ(tl::ami_read_file(nullptr), nullptr);
+}
+
+bool sigpipe_pending()
+{
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    return sigismember(&pending, SIGPIPE) == 1;
+}
+
+bool sigpipe_blocked()
+{
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, SIGPIPE) == 1;
+}
+
+// Output files are written whole. A FIFO without a reader fails at once (a plain open would wait
+// for one); one whose reader is there gets the text; one whose reader leaves in the middle fails
+// the write without a SIGPIPE (this program would end with it), leaving the signal neither
+// pending nor blocked.
+TEST(Ami, WritesWholeFilesWithoutWaitingForOrDyingOfAReader)
+{
+    tmpdir::TempDir d{"zorbik_ami_write"};
+    ASSERT_FALSE(d.path.empty());
+    const std::string fifo = d / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big(1 << 20, 'x'); // more than a pipe holds
+
+    EXPECT_EQ(tl::ami_write_file((d / "out.txt").c_str(), tlstrdup("1\t\n2\t\n")), 1);
+    std::ifstream in(d / "out.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "1\t\n2\t\n");
+    EXPECT_EQ(tl::ami_write_file(fifo.c_str(), tlstrdup("1\n")), 0);
+    EXPECT_EQ(tl::ami_write_file(d.path.c_str(), tlstrdup("1\n")), 0);
+    EXPECT_EQ(tl::ami_write_file((d / "none/out.txt").c_str(), tlstrdup("1\n")), 0);
+    EXPECT_EQ(tl::ami_write_file("/dev/full", tlstrdup("1\n")), 0);
+    EXPECT_EQ(tl::ami_write_file(nullptr, tlstrdup("1\n")), 0);
+    EXPECT_EQ(tl::ami_write_file((d / "out.txt").c_str(), nullptr), -1);
+
+    for (bool reader_stays : {true, false}) {
+        SCOPED_TRACE(reader_stays ? "reader reads all" : "reader leaves");
+        const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        std::string got;
+        std::thread reader([&] {
+            struct pollfd p = {fd, POLLIN, 0};
+            char buf[4096];
+            while (poll(&p, 1, 10000) > 0) {
+                const ssize_t n = read(fd, buf, sizeof buf);
+                if (n > 0)
+                    got.append(buf, static_cast<size_t>(n));
+                if (n == 0 || (n > 0 && !reader_stays))
+                    break;
+            }
+            close(fd);
+        });
+        const int64_t wrote = tl::ami_write_file(fifo.c_str(), tlstrdup(big.c_str()));
+        reader.join();
+        EXPECT_EQ(wrote, reader_stays ? 1 : 0);
+        if (reader_stays) {
+            EXPECT_EQ(got, big);
+        }
+        EXPECT_FALSE(sigpipe_pending());
+        EXPECT_FALSE(sigpipe_blocked());
+    }
 }
 
 } // namespace

@@ -1,12 +1,15 @@
-// What a model does to its host's process beyond the call's own results: its printing never
-// harms the host, and a path parameter of "nil" writes no file.
+// What a model does to its host's process beyond the call's own results: its printing and its
+// files never harm the host (no SIGPIPE, no waiting on a FIFO or a file that never ends), and a
+// path parameter of "nil" writes no file.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -55,7 +58,8 @@ std::string read_all(int fd)
 // One AMI_Init in a child process whose standard output is a pipe, read by the parent or with its
 // read end closed. The child is a plain host (SIGPIPE at its default action), with SIGPIPE
 // blocked or not. It reports what AMI_Init gave (result, message, instance, impulse column) and
-// the state of SIGPIPE afterwards: still blocked, pending.
+// the state of SIGPIPE afterwards: still blocked, pending. A call still running after a minute
+// ends the child (SIGALRM).
 const char *const kImpulse = "\nimpulse\n";
 
 struct ChildRun {
@@ -79,6 +83,7 @@ ChildRun run_in_child(const char *so, const std::string &params, bool reader, bo
     std::fflush(stderr);
     const pid_t pid = fork();
     if (pid == 0) {
+        alarm(60);
         std::signal(SIGPIPE, SIG_DFL);
         sigset_t pipe_set;
         sigemptyset(&pipe_set);
@@ -177,6 +182,110 @@ TEST(ModelOutput, PrintingToAPipeNobodyReadsLeavesTheHostAndTheResultAsTheyWere)
                 std::string("blocked ") + (host_blocks ? "yes" : "no") + " pending no";
             EXPECT_EQ(closed.signals, want);
             EXPECT_EQ(working.signals, want);
+        }
+    }
+}
+
+std::string exit_of(int status)
+{
+    if (WIFSIGNALED(status))
+        return strsignal(WTERMSIG(status));
+    return "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+// Files that a model cannot read whole (a device that never ends, a FIFO without a writer, whose
+// plain open waits, a directory, a file beyond the bound) fail AMI_Init at once with the model's
+// message for that file: the transmitter's taps file, the receiver's profile (read when the
+// pole/zero design cannot be made).
+TEST(ModelOutput, FilesThatCannotBeReadWholeFailAtOnceWithTheModelsMessage)
+{
+    tmpdir::TempDir d{"zorbik_unreadable"};
+    ASSERT_FALSE(d.path.empty());
+    ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0600), 0);
+    // Good taps, made one byte longer than the bound the README states (16 MiB) by a sparse tail.
+    std::ofstream(d / "huge.txt") << "0.1\n0.8\n-0.1\n";
+    ASSERT_EQ(truncate((d / "huge.txt").c_str(), 16 * 1024 * 1024 + 1), 0);
+    const std::string paths[] = {"/dev/zero", "/dev/full",    "/dev/urandom",
+                                 d / "fifo",  d.path.string(), d / "huge.txt"};
+    for (const std::string &path : paths) {
+        struct Case {
+            const char *so;
+            std::string params, msg;
+        };
+        const Case cases[] = {
+            {ZORBIK_TX_SO, "(tx (TapsFromFile " + path + "))",
+             " unable to open user taps file '" + path + "'"},
+            {ZORBIK_RX_SO, "(rx (f0 1e308) (profile " + path + "))",
+             " VESKOL_Rx: ABORT:Unable to open profile '" + path + "' file "},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.params);
+            const ChildRun r = run_in_child(c.so, c.params, true, false);
+            EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << exit_of(r.status);
+            EXPECT_EQ(r.report, "rc 0\nmsg " + c.msg + "\ninstance no");
+        }
+    }
+}
+
+struct WriteCase {
+    const char *so;
+    const char *before, *after; // the parameter string around the path
+    const char *msg;            // the message before and after the path
+};
+
+// Every path parameter that writes, in both models.
+const WriteCase kWriteCases[] = {
+    {ZORBIK_RX_SO, "(rx (alf 4) (f0 3g) (impin ", "))", " ZORBIK_Rx: ABORT: unable to write '%s'"},
+    {ZORBIK_RX_SO, "(rx (alf 4) (f0 3g) (impout ", "))", " ZORBIK_Rx: ABORT: unable to write '%s'"},
+    {ZORBIK_RX_SO, "(rx (alf 4) (f0 3g) (magphout ", "))",
+     " ZORBIK_Rx: ABORT: unable to write '%s'"},
+    {ZORBIK_TX_SO, "(tx (pulsein ", "))", " ZORBIK_Tx: error unable to write '%s' ('pulsein')"},
+    {ZORBIK_TX_SO, "(tx (pulseout ", "))", " ZORBIK_Tx: error unable to write '%s' ('pulseout')"},
+    {ZORBIK_TX_SO, "(tx (TapsToFile ", "))",
+     " ZORBIK_Tx: error unable to write '%s' ('TapsToFile')"},
+    {ZORBIK_TX_SO, "(tx (qcoeffout ", "))", " ZORBIK_Tx: error unable to write '%s' ('qcoeffout')"},
+    {ZORBIK_TX_SO, "(tx (ndfe 2) (ndfeout ", "))",
+     " ZORBIK_Tx: error unable to write the DFE taps ('ndfeout')"},
+};
+
+std::string with_path(const char *text, const std::string &path)
+{
+    std::string out = text;
+    const size_t at = out.find("%s");
+    return at == std::string::npos ? out : out.replace(at, 2, path);
+}
+
+// A file written to /dev/stdout while the host's standard output is a pipe nobody reads, or to
+// a FIFO without a reader, fails AMI_Init with the model's message, at once and without a
+// SIGPIPE: the host lives on with its signal state as it was. With a reader the file goes
+// through.
+TEST(ModelOutput, FilesThatNoReaderTakesFailWithoutHarmingTheHost)
+{
+    tmpdir::TempDir d{"zorbik_unwritable"};
+    ASSERT_FALSE(d.path.empty());
+    const std::string fifo = d / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const WriteCase &c : kWriteCases) {
+        for (const std::string &path : {std::string("/dev/stdout"), fifo}) {
+            const std::string params = c.before + path + c.after;
+            const std::string failed = "rc 0\nmsg " + with_path(c.msg, path) + "\ninstance no";
+            for (bool host_blocks : {false, true}) {
+                SCOPED_TRACE(params + (host_blocks ? " (host blocks SIGPIPE)" : ""));
+                const std::string want =
+                    std::string("blocked ") + (host_blocks ? "yes" : "no") + " pending no";
+                const ChildRun closed = run_in_child(c.so, params, false, host_blocks);
+                EXPECT_TRUE(WIFEXITED(closed.status) && WEXITSTATUS(closed.status) == 0)
+                    << exit_of(closed.status);
+                EXPECT_EQ(closed.report, failed);
+                EXPECT_EQ(closed.signals, want);
+                EXPECT_EQ(closed.impulse.size(), 1024u);
+
+                const ChildRun read = run_in_child(c.so, params, true, host_blocks);
+                EXPECT_TRUE(WIFEXITED(read.status) && WEXITSTATUS(read.status) == 0)
+                    << exit_of(read.status);
+                EXPECT_EQ(read.report, path == fifo ? failed : "rc 1\nmsg (none)\ninstance no");
+                EXPECT_EQ(read.signals, want);
+            }
         }
     }
 }
