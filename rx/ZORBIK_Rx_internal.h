@@ -1,21 +1,30 @@
 /* ZORBIK_Rx: the receiver model, a first-order pole/zero linear equalizer driven by a channel
    simulator through AMI_Init, AMI_GetWave and AMI_Close (ami.h, its only exports). This header
    holds the names the receiver's own files and its tests share: its bounds, its instance and its
-   steps (nothing here is exported). */
+   steps (nothing here is exported). The record's name amirx_mem and the steps new, resample,
+   filter and getsnr (amirx_new, amirx_resample, amirx_filter and amirx_getsnr under the module's
+   prefix) are fixed by the model's design and stay as they are; amirx_ready says what it does. */
 #ifndef ZORBIK_RX_INTERNAL_H
 #define ZORBIK_RX_INTERNAL_H
 
 #include <stdint.h>
 #include "ami_cxx.h"
 #include "tlblkflt.h"
+#include "tlexport.h"
 #include "tlmx.h"
 #include "tlnumeric_cxx.h"
 #include "tlparam.h"
+
+TL_BEGIN_DECLS
 
 /* Most grid points `n` may ask for. The equalizer then has about twice as many taps at the
    sample interval, and the block filter that carries them needs a few hundred MB. */
 #define AMIRX_MAX_GRID_POINTS (INT64_C(1) << 19)
 
+/* The instance handed to the host in time-domain mode. Its fields up to `sample_interval`, in
+   their order, are the record's layout as the model's design fixes it: `params` and `bit_time`
+   stay in it though nothing reads them. The fields after it are the model's own: the waveform
+   filter's gain and headroom and the stream's starting level. */
 typedef struct amirx_mem {
     tlObj hdr;
     tlTree *params;      /* copy of the parameter tree (made, released, never read) */
@@ -53,5 +62,7 @@ tlmx *amirx_filter(tlmx *input, tlmx *eq, double step);
 
 /* Pulse SNR of a table's column 1 with a unit interval of one sample; 0 for none. */
 double amirx_getsnr(tlmx *table);
+
+TL_END_DECLS
 
 #endif

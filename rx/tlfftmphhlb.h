@@ -1,5 +1,8 @@
 /* Minimum phase from magnitude: causal complex responses rebuilt from magnitude-only tables
-   through the Hanning-windowed Hilbert transform of the log magnitude. */
+   through the Hanning-windowed Hilbert transform of the log magnitude. The names
+   tlfft_magtbl2aph, tlfft_ri2causalri, _tlfft_mxtblrealfft_sparam_magph_hilbert and
+   tlfft_mxtblrealfft_sparam_magph_hilbert are fixed by the model's design and stay as they
+   are. */
 #ifndef TLFFTMPHHLB_H
 #define TLFFTMPHHLB_H
 

@@ -1,5 +1,6 @@
 /* tlfftmphhlb module-internal declarations (not exported): the sign and delay fixes of the
-   minimum-phase S-parameter conversion. */
+   minimum-phase S-parameter conversion. The names getsignfix, delayfix and getint are fixed by
+   the model's design and stay as they are. */
 #ifndef TLFFTMPHHLB_INTERNAL_H
 #define TLFFTMPHHLB_INTERNAL_H
 

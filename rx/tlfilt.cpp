@@ -68,7 +68,7 @@ tlcmplx polyval(tlmx *matrix, int64_t column, tlcmplx s)
 
 } // namespace tlfilt
 
-tlcmplx ratpolyval(tlmx *matrix, tlcmplx s)
+tlcmplx tlfilt::ratpolyval(tlmx *matrix, tlcmplx s)
 {
     tlcmplx num = tlfilt::polyval(matrix, 0, s);
     tlcmplx den = tlfilt::polyval(matrix, 1, s);
@@ -88,7 +88,7 @@ tlcmplx ratpolyval(tlmx *matrix, tlcmplx s)
     return tlcmplx_div(num, den);
 }
 
-tlcmplx polezeromul(tlmx *roots, tlcmplx s)
+tlcmplx tlfilt::polezeromul(tlmx *roots, tlcmplx s)
 {
     tlcmplx acc = kOne;
     int64_t rows = tlmx_rowsize(roots);
@@ -97,15 +97,15 @@ tlcmplx polezeromul(tlmx *roots, tlcmplx s)
     return acc;
 }
 
-tlcmplx gethval(tlmx *poles, tlmx *zeros, tlcmplx s)
+tlcmplx tlfilt::gethval(tlmx *poles, tlmx *zeros, tlcmplx s)
 {
-    tlcmplx num = polezeromul(zeros, s);
+    tlcmplx num = tlfilt::polezeromul(zeros, s);
     if (!poles)
         return num;
-    return tlcmplx_div(num, polezeromul(poles, s));
+    return tlcmplx_div(num, tlfilt::polezeromul(poles, s));
 }
 
-int64_t iscmplxpz(tlcmplx root) { return tlfltutl::iscmplxpz({root.re, root.im}) ? 1 : 0; }
+int64_t tlfilt::iscmplxpz(tlcmplx root) { return tlfltutl::iscmplxpz({root.re, root.im}) ? 1 : 0; }
 
 namespace {
 
@@ -120,12 +120,12 @@ auto root_at(tlmx *roots)
 
 } // namespace
 
-int64_t findconj(tlmx *roots, int64_t k)
+int64_t tlfilt::findconj(tlmx *roots, int64_t k)
 {
     return tlfltutl::findconj(tlmx_rowsize(roots), k, 0.0, root_at(roots));
 }
 
-tlmx *pzconjfix(tlmx *roots)
+tlmx *tlfilt::pzconjfix(tlmx *roots)
 {
     if (!roots)
         return nullptr;
@@ -162,7 +162,7 @@ tlcmplx lopass(tlcmplx h, double f, double tau)
 
 } // namespace tlfilt
 
-tlmx *getfstorderfilt(double wz, double wp)
+tlmx *tlfilt::getfstorderfilt(double wz, double wp)
 {
     tlmx *m = tlmx_newlpk(2, 2, 0, nullptr);
     if (!m)
@@ -174,16 +174,17 @@ tlmx *getfstorderfilt(double wz, double wp)
     return m;
 }
 
-tlmx *getpzfltresp(tlmx *matrix, double fmax, int64_t n, int64_t normalise, double lopass_tau,
-                   double hipass_tau)
+tlmx *tlfilt::getpzfltresp(tlmx *matrix, double fmax, int64_t n, int64_t normalise,
+                           double lopass_tau, double hipass_tau)
 {
     if (n <= 1)
         n = 1024;
     const double df = fmax / static_cast<double>(n - 1);
-    const tlcmplx g = {normalise ? dc_norm(ratpolyval(matrix, tlcmplx_zero()).re) : 1.0, 0.0};
+    const tlcmplx g = {
+        normalise ? dc_norm(tlfilt::ratpolyval(matrix, tlcmplx_zero()).re) : 1.0, 0.0};
     return tlfilt::finite_table(frequency_table(n, [&](int64_t i, double *f) {
         *f = static_cast<double>(i) * df;
-        tlcmplx h = ratpolyval(matrix, jw(*f));
+        tlcmplx h = tlfilt::ratpolyval(matrix, jw(*f));
         if (lopass_tau > 0.0)
             h = tlfilt::lopass(h, *f, lopass_tau);
         if (hipass_tau > 0.0)
@@ -197,7 +198,7 @@ tlmx *tlflt_getpz_transfer_func(tlmx *poles, tlmx *zeros, double fmax, int64_t n
 {
     if (!(fmax > 0.0))
         return nullptr;
-    tl::owned<tlmx> p(pzconjfix(poles)), z(pzconjfix(zeros));
+    tl::owned<tlmx> p(tlfilt::pzconjfix(poles)), z(tlfilt::pzconjfix(zeros));
     if ((poles && !p) || (zeros && !z))
         return nullptr;
     if (n <= 1)
@@ -206,7 +207,7 @@ tlmx *tlflt_getpz_transfer_func(tlmx *poles, tlmx *zeros, double fmax, int64_t n
     double f = 0.0;
     tlmx *t = frequency_table(n, [&](int64_t, double *fi) {
         *fi = f;
-        tlcmplx h = gethval(p.get(), z.get(), jw(f));
+        tlcmplx h = tlfilt::gethval(p.get(), z.get(), jw(f));
         f += df;
         return h;
     });
@@ -218,19 +219,19 @@ tlmx *tlflt_getpz_transfer_func(tlmx *poles, tlmx *zeros, double fmax, int64_t n
 tlmx *tlflt_pzfstorder(double wz, double wp, double fmax, int64_t n, int64_t normalise,
                        double lopass_tau, double hipass_tau)
 {
-    tl::owned<tlmx> m(getfstorderfilt(wz, wp));
+    tl::owned<tlmx> m(tlfilt::getfstorderfilt(wz, wp));
     if (!m)
         return nullptr;
-    return getpzfltresp(m.get(), fmax, n, normalise, lopass_tau, hipass_tau);
+    return tlfilt::getpzfltresp(m.get(), fmax, n, normalise, lopass_tau, hipass_tau);
 }
 
-tlmx *get_rdnrup(double a, double f0, double fmax, int64_t n, int64_t normalise,
-                 double lopass_tau, double hipass_tau, int64_t polezero, int64_t timedomain)
+tlmx *tlfilt::get_rdnrup(double a, double f0, double fmax, int64_t n, int64_t normalise,
+                         double lopass_tau, double hipass_tau, int64_t polezero, int64_t timedomain)
 {
     const double l = pow(10.0, a / -20.0);
     const double wp = 2.0 * TLFLT_PI * f0;
     const double wz = polezero ? wp * l : 0.0;
-    tlmx *t = timedomain ? getfstordertd_impinvariance(wz, wp, fmax, n, 0.0, 1)
+    tlmx *t = timedomain ? tlfilt::getfstordertd_impinvariance(wz, wp, fmax, n, 0.0, 1)
                          : tlflt_pzfstorder(wz, wp, fmax, n, normalise, lopass_tau, hipass_tau);
     if (t && !polezero)
         tlmx_scalmulr1(t, l);
@@ -240,13 +241,13 @@ tlmx *get_rdnrup(double a, double f0, double fmax, int64_t n, int64_t normalise,
 tlmx *tlflt_rdnrup_pole(double a, double f0, double fmax, int64_t n, int64_t normalise,
                         double lopass_tau, double hipass_tau)
 {
-    return get_rdnrup(a, f0, fmax, n, normalise, lopass_tau, hipass_tau, 0, 0);
+    return tlfilt::get_rdnrup(a, f0, fmax, n, normalise, lopass_tau, hipass_tau, 0, 0);
 }
 
 tlmx *tlflt_rdnrup_polezero(double a, double f0, double fmax, int64_t n, int64_t normalise,
                             double lopass_tau, double hipass_tau)
 {
-    return get_rdnrup(a, f0, fmax, n, normalise, lopass_tau, hipass_tau, 1, 0);
+    return tlfilt::get_rdnrup(a, f0, fmax, n, normalise, lopass_tau, hipass_tau, 1, 0);
 }
 
 void tlflt_normbygain(tlmx *table, double gain)
@@ -281,13 +282,13 @@ tlmx *tlflt_rat(tlmx *a, tlmx *b, double fmax, int64_t n, const char *mode)
         tlmx_install(m.get(), k, 0, tlmx_cval(a, k, 0));
     for (int64_t k = 0; k < tlmx_rowsize(b); ++k)
         tlmx_install(m.get(), k, 1, tlmx_cval(b, k, 0));
-    return getpzfltresp(m.get(), fmax, n, 0, 0.0, 0.0);
+    return tlfilt::getpzfltresp(m.get(), fmax, n, 0, 0.0, 0.0);
 }
 
 tlmx *tlflt_getratzresp(tlmx *matrix, int64_t n)
 {
     return tlfilt::finite_table(tlfltutl::unit_circle_table(n, TLFLT_PI, [&](double w) {
-        const tlcmplx h = ratpolyval(matrix, tlcmplx_exp({0.0, -w}));
+        const tlcmplx h = tlfilt::ratpolyval(matrix, tlcmplx_exp({0.0, -w}));
         return tlfltutl::cplx(h.re, h.im);
     }));
 }

@@ -9,7 +9,10 @@
 
    The passive, peaking, PLL and magnitude designs and the impulse tables hand out no value that
    is not finite: an argument that is not a number, or a finite one whose result overflows
-   (frequencies near 1e154, time constants near 1e-310), gives NULL. */
+   (frequencies near 1e154, time constants near 1e-310), gives NULL.
+
+   The names of its functions (tlflt_*, tlfilt_*, _tlfilt_*, getpasseq_ztdflt and passeqtd) and of
+   the record tlflt_pass are fixed by the model's design and stay as they are. */
 #ifndef TLFILT_H
 #define TLFILT_H
 

@@ -1,6 +1,8 @@
 /* Pieces of the receiver's filter-design module shared with its peaking sections (tlflt_2_pk): the
    first-order shaping of responses, finite rationals and tables, the sampled form of a rational
-   and its half-rate step (C++; nothing here is exported). */
+   and its half-rate step (C++; nothing here is exported). The names hipass, lopass and flt2simptd
+   are fixed by the model's design and stay as they are; finite_rational, finite_table and
+   half_rate_step say what they do. */
 #ifndef TLFILT_CXX_H
 #define TLFILT_CXX_H
 
@@ -23,9 +25,9 @@ tlmx *finite_rational(const double *num, const double *den, int64_t rows);
 tlmx *finite_table(tlmx *t);
 /* T = 1 / (2 fhalf); false (T untouched) unless T comes out positive and finite. */
 bool half_rate_step(double fhalf, double *t);
-} // namespace tlfilt
 
 /* tlflttdsimp of a rational matrix in z^-1 (column 1 missing: FIR), from rest, step dt. */
 tlflttdsimp *flt2simptd(tlmx *matrix, double dt);
+} // namespace tlfilt
 
 #endif

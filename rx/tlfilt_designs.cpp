@@ -121,7 +121,7 @@ tlmx *tlflt_2ndorderplljitxfr(double wn, double zeta, double fmax, int64_t n)
         tlmx_install(rat.get(), k, 0, tlmx_cval(num.get(), k, 0));
         tlmx_install(rat.get(), k, 1, tlmx_cval(den.get(), k, 0));
     }
-    return tlfilt::finite_table(getpzfltresp(rat.get(), fmax, n, 0, 0.0, 0.0));
+    return tlfilt::finite_table(tlfilt::getpzfltresp(rat.get(), fmax, n, 0, 0.0, 0.0));
 }
 
 tlflttdsimp *tlflt_2ndorderplljitxfr_tdflt(double wn, double zeta, double fhalf)

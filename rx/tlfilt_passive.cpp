@@ -15,7 +15,7 @@ tlmx *fstorder_rational(double wz, double wp, double *wzout, double *wpout)
 {
     if (!all_finite({wz, wp}))
         return nullptr;
-    tlmx *m = getfstorderfilt(wz, wp);
+    tlmx *m = tlfilt::getfstorderfilt(wz, wp);
     if (m) {
         *wzout = wz;
         *wpout = wp;
@@ -39,7 +39,7 @@ tlmx *passeq_table(tlmx *rat, double a, double f, double fmax, int64_t n, int64_
     n = tlfilt::design_points(n, 1, 1024);
     if (!rat || n == 0)
         return nullptr;
-    tlmx *t = getpzfltresp(rat, f > fmax ? 1.3 * f : fmax, n, 0, lopass_tau, hipass_tau);
+    tlmx *t = tlfilt::getpzfltresp(rat, f > fmax ? 1.3 * f : fmax, n, 0, lopass_tau, hipass_tau);
     if (t && scale)
         tlmx_scalmulr1(t, pow(10.0, a / 20.0));
     return tlfilt::finite_table(t);
@@ -53,7 +53,7 @@ void destroy_pass(void *obj)
 
 } // namespace
 
-tlmx *getpasseqflt(double a, double f, double *wz, double *wp)
+tlmx *tlfilt::getpasseqflt(double a, double f, double *wz, double *wp)
 {
     *wz = *wp = 0.0;
     if (!(a > 0.0) || !(f > 0.0))
@@ -63,7 +63,7 @@ tlmx *getpasseqflt(double a, double f, double *wz, double *wp)
     return fstorder_rational(w / root_g, w * root_g, wz, wp);
 }
 
-tlmx *getpasscapeqflt(double a, double f, double *wz, double *wp)
+tlmx *tlfilt::getpasscapeqflt(double a, double f, double *wz, double *wp)
 {
     *wz = *wp = 0.0;
     if (!(a > 0.0) || !(f > 0.0))
@@ -75,14 +75,15 @@ tlmx *getpasscapeqflt(double a, double f, double *wz, double *wp)
 
 void tlfilt::passive_roots(double a, double f, int64_t capacitive, double *wz, double *wp)
 {
-    tl::owned<tlmx> rat(capacitive ? getpasscapeqflt(a, f, wz, wp) : getpasseqflt(a, f, wz, wp));
+    tl::owned<tlmx> rat(capacitive ? tlfilt::getpasscapeqflt(a, f, wz, wp)
+                                   : tlfilt::getpasseqflt(a, f, wz, wp));
 }
 
 tlmx *tlflt_passeq(double a, double f, double fmax, int64_t n, int64_t scale, double lopass_tau,
                    double hipass_tau)
 {
     double wz, wp;
-    tl::owned<tlmx> rat(getpasseqflt(a, f, &wz, &wp));
+    tl::owned<tlmx> rat(tlfilt::getpasseqflt(a, f, &wz, &wp));
     return passeq_table(rat.get(), a, f, fmax, n, scale, lopass_tau, hipass_tau);
 }
 
@@ -90,7 +91,7 @@ tlmx *tlflt_passcapeq(double a, double f, double fmax, int64_t n, int64_t scale,
                       double lopass_tau, double hipass_tau)
 {
     double wz, wp;
-    tl::owned<tlmx> rat(getpasscapeqflt(a, f, &wz, &wp));
+    tl::owned<tlmx> rat(tlfilt::getpasscapeqflt(a, f, &wz, &wp));
     return passeq_table(rat.get(), a, f, fmax, n, scale, lopass_tau, hipass_tau);
 }
 
@@ -101,7 +102,7 @@ int64_t tlflt_getpasseq_td_coeff(double a, double f, double t, tlmx **forward, t
     if (feedback)
         *feedback = nullptr;
     double wz, wp;
-    tl::owned<tlmx> rat(getpasseqflt(a, f, &wz, &wp));
+    tl::owned<tlmx> rat(tlfilt::getpasseqflt(a, f, &wz, &wp));
     if (!(t >= 0.0) || !rat)
         return 0;
     const double d = 1.0 + wp * t;
@@ -130,11 +131,11 @@ tlflt_pass *tlflt_initpass(double a, double f)
     p->c = s / (g - 1.0) / (50.0 * w);
     p->f = f;
     p->a = a;
-    p->rat = findpassfltrat(p.get());
+    p->rat = tlfilt::findpassfltrat(p.get());
     return p->rat ? p.release() : nullptr;
 }
 
-tlmx *findpassfltrat(tlflt_pass *p)
+tlmx *tlfilt::findpassfltrat(tlflt_pass *p)
 {
     const double r1 = p->r1, r2 = p->r2, r0 = p->r0, l = p->l, c = p->c, lc = l * c;
     const double rc = 1.0 / (2.0 * r1 * c);
@@ -149,5 +150,5 @@ tlmx *tlflt_passresp(tlflt_pass *network, double fmax, int64_t n)
     n = tlfilt::design_points(n, 1, 1024);
     if (!network || !network->rat || !(fmax > 0.0) || n == 0)
         return nullptr;
-    return tlfilt::finite_table(getpzfltresp(network->rat, fmax, n, 0, 0.0, 0.0));
+    return tlfilt::finite_table(tlfilt::getpzfltresp(network->rat, fmax, n, 0, 0.0, 0.0));
 }

@@ -25,7 +25,7 @@ tlflttdsimp *tlfilt::fstorder_ztdflt(double wz, double wp, double t)
     return tls2z_spz2ztd2(p.get(), z.get(), t, 0.0);
 }
 
-tlflttdsimp *get_rdnrup_tdflt(double a, double f0, double fhalf, int64_t polezero)
+tlflttdsimp *tlfilt::get_rdnrup_tdflt(double a, double f0, double fhalf, int64_t polezero)
 {
     double t = 0.0;
     if (!tlfilt::half_rate_step(fhalf, &t))
@@ -40,12 +40,12 @@ tlflttdsimp *get_rdnrup_tdflt(double a, double f0, double fhalf, int64_t polezer
 
 tlflttdsimp *tlflt_rdnrup_pole_tdflt(double a, double f0, double fhalf)
 {
-    return get_rdnrup_tdflt(a, f0, fhalf, 0);
+    return tlfilt::get_rdnrup_tdflt(a, f0, fhalf, 0);
 }
 
 tlflttdsimp *tlflt_rdnrup_polezero_tdflt(double a, double f0, double fhalf)
 {
-    return get_rdnrup_tdflt(a, f0, fhalf, 1);
+    return tlfilt::get_rdnrup_tdflt(a, f0, fhalf, 1);
 }
 
 tlflttdsimp *tlflt_rat_tdflt(tlmx *a, tlmx *b, double fhalf, const char *mode)
@@ -58,7 +58,7 @@ tlflttdsimp *tlflt_rat_tdflt(tlmx *a, tlmx *b, double fhalf, const char *mode)
     return tls2z_srat2ztd2(a, b, t, 0.0);
 }
 
-tlflttdsimp *flt2simptd(tlmx *matrix, double dt)
+tlflttdsimp *tlfilt::flt2simptd(tlmx *matrix, double dt)
 {
     const int64_t rows = tlmx_rowsize(matrix);
     if (rows < 1)

@@ -29,7 +29,8 @@ tlmx *impulse_table(double fhalf, int64_t n, int64_t divide, Make &&make)
     if (!tlfilt::half_rate_step(fhalf, &t) || n == 0)
         return nullptr;
     tl::owned<tlfilttd> filter(make(t));
-    tlmx *table = filter ? gettdimp(filter.get(), t, static_cast<double>(n - 1) * t) : nullptr;
+    tlmx *table =
+        filter ? tlfilt::gettdimp(filter.get(), t, static_cast<double>(n - 1) * t) : nullptr;
     if (table && divide)
         tlmx_scalmulr1(table, 1.0 / t);
     return tlfilt::finite_table(table);
@@ -37,7 +38,7 @@ tlmx *impulse_table(double fhalf, int64_t n, int64_t divide, Make &&make)
 
 } // namespace
 
-tlmx *gettdimp(tlfilttd *filter, double dt, double tmax)
+tlmx *tlfilt::gettdimp(tlfilttd *filter, double dt, double tmax)
 {
     int64_t last = 0;
     if (!filter || !(dt > 0.0) || !(dt < tmax) ||
@@ -55,7 +56,7 @@ tlmx *gettdimp(tlfilttd *filter, double dt, double tmax)
     return table;
 }
 
-tlfilttd *getfstorder_tdflt(double wz, double wp, double fhalf, double x0)
+tlfilttd *tlfilt::getfstorder_tdflt(double wz, double wp, double fhalf, double x0)
 {
     double t = 0.0;
     if (!tlfilt::half_rate_step(fhalf, &t))
@@ -68,24 +69,24 @@ tlfilttd *getfstorder_tdflt(double wz, double wp, double fhalf, double x0)
     return p && z ? tls2z_spz2ztd(p.get(), z.get(), t, x0) : nullptr;
 }
 
-tlmx *getfstordertd_impinvariance(double wz, double wp, double fhalf, int64_t n, double x0,
-                                  int64_t divide)
+tlmx *tlfilt::getfstordertd_impinvariance(double wz, double wp, double fhalf, int64_t n, double x0,
+                                          int64_t divide)
 {
     return impulse_table(fhalf, n, divide,
-                         [&](double) { return getfstorder_tdflt(wz, wp, fhalf, x0); });
+                         [&](double) { return tlfilt::getfstorder_tdflt(wz, wp, fhalf, x0); });
 }
 
 tlmx *tlflt_rdnrup_pole_td(double a, double f0, double fhalf, int64_t n)
 {
-    return get_rdnrup(a, f0, fhalf, n, 0, 0.0, 0.0, 0, 1);
+    return tlfilt::get_rdnrup(a, f0, fhalf, n, 0, 0.0, 0.0, 0, 1);
 }
 
 tlmx *tlflt_rdnrup_polezero_td(double a, double f0, double fhalf, int64_t n)
 {
-    return get_rdnrup(a, f0, fhalf, n, 0, 0.0, 0.0, 1, 1);
+    return tlfilt::get_rdnrup(a, f0, fhalf, n, 0, 0.0, 0.0, 1, 1);
 }
 
-tlmx *getfstordertdflt(double wz, double wp, double t)
+tlmx *tlfilt::getfstordertdflt(double wz, double wp, double t)
 {
     if (!(t > 0.0))
         return nullptr;
@@ -95,9 +96,9 @@ tlmx *getfstordertdflt(double wz, double wp, double t)
     return tlfilt::finite_rational(num, den, 2);
 }
 
-tlfilttd *getfstordertdflt2(double wz, double wp, double t, double x0)
+tlfilttd *tlfilt::getfstordertdflt2(double wz, double wp, double t, double x0)
 {
-    tl::owned<tlmx> rat(getfstordertdflt(wz, wp, t));
+    tl::owned<tlmx> rat(tlfilt::getfstordertdflt(wz, wp, t));
     if (!rat)
         return nullptr;
     tl::owned<tlmx> num(tlmx_submx(rat.get(), 0, 1, 0, 0));
@@ -105,10 +106,11 @@ tlfilttd *getfstordertdflt2(double wz, double wp, double t, double x0)
     return num && den ? tlfilttd_init2(num.get(), den.get(), t, x0) : nullptr;
 }
 
-tlmx *getfstordertdimp(double wz, double wp, double fhalf, int64_t n, double x0, int64_t divide)
+tlmx *tlfilt::getfstordertdimp(double wz, double wp, double fhalf, int64_t n, double x0,
+                               int64_t divide)
 {
     return impulse_table(fhalf, n, divide,
-                         [&](double t) { return getfstordertdflt2(wz, wp, t, x0); });
+                         [&](double t) { return tlfilt::getfstordertdflt2(wz, wp, t, x0); });
 }
 
 tlmx *passeqtd(double a, double f, double fhalf, int64_t n, int64_t capacitive, int64_t divide)
@@ -117,7 +119,7 @@ tlmx *passeqtd(double a, double f, double fhalf, int64_t n, int64_t capacitive, 
         return nullptr;
     double wz = 0.0, wp = 0.0;
     tlfilt::passive_roots(a, f, capacitive, &wz, &wp);
-    return getfstordertdimp(wz, wp, fhalf, n, 0.0, divide);
+    return tlfilt::getfstordertdimp(wz, wp, fhalf, n, 0.0, divide);
 }
 
 tlmx *tlflt_passeqtd(double a, double f, double fhalf, int64_t n)

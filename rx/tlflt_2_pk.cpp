@@ -109,7 +109,7 @@ tlflttdsimp *tlflt_2_pk_tdflt(double g, double f1, double f2, double fhalf)
 {
     double t = 0.0;
     tl::owned<tlmx> bq(pk_of_edges(g, f1, f2, fhalf));
-    return bq && tlfilt::half_rate_step(fhalf, &t) ? flt2simptd(bq.get(), t) : nullptr;
+    return bq && tlfilt::half_rate_step(fhalf, &t) ? tlfilt::flt2simptd(bq.get(), t) : nullptr;
 }
 
 tlmx *tlflt_2_pk_fresp(double g, double f1, double f2, double fhalf, int64_t n, tlmx **biquad,

@@ -2,7 +2,11 @@
 
    A biquad is a 3 x 2 rational matrix (numerator in column 0, denominator in column 1, row k
    the coefficient of z^-k; tlfilt.h). Band edges and pole angles are in radians per sample;
-   band-edge frequencies in Hz map to (22/7) * f / fhalf, fhalf half the sampling rate. */
+   band-edge frequencies in Hz map to (22/7) * f / fhalf, fhalf half the sampling rate.
+
+   The names tlflt_2_pk, tlflt_2_pk_tdflt, tlflt_2_pk_fresp, tlflt_biquad,
+   tlflt_pk_const_reson_gain, tlflt_pk_const_peak_gain, tlflt_pk_unnorm and tlflt_pk_resp are
+   fixed by the model's design and stay as they are; tlflt_pkdesign says what it is. */
 #ifndef TLFLT_2_PK_H
 #define TLFLT_2_PK_H
 

@@ -145,12 +145,12 @@ TEST(PoleZero, ConjugateCompletion)
     };
     for (const Case &c : cases) {
         auto r = roots(c.in);
-        tl::owned<tlmx> f(pzconjfix(r.get()));
+        tl::owned<tlmx> f(tlfilt::pzconjfix(r.get()));
         ASSERT_TRUE(f);
         EXPECT_EQ(tlmx_rowsize(f.get()), c.rows);
     }
     auto r = roots({{1, 2}});
-    tl::owned<tlmx> f(pzconjfix(r.get()));
+    tl::owned<tlmx> f(tlfilt::pzconjfix(r.get()));
     EXPECT_EQ(tlmx_cval(f.get(), 1, 0).im, -2.0);
 }
 
