@@ -460,7 +460,7 @@ long equalise(const Host &h, const TxParams &p, tlmx *taps, char **msg)
         return tl::ami_fail_line(msg, "%s", kOutOfMemory);
     double *v = _tlmx_colvec(y.get(), 0);
     amiutl_filtfwdbwd(v, h.rows, _tlmx_colvec(taps, 0), kTaps, nullptr, 0, h.spb);
-    if (rcfilt_applies(h.dt, p.rc) && !rcfilt(v, h.rows, h.dt, p.rc))
+    if (amifilt::rcfilt_applies(h.dt, p.rc) && !rcfilt(v, h.rows, h.dt, p.rc))
         return tl::ami_fail_line(msg, "%s", kOutOfMemory);
     if (!tl::all_finite(y.get()))
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error the equalised impulse response is not "

@@ -3,7 +3,11 @@
    AMI_GetWave and AMI_Close. Besides the entry points (ami.h, defined in ZORBIK_Tx.cpp) this
    header declares the model's own pieces, one section per source file:
      the instance and the pattern-dependent boost ... ZORBIK_Tx_inst.cpp
-     tap limits, normalisation and quantisation ..... ZORBIK_Tx_taps.cpp */
+     tap limits, normalisation and quantisation ..... ZORBIK_Tx_taps.cpp
+   The record amitx_mem and the steps isboost, get_patdep_boost, getvmeas, getstate,
+   lffe2lffeqffe, lffe2lffeqffestd, normlffein, sumlmtcoeff, quantize, getqcoeff, scaledfe and
+   printndfe are fixed by the model's design and stay as they are; amitx_mem_new and
+   amitx_mem_dest are the record's constructor and destroy. */
 #ifndef ZORBIK_TX_H
 #define ZORBIK_TX_H
 

@@ -30,7 +30,7 @@ tlmx *response(amitx_mem *m)
     tl::owned<tlmx> padded(tlmx_pad(r.get(), tail, 0));
     if (!padded)
         return nullptr;
-    if (rcfilt_applies(m->sample_interval, m->rc) &&
+    if (amifilt::rcfilt_applies(m->sample_interval, m->rc) &&
         !rcfilt(_tlmx_colvec(padded.get(), 0), tlmx_rowsize(padded.get()), m->sample_interval,
                 m->rc))
         return nullptr;

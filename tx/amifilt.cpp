@@ -103,14 +103,14 @@ tlmx *getffepul(tlmx *impulse, tlmx *taps, int64_t k, int64_t spu, double *main,
     return y;
 }
 
-int64_t rcfilt_applies(double dt, double rc)
+bool amifilt::rcfilt_applies(double dt, double rc)
 {
     return dt > 0.0 && rc > 0.0 && dt / rc <= 1.0;
 }
 
 int64_t rcfilt(double *x, int64_t n, double dt, double rc)
 {
-    if (!x || n < 1 || !rcfilt_applies(dt, rc))
+    if (!x || n < 1 || !amifilt::rcfilt_applies(dt, rc))
         return 0;
     tl::owned<tlmx> hm(tlmx_newlpk(n, 1, 0, nullptr));
     if (!hm)

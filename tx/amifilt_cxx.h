@@ -9,11 +9,13 @@
 #include "amifilt.h"
 #include "tlmx.h"
 
-TL_BEGIN_DECLS
-
+namespace amifilt {
 /* Whether rcfilt applies a roll-off of this time constant: dt > 0, rc > 0 and rc at least one
    sample interval (dt/rc <= 1). */
-int64_t rcfilt_applies(double dt, double rc);
+bool rcfilt_applies(double dt, double rc);
+} // namespace amifilt
+
+TL_BEGIN_DECLS
 
 /* Copies between matrices and plain arrays of doubles (real parts), in column order.
    mx2a: new array of rows x cols doubles (tlfree), NULL for NULL or when memory runs out.
