@@ -9,12 +9,14 @@ function(zorbik_add_model name dir)
   if(NOT srcs)
     return()
   endif()
-  # The model's own modules, shared by the deliverable and its unit tests.
+  # The model's own modules, shared by the deliverable and its unit tests (which link the
+  # zorbik_ami archive for the objects of the models' shared module).
   add_library(${name}_objs OBJECT ${srcs})
   target_include_directories(${name}_objs PUBLIC ${PROJECT_SOURCE_DIR}/${dir})
-  target_link_libraries(${name}_objs PUBLIC zorbik_core_objs)
+  target_link_libraries(${name}_objs PUBLIC zorbik_ami_objs zorbik_core_objs)
 
-  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objs> ${ZORBIK_CORE_OBJECTS})
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objs> $<TARGET_OBJECTS:zorbik_ami_objs>
+              ${ZORBIK_CORE_OBJECTS})
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name} ZORBIK_MODEL_DIR ${dir})
   if(WIN32)
     # A Windows DLL exports the three entry points only and carries every run time it needs;

@@ -263,7 +263,8 @@ long init_with_tree(tlParam *tree, double *impulse_matrix, long row_size, double
         return 0;
     const int64_t shortages = tlmem_shortages();
 
-    if (table && !timetable && tl::ami_switch(tree, "full_ifft", tl::ami_switch_rule::nonzero)) {
+    if (table && !timetable &&
+        tl::ami_switch(tree, "full_ifft", tl::ami_switch_rule::truncated_nonzero)) {
         tl::owned<tlmx> td(tlfft_mxtblifft_rot(table.get(), 1));
         table = std::move(td);
     }
@@ -306,7 +307,7 @@ long init_with_tree(tlParam *tree, double *impulse_matrix, long row_size, double
     if (!write_table(k.get(), impin, msg) || !write_table(y.get(), impout, msg))
         return 0;
 
-    if (!tl::ami_switch(tree, "usegetwave", tl::ami_switch_rule::nonzero))
+    if (!tl::ami_switch(tree, "usegetwave", tl::ami_switch_rule::truncated_nonzero))
         return write_back(y.get(), gain, impulse_matrix, row_size, msg);
     return keep_instance(tree, eq, gain, sample_interval, bit_time, AMI_memory_handle, msg);
 }

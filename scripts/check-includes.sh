@@ -3,23 +3,23 @@
 # only by that module's own files, those in the header's folder whose name is <module>.<ext> or
 # starts with <module>_, and of headers only by the module's other *_internal.h: a public header
 # or a *_cxx.h that includes one (even its own module's) would carry the internal names to every
-# file that includes it. Checks the library and the models (foundation/, matrix/, dsp/, rx/, tx/);
-# the test, benchmark and fuzz programs may reach any module's internals. Exit 1, naming every
-# file and include that crosses a boundary, or when the tree holds none of those folders or no
-# file in them; exit 0 otherwise. Checks the tree given as the argument, by default the one this
-# script belongs to.
+# file that includes it. Checks the library, the models' shared module and the models
+# (foundation/, matrix/, dsp/, ami/, rx/, tx/); the test, benchmark and fuzz programs may reach
+# any module's internals. Exit 1, naming every file and include that crosses a boundary, or when
+# the tree holds none of those folders or no file in them; exit 0 otherwise. Checks the tree
+# given as the argument, by default the one this script belongs to.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
 status=0
 folders=()
-for d in foundation matrix dsp rx tx; do [[ -d $d ]] && folders+=("$d"); done
+for d in foundation matrix dsp ami rx tx; do [[ -d $d ]] && folders+=("$d"); done
 files=
 ((${#folders[@]})) &&
     files=$(find "${folders[@]}" -type f \( -name '*.h' -o -name '*.cpp' \) -print -quit)
 if [[ -z $files ]]; then
-    echo "include boundaries: no module in $(pwd) (none of foundation/, matrix/, dsp/, rx/, tx/" \
-        "holds a file)" >&2
+    echo "include boundaries: no module in $(pwd) (none of foundation/, matrix/, dsp/, ami/," \
+        "rx/, tx/ holds a file)" >&2
     echo "include boundaries: FAILED" >&2
     exit 1
 fi

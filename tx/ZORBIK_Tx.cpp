@@ -108,7 +108,8 @@ int64_t count_param(tlParam *tree, const char *name, int64_t *out, char **msg)
 /* `refine_coeff`: on, the objective's exponent and whether it is measured on pulses. */
 int64_t read_refine(tlParam *tree, TxParams *p, char **msg)
 {
-    p->refine = tl::ami_switch(tree, "refine_coeff", tl::ami_switch_rule::nonzero_finite);
+    p->refine =
+        tl::ami_switch(tree, "refine_coeff", tl::ami_switch_rule::finite_truncated_nonzero);
     if (!p->refine)
         return 1;
     tlTreeItem *h = nullptr;
@@ -137,13 +138,13 @@ int64_t read_params(tlParam *tree, TxParams *p, char **msg)
     p->tapsout = tl::ami_path(tree, "TapsToFile");
     p->qcoeffout = tl::ami_path(tree, "qcoeffout");
     using rule = tl::ami_switch_rule;
-    p->getwave = tl::ami_switch(tree, "UseGetWave", rule::not_zero);
-    p->optimizepulse = tl::ami_switch(tree, "OptimizePulse", rule::not_zero);
-    p->qffe_dec = tl::ami_switch(tree, "qffe_dec", rule::not_zero);
-    p->lffe_abs = tl::ami_switch(tree, "lffe_abs", rule::not_zero);
+    p->getwave = tl::ami_switch(tree, "UseGetWave", rule::text_not_0);
+    p->optimizepulse = tl::ami_switch(tree, "OptimizePulse", rule::text_not_0);
+    p->qffe_dec = tl::ami_switch(tree, "qffe_dec", rule::text_not_0);
+    p->lffe_abs = tl::ami_switch(tree, "lffe_abs", rule::text_not_0);
     p->xtalk = tl::ami_switch(tree, "ami_xtalk_mode", rule::present);
     p->ndfe = tlatoi(tl::ami_value(tree, "ndfe"));
-    p->normpulse = tl::ami_switch(tree, "NormPulse", rule::nonzero_finite);
+    p->normpulse = tl::ami_switch(tree, "NormPulse", rule::finite_truncated_nonzero);
     if (!finite_param(tree, "offsetf", &p->offsetf, msg) ||
         !finite_param(tree, "scalef", &p->scalef, msg) ||
         !finite_param(tree, "center_wt", &p->center_wt, msg) ||

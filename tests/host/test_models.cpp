@@ -62,13 +62,14 @@ std::string declarations(std::string text)
 
 bool ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-// The names that the headers of the library and of the model declare with the export macro: in
-// "TLAPI type *name(args);" the identifier before the first parenthesis, or the label of
-// "TLAPI type *name(args) __asm__("label");" (a C name that C++ cannot spell).
+// The names that the headers of the library, of the models' shared module (ami/, the entry
+// points) and of the model declare with the export macro: in "TLAPI type *name(args);" the
+// identifier before the first parenthesis, or the label of "TLAPI type *name(args)
+// __asm__("label");" (a C name that C++ cannot spell).
 std::set<std::string> declared_exports(const std::string &model_dir)
 {
     std::set<std::string> names;
-    for (const std::string folder : {"foundation", "matrix", "dsp", model_dir.c_str()}) {
+    for (const std::string folder : {"foundation", "matrix", "dsp", "ami", model_dir.c_str()}) {
         for (const auto &entry :
              std::filesystem::directory_iterator(std::string(ZORBIK_SOURCE_DIR) + "/" + folder)) {
             if (entry.path().extension() != ".h")

@@ -2,14 +2,14 @@
 # scripts/check-headers.sh on a small tree: public headers that compile alone as C and mark every
 # function with TLAPI pass, as do the entry points without it, and the *_cxx.h, *_internal.h and
 # programs' headers are not checked; a header that is not C, one that needs another included
-# first, a function without TLAPI and a static function are each named, and the check fails; a
-# tree without public headers fails.
+# first, a function without TLAPI and a static function are each named (in any top-level source
+# folder, the models' ami/ among them), and the check fails; a tree without public headers fails.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 check=$repo/scripts/check-headers.sh
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
-mkdir -p "$tree"/foundation "$tree"/matrix "$tree"/dsp "$tree"/tests "$tree"/host
+mkdir -p "$tree"/foundation "$tree"/matrix "$tree"/dsp "$tree"/ami "$tree"/tests "$tree"/host
 
 if out=$("$check" "$tree" 2>&1); then
     echo "a tree without public headers passes: $out"
@@ -43,7 +43,7 @@ TL_BEGIN_DECLS
 TLAPI tlgood *tlmod_make(void);
 TL_END_DECLS
 EOF
-cat >"$tree"/dsp/ami.h <<'EOF'
+cat >"$tree"/ami/ami.h <<'EOF'
 #include "tlexport.h"
 TL_BEGIN_DECLS
 long AMI_Init(double *impulse_matrix, long row_size, long aggressors, double sample_interval,
@@ -78,6 +78,7 @@ extern double tlmiss_extern(double x);
 static inline int tlmiss_inline(int x) { return x + 1; }
 TL_END_DECLS
 EOF
+printf '#include "ami.h"\nlong ami_loose(void);\n' >"$tree"/ami/amiloose.h
 if out=$("$check" "$tree" 2>&1); then
     echo "faulty headers pass: $out"
     exit 1
@@ -87,9 +88,10 @@ for want in 'matrix/tlbad.h: does not compile alone as C11' \
     'dsp/tlcpp.h: does not compile alone as C11' \
     'dsp/tlmiss.h:4: declared without TLAPI: int tlmiss_unmarked (tlgood *);' \
     'dsp/tlmiss.h:6: declared without TLAPI: double tlmiss_extern (double);' \
-    'dsp/tlmiss.h:7: static function in a public header'; do
+    'dsp/tlmiss.h:7: static function in a public header' \
+    'ami/amiloose.h:2: declared without TLAPI: long int ami_loose (void);'; do
     grep -qF "$want" <<<"$out" || { echo "not named: $want"; echo "$out"; exit 1; }
 done
 found=$(grep -cE '(does not compile|without TLAPI|static function)' <<<"$out")
-[[ $found -eq 6 ]] || { echo "more named than the faults: $out"; exit 1; }
+[[ $found -eq 7 ]] || { echo "more named than the faults: $out"; exit 1; }
 echo ok

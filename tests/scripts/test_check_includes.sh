@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # scripts/check-includes.sh on a small tree: a module's own files (its other internal headers
 # among them), its tests and a file whose include leads back to the module's folder pass; another
-# module's file, a file of another folder, a name that only looks like the module's own, and a
-# *_cxx.h or public header including its own module's internal header are each named, and the
-# check fails; a tree holding none of the library's folders, or only empty ones, fails.
+# module's file, a file of another folder (the models' shared ami/ among them), a name that only
+# looks like the module's own, and a *_cxx.h or public header including its own module's internal
+# header are each named, and the check fails; a tree holding none of the library's folders, or
+# only empty ones, fails.
 set -euo pipefail
 check="$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-includes.sh"
 tree=$(mktemp -d)
@@ -14,7 +15,7 @@ if out=$("$check" "$tree" 2>&1); then
     echo "a tree without modules passes: $out"
     exit 1
 fi
-mkdir -p "$tree"/rx "$tree"/dsp
+mkdir -p "$tree"/rx "$tree"/dsp "$tree"/ami
 if out=$("$check" "$tree" 2>&1); then
     echo "a tree with empty module folders passes: $out"
     exit 1
@@ -38,6 +39,7 @@ inc rx/tlfftmphhlb.cpp '"../dsp/tlfft_internal.h"'
 printf '  #  include "tlfft_internal.h"\n' >"$tree"/rx/tlfilt_imp.cpp
 inc rx/tlfilt_cxx.h '"./tlfilt_internal.h"'
 inc rx/tlfilt.h '"tlfilt_internal.h"'
+inc ami/ami_params.cpp '"../rx/tlfilt_internal.h"'
 if out=$("$check" "$tree" 2>&1); then
     echo "crossings pass: $out"
     exit 1
@@ -47,8 +49,9 @@ for want in 'rx/tlflt_2_pk.cpp:1: includes tlfilt_internal.h' \
     'rx/tlfftmphhlb.cpp:1: includes ../dsp/tlfft_internal.h' \
     'rx/tlfilt_imp.cpp:1: includes tlfft_internal.h' \
     'rx/tlfilt_cxx.h:1: includes ./tlfilt_internal.h' \
-    'rx/tlfilt.h:1: includes tlfilt_internal.h'; do
+    'rx/tlfilt.h:1: includes tlfilt_internal.h' \
+    'ami/ami_params.cpp:1: includes ../rx/tlfilt_internal.h'; do
     grep -qF "$want" <<<"$out" || { echo "not named: $want"; echo "$out"; exit 1; }
 done
-[[ $(grep -c 'includes' <<<"$out") -eq 6 ]] || { echo "more named than the crossings: $out"; exit 1; }
+[[ $(grep -c 'includes' <<<"$out") -eq 7 ]] || { echo "more named than the crossings: $out"; exit 1; }
 echo ok

@@ -79,14 +79,14 @@ bool ami_switch(tlParam *tree, const char *name, ami_switch_rule rule) noexcept
     switch (rule) {
     case ami_switch_rule::present:
         return true;
-    case ami_switch_rule::not_zero:
+    case ami_switch_rule::text_not_0:
         return !v || strcmp(v, "0") != 0;
-    case ami_switch_rule::nonzero:
-    case ami_switch_rule::nonzero_finite: {
+    case ami_switch_rule::truncated_nonzero:
+    case ami_switch_rule::finite_truncated_nonzero: {
         if (!v)
             return false;
         const double x = tlspcatof(v);
-        if (rule == ami_switch_rule::nonzero_finite && !isfinite(x))
+        if (rule == ami_switch_rule::finite_truncated_nonzero && !isfinite(x))
             return false;
         return !isnan(x) && trunc(x) != 0.0;
     }

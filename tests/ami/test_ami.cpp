@@ -60,19 +60,21 @@ TEST(Ami, NumberTakesItsDefaultOnlyWhenAbsent)
     EXPECT_EQ(tl::ami_number(nullptr, "gain", -3.0), -3.0);
 }
 
-// Each rule on the same values: the rules differ in "0" against a number, in a parameter without
-// a value, and in an infinite value (on for `nonzero`, off for `nonzero_finite`).
+// Each rule on the same values: the rules differ in "0" against a number ("0.0" and "0.5" are not
+// the text "0" but truncate to 0), in a parameter without a value, and in an infinite value (on
+// for `truncated_nonzero`, off for `finite_truncated_nonzero`).
 TEST(Ami, SwitchesReadByTheirRule)
 {
     struct Case {
         const char *param; // "(s ...)" or nullptr for a missing parameter
-        bool present, not_zero, nonzero, nonzero_finite;
+        bool present, text_not_0, truncated_nonzero, finite_truncated_nonzero;
     };
     const Case cases[] = {
         {nullptr, false, false, false, false},
         {"(s)", true, true, false, false},
         {"(s 0)", true, false, false, false},
         {"(s 00)", true, true, false, false},
+        {"(s 0.0)", true, true, false, false},
         {"(s 0.5)", true, true, false, false},
         {"(s -1.5)", true, true, true, true},
         {"(s 1)", true, true, true, true},
@@ -93,9 +95,11 @@ TEST(Ami, SwitchesReadByTheirRule)
         tl::owned<tlParam> tree(tlParamReadStr(text.c_str()));
         ASSERT_TRUE(tree) << text;
         EXPECT_EQ(tl::ami_switch(tree.get(), "S", rule::present), c.present) << text;
-        EXPECT_EQ(tl::ami_switch(tree.get(), "S", rule::not_zero), c.not_zero) << text;
-        EXPECT_EQ(tl::ami_switch(tree.get(), "S", rule::nonzero), c.nonzero) << text;
-        EXPECT_EQ(tl::ami_switch(tree.get(), "S", rule::nonzero_finite), c.nonzero_finite)
+        EXPECT_EQ(tl::ami_switch(tree.get(), "S", rule::text_not_0), c.text_not_0) << text;
+        EXPECT_EQ(tl::ami_switch(tree.get(), "S", rule::truncated_nonzero), c.truncated_nonzero)
+            << text;
+        EXPECT_EQ(tl::ami_switch(tree.get(), "S", rule::finite_truncated_nonzero),
+                  c.finite_truncated_nonzero)
             << text;
     }
 }

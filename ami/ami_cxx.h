@@ -81,11 +81,13 @@ const char *ami_path(tlParam *tree, const char *name) noexcept;
 /* How a switch parameter reads; the words True and False (any case) always take their plain
    meaning, and a missing parameter is off. */
 enum class ami_switch_rule {
-    present,        /* on when present, unless its first value is False */
-    not_zero,       /* on when present with a first value other than the text "0" (or none) */
-    nonzero,        /* on when its first value, an engineering number truncated toward zero, is
-                       not 0: an infinite value is on, a NaN or no value off */
-    nonzero_finite, /* the same, but a value that is not a finite number is off */
+    present,                  /* on when present, unless its first value is False */
+    text_not_0,               /* on when present with a first value other than the text "0" (or
+                                 none): "0.0" and "0.4" are on */
+    truncated_nonzero,        /* on when its first value, an engineering number truncated toward
+                                 zero, is not 0 ("0.4" is off): an infinite value is on, a NaN or
+                                 no value off */
+    finite_truncated_nonzero, /* the same, but a value that is not a finite number is off */
 };
 
 /* Whether the switch `name` is on under `rule`. */
