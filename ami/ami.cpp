@@ -1,6 +1,7 @@
 /* What both models share at the host boundary: printing on the host's standard output, writing
    the files their path parameters name, their messages and the result banner. */
 #include "ami_cxx.h"
+#include "ami_internal.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #endif
 
 #include "tlclocale_cxx.h"
+#include "tlmem_cxx.h"
 #include "tlobj_cxx.h"
 #include "tlstrm.h"
 
@@ -63,13 +65,6 @@ bool write_out(const char *text)
     const bool put = fputs(text, stdout) >= 0;
     return fflush(stdout) == 0 && put;
 }
-
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0
-#endif
-#ifndef O_NONBLOCK
-#define O_NONBLOCK 0
-#endif
 
 /* Opens the file for writing, created (read and write for everyone the umask leaves) or
    truncated, without waiting for a FIFO's reader (none: ENXIO); once open, writes wait as on any
@@ -123,6 +118,15 @@ int64_t ami_write_file(const char *path, char *text) noexcept
         const bool wrote = write_all(fd, text, strlen(text));
         return close(fd) == 0 && wrote;
     }) ? 1 : 0;
+}
+
+bool ami_short_of_memory(int64_t shortages, char **msg, long (*fail)(char **, const char *, ...),
+                         const char *out_of_memory) noexcept
+{
+    if (tlmem_shortages() == shortages)
+        return false;
+    fail(msg, "%s", out_of_memory);
+    return true;
 }
 
 void ami_say(const char *format, ...) noexcept

@@ -124,6 +124,13 @@ inline bool ami_headroom(double bound) noexcept
     return isfinite(bound * 0x1p64);
 }
 
+/* Whether the calling thread met a memory shortage since tlmem_shortages() gave `shortages`: a
+   step that failed then failed for want of memory, whatever its result suggests, and the model's
+   `fail` (ami_fail or ami_fail_line) reports the text `out_of_memory` instead of one that blames
+   the host's input. */
+bool ami_short_of_memory(int64_t shortages, char **msg, long (*fail)(char **, const char *, ...),
+                         const char *out_of_memory) noexcept;
+
 /* A model's AMI_Init around its own `init()`: the instance handle and the message are NULL on
    entry, an exception is a failure, and a failure that left no message is reported by the
    model's `fail` (ami_fail or ami_fail_line) with the text `out_of_memory`. Returns what init

@@ -1,6 +1,7 @@
 /* What both models share in reading their input: parameters, switches, the host's intervals,
    its parameter string and the files the path parameters name. */
 #include "ami_cxx.h"
+#include "ami_internal.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -93,16 +94,6 @@ bool ami_switch(tlParam *tree, const char *name, ami_switch_rule rule) noexcept
     }
     return false;
 }
-
-#ifndef O_BINARY
-#define O_BINARY 0
-#endif
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0
-#endif
-#ifndef O_NONBLOCK
-#define O_NONBLOCK 0
-#endif
 
 namespace {
 

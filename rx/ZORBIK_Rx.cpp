@@ -36,15 +36,10 @@ constexpr const char *kNoImpulseResponse =
 /* The failure of a step that ran out of memory. */
 constexpr const char *kOutOfMemory = " ZORBIK_Rx: ABORT: initialisation failed (out of memory)";
 
-/* Whether the calling thread met a memory shortage since tlmem_shortages() gave `shortages`:
-   then a step that failed failed for want of memory, whatever its result suggests, and that is
-   reported (with the memory message) instead of blaming the host's input. */
+/* Whether a shortage since `shortages` made a step fail: then reported with kOutOfMemory. */
 bool short_of_memory(int64_t shortages, char **msg)
 {
-    if (tlmem_shortages() == shortages)
-        return false;
-    tl::ami_fail(msg, "%s", kOutOfMemory);
-    return true;
+    return tl::ami_short_of_memory(shortages, msg, tl::ami_fail, kOutOfMemory);
 }
 
 /* Top of the response grid: fmax raised to half the sampling rate. */
