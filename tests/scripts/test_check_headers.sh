@@ -7,6 +7,7 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 check=$repo/scripts/check-headers.sh
+. "$repo"/tests/scripts/expect_named.sh
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree"/foundation "$tree"/matrix "$tree"/dsp "$tree"/ami "$tree"/tests "$tree"/host
@@ -79,19 +80,12 @@ static inline int tlmiss_inline(int x) { return x + 1; }
 TL_END_DECLS
 EOF
 printf '#include "ami.h"\nlong ami_loose(void);\n' >"$tree"/ami/amiloose.h
-if out=$("$check" "$tree" 2>&1); then
-    echo "faulty headers pass: $out"
-    exit 1
-fi
-for want in 'matrix/tlbad.h: does not compile alone as C11' \
+fails_naming "$check" "$tree" "faulty headers" 7 '(does not compile|without TLAPI|static function)' \
+    'matrix/tlbad.h: does not compile alone as C11' \
     'matrix/tlalone.h: does not compile alone as C11' \
     'dsp/tlcpp.h: does not compile alone as C11' \
     'dsp/tlmiss.h:4: declared without TLAPI: int tlmiss_unmarked (tlgood *);' \
     'dsp/tlmiss.h:6: declared without TLAPI: double tlmiss_extern (double);' \
     'dsp/tlmiss.h:7: static function in a public header' \
-    'ami/amiloose.h:2: declared without TLAPI: long int ami_loose (void);'; do
-    grep -qF "$want" <<<"$out" || { echo "not named: $want"; echo "$out"; exit 1; }
-done
-found=$(grep -cE '(does not compile|without TLAPI|static function)' <<<"$out")
-[[ $found -eq 7 ]] || { echo "more named than the faults: $out"; exit 1; }
+    'ami/amiloose.h:2: declared without TLAPI: long int ami_loose (void);'
 echo ok

@@ -7,6 +7,7 @@
 # only empty ones, fails.
 set -euo pipefail
 check="$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-includes.sh"
+. "$(dirname "$0")"/expect_named.sh
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree"/tests/rx
@@ -40,18 +41,12 @@ printf '  #  include "tlfft_internal.h"\n' >"$tree"/rx/tlfilt_imp.cpp
 inc rx/tlfilt_cxx.h '"./tlfilt_internal.h"'
 inc rx/tlfilt.h '"tlfilt_internal.h"'
 inc ami/ami_params.cpp '"../rx/tlfilt_internal.h"'
-if out=$("$check" "$tree" 2>&1); then
-    echo "crossings pass: $out"
-    exit 1
-fi
-for want in 'rx/tlflt_2_pk.cpp:1: includes tlfilt_internal.h' \
+fails_naming "$check" "$tree" crossings 7 'includes' \
+    'rx/tlflt_2_pk.cpp:1: includes tlfilt_internal.h' \
     'rx/tlfiltx.cpp:1: includes tlfilt_internal.h' \
     'rx/tlfftmphhlb.cpp:1: includes ../dsp/tlfft_internal.h' \
     'rx/tlfilt_imp.cpp:1: includes tlfft_internal.h' \
     'rx/tlfilt_cxx.h:1: includes ./tlfilt_internal.h' \
     'rx/tlfilt.h:1: includes tlfilt_internal.h' \
-    'ami/ami_params.cpp:1: includes ../rx/tlfilt_internal.h'; do
-    grep -qF "$want" <<<"$out" || { echo "not named: $want"; echo "$out"; exit 1; }
-done
-[[ $(grep -c 'includes' <<<"$out") -eq 7 ]] || { echo "more named than the crossings: $out"; exit 1; }
+    'ami/ami_params.cpp:1: includes ../rx/tlfilt_internal.h'
 echo ok
