@@ -52,8 +52,8 @@ double *slot(tlblkpart_level *lv, int64_t j)
 /* A rebuild of a set's input spectra that is not due is made when the work since the last such
    rebuild is this many times its cost (or when it pays for itself on the call at hand). */
 constexpr double kRebuildShare = 16.0;
-/* First blocks of the sets beyond the first: doubling up to this; besides, 100 and 125 doubling
-   (so that blocks of 100, 1000 or 2000 samples are whole multiples of one). */
+/* First blocks of the sets beyond the first: doubling up to this; besides, 100, and 125 doubling
+   (so that blocks of 100, 1000 or 2000 samples are whole multiples of one's). */
 constexpr int64_t kWidestHead = 4096;
 constexpr int64_t kDecimalHead = 100;
 constexpr int64_t kDecimalChain = 125;
@@ -89,9 +89,9 @@ void destroy_part(void *obj)
 bool make_level(tlblkpart_level *lv, int64_t B, int64_t start, int64_t K)
 {
     lv->B = B;
-    lv->shift = -1;
-    for (int e = 0; e < 63 && lv->shift < 0; ++e)
-        lv->shift = B == int64_t{1} << e ? e : -1;
+    lv->shift = (B & (B - 1)) == 0 ? 0 : -1;
+    while (lv->shift >= 0 && (int64_t{1} << lv->shift) < B)
+        ++lv->shift;
     lv->start = start;
     lv->K = K;
     lv->slots = slots_of(B, start, K);

@@ -14,7 +14,7 @@
  *   partition is taken with the rest of a whole block when a piece covers one; over any other
  *   run of up to B+1 samples it is summed directly or through one transform of the run's window.
  *   Several sets of levels are kept, their first blocks 64, 128, ... samples (longer for very long
- *   responses) and 100, 200, ... and 125, 250, ... samples: each call of the filter takes the set
+ *   responses), 100, and 125, 250, ... samples: each call of the filter takes the set
  *   whose blocks suit its length best, so that common block lengths are whole blocks of one.
  * - Frames, for long pieces: plain overlap-save frames of up to three power-of-two sizes.
  * Blocks are counted from a stream index of the set's own (its origin), so that a set can take a
