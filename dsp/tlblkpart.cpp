@@ -1,6 +1,7 @@
 #include "tlblkpart_cxx.h"
 #include "tlblkpart_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -15,10 +16,10 @@ double *new_array(int64_t n)
     return static_cast<double *>(tlcalloc(n, sizeof(double)));
 }
 
-/* Bins of a level's spectra (0..B and padding) and doubles per spectrum. */
+/* Bins of a level's spectra (0..B, padded to a multiple of 8) and doubles per spectrum. */
 int64_t bins_of(const tlblkpart_level *lv)
 {
-    return lv->B + 8;
+    return (lv->B + 8) & ~int64_t{7};
 }
 
 int64_t spectrum_size(const tlblkpart_level *lv)
@@ -51,8 +52,11 @@ double *slot(tlblkpart_level *lv, int64_t j)
 /* A rebuild of a set's input spectra that is not due is made when the work since the last such
    rebuild is this many times its cost (or when it pays for itself on the call at hand). */
 constexpr double kRebuildShare = 16.0;
-/* First blocks of the sets beyond the first: doubling up to this. */
+/* First blocks of the sets beyond the first: doubling up to this; besides, 100, and 125 doubling
+   (so that blocks of 100, 1000 or 2000 samples are whole multiples of one's). */
 constexpr int64_t kWidestHead = 4096;
+constexpr int64_t kDecimalHead = 100;
+constexpr int64_t kDecimalChain = 125;
 
 void free_level(tlblkpart_level *lv)
 {
@@ -85,7 +89,8 @@ void destroy_part(void *obj)
 bool make_level(tlblkpart_level *lv, int64_t B, int64_t start, int64_t K)
 {
     lv->B = B;
-    while ((int64_t{1} << lv->shift) < B)
+    lv->shift = (B & (B - 1)) == 0 ? 0 : -1;
+    while (lv->shift >= 0 && (int64_t{1} << lv->shift) < B)
         ++lv->shift;
     lv->start = start;
     lv->K = K;
@@ -142,12 +147,17 @@ void response_spectra(tlblkpart *p, tlblkpart_level *lv)
 /* Block of the level that holds stream index tau, and tau's offset in it. */
 int64_t block_of(const tlblkpart_level *lv, int64_t tau)
 {
-    return (tau - lv->origin) >> lv->shift;
+    const int64_t d = tau - lv->origin;
+    if (lv->shift >= 0)
+        return d >> lv->shift;
+    return d >= 0 ? d / lv->B : -((lv->B - 1 - d) / lv->B);
 }
 
 int64_t offset_of(const tlblkpart_level *lv, int64_t tau)
 {
-    return (tau - lv->origin) & (lv->B - 1);
+    if (lv->shift >= 0)
+        return (tau - lv->origin) & (lv->B - 1);
+    return tau - lv->origin - block_of(lv, tau) * lv->B;
 }
 
 /* Stores the spectrum of the window that ends with block j (its 2B samples from (j-1)*B). */
@@ -162,7 +172,7 @@ void take_window(tlblkpart *p, tlblkpart_level *lv, int64_t j)
    block b's outputs. */
 void sum_partitions(tlblkpart_level *lv, int64_t b, int64_t k0)
 {
-    const int64_t n = lv->K - k0, m = lv->start >> lv->shift;
+    const int64_t n = lv->K - k0, m = lv->start / lv->B;
     const double **x = lv->terms, **h = lv->terms + n;
     for (int64_t k = k0; k < lv->K; ++k) {
         x[k - k0] = slot(lv, b - m - k);
@@ -438,14 +448,26 @@ bool make_set(tlblkpart *p, int64_t s, const tlblkpart_shape *shape)
     return true;
 }
 
-/* The sets: the plan's, then first blocks doubling while the response is longer than half of
-   them, up to kWidestHead. */
+/* Adds to heads[n..] the first blocks from `from` doubling (only `from` when `once`), above B0
+   and up to kWidestHead, while the response is longer than half of them. */
+int64_t add_heads(int64_t *heads, int64_t n, int64_t from, bool once, int64_t B0, int64_t M)
+{
+    for (int64_t b = from; b <= kWidestHead && b < 2 * M; b = once ? kWidestHead + 1 : 2 * b)
+        if (b > B0)
+            heads[n++] = b;
+    return n;
+}
+
+/* The sets, first blocks ascending: the plan's, first blocks doubling from it, kDecimalHead and
+   kDecimalChain doubling. */
 bool make_sets(tlblkpart *p, const tlblkpart_shape *shape)
 {
     const int64_t B0 = shape->B[0];
-    int64_t n = 1;
-    while ((B0 << n) <= kWidestHead && (B0 << n) < 2 * p->M)
-        ++n;
+    int64_t heads[64] = {B0};
+    int64_t n = add_heads(heads, 1, 2 * B0, false, B0, p->M);
+    n = add_heads(heads, n, kDecimalHead, true, B0, p->M);
+    n = add_heads(heads, n, kDecimalChain, false, B0, p->M);
+    std::sort(heads + 1, heads + n);
     p->sets = static_cast<tlblkpart_set *>(tlcalloc(n, sizeof(tlblkpart_set)));
     if (!p->sets)
         return false;
@@ -453,7 +475,7 @@ bool make_sets(tlblkpart *p, const tlblkpart_shape *shape)
         tlblkpart_shape wider;
         const tlblkpart_shape *use = shape;
         if (s > 0) {
-            if (!tlblkpart_plan_from(p->M, B0 << s, &wider))
+            if (!tlblkpart_plan_from(p->M, heads[s], &wider))
                 return false;
             use = &wider;
         }

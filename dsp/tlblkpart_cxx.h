@@ -14,7 +14,8 @@
  *   partition is taken with the rest of a whole block when a piece covers one; over any other
  *   run of up to B+1 samples it is summed directly or through one transform of the run's window.
  *   Several sets of levels are kept, their first blocks 64, 128, ... samples (longer for very long
- *   responses): each call of the filter takes the set whose blocks suit its length best.
+ *   responses), 100, and 125, 250, ... samples: each call of the filter takes the set
+ *   whose blocks suit its length best, so that common block lengths are whole blocks of one.
  * - Frames, for long pieces: plain overlap-save frames of up to three power-of-two sizes.
  * Blocks are counted from a stream index of the set's own (its origin), so that a set can take a
  * host's blocks whole wherever they fall. A set's input spectra are rebuilt from the history
@@ -36,11 +37,11 @@
 TL_BEGIN_DECLS
 
 /* One level: K partitions of B taps from tap `start` (a multiple of B). Its spectra hold the
-   bins 0..B and zero padding up to nbins = B+8, in the grouped split form of the kernels
-   below (2*nbins doubles each). */
+   bins 0..B and zero padding up to nbins, the next multiple of 8, in the grouped split form of
+   the kernels below (2*nbins doubles each). */
 typedef struct tlblkpart_level {
-    int64_t B;         /* block and partition length, a power of two */
-    int shift;         /* log2 B */
+    int64_t B;         /* block and partition length: 2^a 5^b samples, b <= 3 */
+    int shift;         /* log2 B when B is a power of two, else -1 */
     int64_t start;     /* first tap */
     int64_t K;         /* partitions: taps start .. start + K*B - 1 */
     int64_t slots;     /* input spectra kept */

@@ -22,8 +22,9 @@ typedef struct tlblkpart_shape {
     double framecost[TLBLKPART_MAXFRAMES];
 } tlblkpart_shape;
 int64_t tlblkpart_plan(int64_t M, tlblkpart_shape *shape);
-/* The levels alone for a first block of B0 (a power of two, at least the one tlblkpart_plan
-   takes for M): nframes 0. 1, or 0 for such arguments or when memory runs out. */
+/* The levels alone for a first block of B0 (2^a 5^b samples with b <= 3, at least the one
+   tlblkpart_plan takes for M; later levels double it): nframes 0. 1, or 0 for other arguments
+   or when memory runs out. */
 int64_t tlblkpart_plan_from(int64_t M, int64_t B0, tlblkpart_shape *shape);
 /* Modelled ns: one block of a level of K partitions of B; n outputs of `taps` taps summed
    directly; the spectrum of one window of 2B samples. */

@@ -105,10 +105,17 @@ bool has_fma()
 }
 #endif
 
+/* First bin after bin 7 that the whole groups of bins 8..B-1 leave out. */
+int64_t loose_from(int64_t B)
+{
+    return B < 16 ? 8 : B / 8 * 8;
+}
+
 } // namespace
 
-/* Packed [X0, Re X1, Im X1, ..., Re X(B-1), Im X(B-1), XB] to grouped split bins 0..nbins-1;
-   the imaginary parts of X0 and XB and the bins above B are 0. */
+/* Packed [X0, Re X1, Im X1, ..., Re X(B-1), Im X(B-1), XB] to grouped split bins 0..nbins-1
+   (nbins > B); the imaginary parts of X0 and XB and the bins above B are 0. Bins 1..7 and those
+   of 8..B-1 beyond the last whole group go one by one. */
 void tlblkpart_unpack(const double *packed, double *split, int64_t B, int64_t nbins)
 {
     /* Bins 8..B-1, whole groups, in pairs: (Re Xk, Im Xk) sits at packed + 2k - 1. */
@@ -123,7 +130,7 @@ void tlblkpart_unpack(const double *packed, double *split, int64_t B, int64_t nb
     }
     split[re_at(0)] = packed[0];
     split[im_at(0)] = 0.0;
-    for (int64_t k = 1; k < 8 && k < B; ++k) {
+    for (int64_t k = 1; k < B; k = k == 7 ? loose_from(B) : k + 1) {
         split[re_at(k)] = packed[2 * k - 1];
         split[im_at(k)] = packed[2 * k];
     }
@@ -145,7 +152,7 @@ void tlblkpart_pack(const double *split, double *packed, int64_t B)
         }
     }
     packed[0] = split[re_at(0)];
-    for (int64_t k = 1; k < 8 && k < B; ++k) {
+    for (int64_t k = 1; k < B; k = k == 7 ? loose_from(B) : k + 1) {
         packed[2 * k - 1] = split[re_at(k)];
         packed[2 * k] = split[im_at(k)];
     }

@@ -41,7 +41,7 @@ constexpr int64_t kMaxPartitions = 128;
 /* Block factors of the frame sizes considered. */
 constexpr double kFactors[] = {2, 4, 8, 16, 32, 64, 128};
 
-/* One real transform of n points (a power of two). */
+/* One real transform of n points (costed as the next power of two). */
 double fft_ns(int64_t n)
 {
     int e = 0;
@@ -235,6 +235,19 @@ void plan_frames(int64_t M, tlblkpart_shape *shape)
     }
 }
 
+/* A block whose transforms (2B points) run in radix 2 and 5 only: 2^a 5^b samples, b <= 3. */
+bool fast_block(int64_t B)
+{
+    for (int b = 0; b <= 3 && B > 0; ++b) {
+        if ((B & (B - 1)) == 0)
+            return true;
+        if (B % 5 != 0)
+            return false;
+        B /= 5;
+    }
+    return false;
+}
+
 } // namespace
 
 int64_t tlblkpart_plan(int64_t M, tlblkpart_shape *shape)
@@ -247,7 +260,7 @@ int64_t tlblkpart_plan(int64_t M, tlblkpart_shape *shape)
 
 int64_t tlblkpart_plan_from(int64_t M, int64_t B0, tlblkpart_shape *shape)
 {
-    if (!shape || M < 1 || B0 < first_block(M) || (B0 & (B0 - 1)) != 0 || B0 > kMaxBlock ||
+    if (!shape || M < 1 || B0 < first_block(M) || !fast_block(B0) || B0 > kMaxBlock ||
         !plan_levels(M, B0, shape))
         return 0;
     shape->nframes = 0;

@@ -266,12 +266,20 @@ TEST(BlockFilterPartitions, PlansCoverTheResponse)
     }
 }
 
-// Each set of levels the convolver keeps (first blocks doubling from the plan's) covers the
-// response as the plan's does, its first level starting at tap 0 with the block asked for.
+// Each set of levels the convolver keeps (first blocks doubling from the plan's, 100, and 125
+// doubling) covers the response as the plan's does, its first level starting at tap 0 with the
+// block asked for and every later block that block times a power of two.
 TEST(BlockFilterPartitions, WiderSetsCoverTheResponse)
 {
+    std::vector<int64_t> heads;
+    for (int64_t B0 = 128; B0 <= 4096; B0 *= 2)
+        heads.push_back(B0);
+    for (int64_t B0 = 100; B0 <= 3200; B0 *= 2)
+        heads.push_back(B0);
+    for (int64_t B0 = 125; B0 <= 4000; B0 *= 2)
+        heads.push_back(B0);
     for (int64_t M : {2, 65, 208, 1000, 4096, 50000}) {
-        for (int64_t B0 = 128; B0 <= 4096; B0 *= 2) {
+        for (int64_t B0 : heads) {
             SCOPED_TRACE("M=" + std::to_string(M) + " B0=" + std::to_string(B0));
             tlblkpart_shape s;
             ASSERT_EQ(tlblkpart_plan_from(M, B0, &s), 1);
@@ -281,18 +289,47 @@ TEST(BlockFilterPartitions, WiderSetsCoverTheResponse)
             for (int64_t i = 0; i < s.nlevels; ++i) {
                 EXPECT_EQ(s.start[i], end);
                 EXPECT_EQ(s.start[i] % s.B[i], 0);
+                const int64_t ratio = s.B[i] / B0;
+                EXPECT_EQ(s.B[i] % B0, 0);
+                EXPECT_EQ(ratio & (ratio - 1), 0);
                 if (i > 0) {
                     EXPECT_GE(s.start[i], s.B[i]);
+                    EXPECT_GT(s.B[i], s.B[i - 1]);
                 }
                 end += s.K[i] * s.B[i];
             }
             EXPECT_GE(end, M);
         }
     }
+    // First blocks whose transforms need other radices than 2 and 5, or below the plan's.
     tlblkpart_shape s;
-    EXPECT_EQ(tlblkpart_plan_from(4096, 96, &s), 0);
-    EXPECT_EQ(tlblkpart_plan_from(4096, 32, &s), 0);
+    for (int64_t B0 : {96, 32, 120, 3125 * 2, 75})
+        EXPECT_EQ(tlblkpart_plan_from(4096, B0, &s), 0) << B0;
     EXPECT_EQ(tlblkpart_plan_from(0, 128, &s), 0);
+}
+
+// The convolver's sets: the plan's first block, then ascending those doubling from it, 100, and
+// 125 doubling, each below twice the response and at most 4096.
+TEST(BlockFilterPartitions, SetsForCommonHostBlocks)
+{
+    const std::vector<std::pair<int64_t, std::vector<int64_t>>> cases = {
+        {1, {64}},
+        {60, {64, 100}},
+        {100, {64, 100, 125, 128}},
+        {208, {64, 100, 125, 128, 250, 256}},
+        {4096, {64, 100, 125, 128, 250, 256, 500, 512, 1000, 1024, 2000, 2048, 4000, 4096}},
+        {50000, {64, 100, 125, 128, 250, 256, 500, 512, 1000, 1024, 2000, 2048, 4000, 4096}},
+    };
+    for (const auto &[M, want] : cases) {
+        SCOPED_TRACE("M=" + std::to_string(M));
+        std::vector<double> h(static_cast<size_t>(M), 0.25);
+        tl::owned<tlblkpart> p(tlblkpart_new(h.data(), M, 0.0));
+        ASSERT_NE(p, nullptr);
+        std::vector<int64_t> got;
+        for (int64_t s = 0; s < p->nsets; ++s)
+            got.push_back(p->sets[s].levels[0].B);
+        EXPECT_EQ(got, want);
+    }
 }
 
 // Runs x through a filter made and primed as the models make theirs (history at 0, the level
@@ -334,6 +371,8 @@ TEST(BlockFilterPartitions, ExactWhereverTheHostBlocksFall)
     schedules.push_back({{5}, {1, 4096, 37, 1024, 129, 128}});
     schedules.push_back({{1000}, {65, 64, 64, 64, 63, 64, 2000, 100}});
     schedules.push_back({{64}, {256, 255, 257, 512, 1, 1025}});
+    schedules.push_back({{37}, {125, 250, 500, 125, 3, 4000}});
+    schedules.push_back({{1}, {200, 100, 99, 101, 1000, 999}});
     for (size_t s = 0; s < specs.size(); ++s) {
         const blkoracle::Stream &st = streams[s];
         for (const auto &[head, tail] : schedules) {
