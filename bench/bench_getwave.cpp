@@ -76,7 +76,7 @@ const Model *load(const std::string &path)
     return r;
 }
 
-// The two models as the host tries them.
+// The two models with the parameters of their time-domain examples.
 struct Kind {
     const char *name, *file, *params;
     double dt, bit;
