@@ -366,7 +366,6 @@ int64_t choose(tlblkpart *p, int64_t count, int64_t *piece)
 {
     int64_t way = -1;
     *piece = count < p->maxpiece ? count : p->maxpiece;
-    /* Levels that are not synced must first rebuild their spectra. */
     const int64_t s = best_set(p, *piece);
     double best = set_ns(p, s, *piece);
     if (!p->synced)
@@ -483,8 +482,6 @@ bool make_sets(tlblkpart *p, const tlblkpart_shape *shape)
         if (!make_set(p, s, use))
             return false;
     }
-    p->nlevels = p->sets[0].nlevels;
-    p->levels = p->sets[0].levels;
     p->credit = kRebuildShare * p->sets[n - 1].synccost;
     return true;
 }

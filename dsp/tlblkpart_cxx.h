@@ -74,8 +74,6 @@ typedef struct tlblkpart {
     tlObj hdr;
     int64_t M;               /* taps */
     double *h;               /* owned: the response */
-    int64_t nlevels;         /* the first set's levels (first block 64) */
-    tlblkpart_level *levels; /* the first set's, owned through sets */
     int64_t nsets;
     tlblkpart_set *sets;     /* owned array, first blocks ascending */
     int64_t set;             /* the set in use */

@@ -50,8 +50,8 @@ std::set<int64_t> boundaries(const std::vector<double> &h)
 {
     tl::owned<tlblkpart> part(tlblkpart_new(h.data(), static_cast<int64_t>(h.size()), 0.0));
     std::set<int64_t> sizes;
-    for (int64_t i = 0; part && i < part->nlevels; ++i)
-        sizes.insert(part->levels[i].B);
+    for (int64_t i = 0; part && i < part->sets[0].nlevels; ++i)
+        sizes.insert(part->sets[0].levels[i].B);
     for (int64_t j = 0; part && j < part->nframes; ++j)
         sizes.insert(part->frames[j]->L);
     return sizes;
