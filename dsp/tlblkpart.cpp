@@ -215,7 +215,7 @@ void head_run(tlblkpart *p, const tlblkpart_set *set, int64_t tau, double *out, 
 {
     tlblkpart_level *lv = &set->levels[0];
     const int64_t B = lv->B;
-    if (!set->headfft || tlblkpart_direct_ns(set->head, n) <= set->runcost) {
+    if (n <= set->directmax) {
         tlblkconv_direct(p->h, set->head, at(p, tau), out, n);
         return;
     }
@@ -245,7 +245,11 @@ void level_outputs(tlblkpart *p, tlblkpart_level *lv, int64_t k0, int64_t tau, d
     if (lv->K <= k0)
         return;
     const int64_t b = block_of(lv, tau), o = offset_of(lv, tau);
-    tlblkpart_addto(out, share(lv, b, k0) + o, n);
+    const double *add = share(lv, b, k0) + o;
+    if (n == 1)
+        out[0] += add[0];
+    else
+        tlblkpart_addto(out, add, n);
     if (o + n == lv->B)
         take_window(p, lv, b);
 }
@@ -313,7 +317,8 @@ double set_ns(const tlblkpart *p, int64_t s, int64_t c)
            (one ? 1.0 : 2.0) * run / static_cast<double>(c);
 }
 
-/* The set that suits calls of c samples best (remembered for the last length asked). */
+/* The set that suits calls of c samples best, with its cost and whether the calls are whole
+   blocks of it (remembered for the last length asked: a steady stream asks the same). */
 int64_t best_set(tlblkpart *p, int64_t c)
 {
     if (c == p->lastcount)
@@ -324,6 +329,8 @@ int64_t best_set(tlblkpart *p, int64_t c)
             best = s;
     p->lastcount = c;
     p->best = best;
+    p->bestgrid = c % p->sets[best].levels[0].B == 0;
+    p->bestns = set_ns(p, best, c);
     return best;
 }
 
@@ -340,19 +347,18 @@ void prepare_levels(tlblkpart *p, int64_t tau, int64_t c)
         return;
     }
     const tlblkpart_set *cur = &p->sets[p->set];
-    const double now = set_ns(p, p->set, c) * static_cast<double>(c);
+    if (best == p->set && (!p->bestgrid || offset_of(&cur->levels[0], tau) == 0))
+        return;
     const double cc = static_cast<double>(c);
+    const double now = set_ns(p, p->set, c) * cc;
     if (best != p->set) {
         const double cost = p->sets[best].synccost;
-        if (set_ns(p, best, c) * cc + cost < now || p->credit >= kRebuildShare * cost) {
+        if (p->bestns * cc + cost < now || p->credit >= kRebuildShare * cost) {
             sync_set(p, best, tau);
             p->credit = 0.0;
         }
         return;
     }
-    const tlblkpart_level *lv0 = &cur->levels[0];
-    if (c % lv0->B != 0 || offset_of(lv0, tau) == 0)
-        return;
     const double aligned = cur->levelcost * cc, cost = cur->synccost;
     if (aligned + cost < now || p->credit >= kRebuildShare * cost) {
         sync_set(p, p->set, tau);
@@ -361,13 +367,18 @@ void prepare_levels(tlblkpart *p, int64_t tau, int64_t c)
 }
 
 /* The cheaper way for the next samples of a block of `count`: a frame (its index) or the
-   levels (-1), and the piece it takes. Levels that are not synced count their rebuild. */
+   levels (-1), and the piece it takes. Levels that are not synced count their rebuild. The
+   choice depends on nothing else: it is remembered for the last length and sync state. */
 int64_t choose(tlblkpart *p, int64_t count, int64_t *piece)
 {
+    if (count == p->waycount && p->synced == p->waysynced) {
+        *piece = p->waypiece;
+        return p->way;
+    }
     int64_t way = -1;
     *piece = count < p->maxpiece ? count : p->maxpiece;
     const int64_t s = best_set(p, *piece);
-    double best = set_ns(p, s, *piece);
+    double best = p->bestns;
     if (!p->synced)
         best += p->sets[s].synccost / static_cast<double>(*piece);
     for (int64_t j = 0; j < p->nframes; ++j) {
@@ -379,6 +390,10 @@ int64_t choose(tlblkpart *p, int64_t count, int64_t *piece)
             *piece = n;
         }
     }
+    p->waycount = count;
+    p->waysynced = p->synced;
+    p->way = way;
+    p->waypiece = *piece;
     return way;
 }
 
@@ -438,6 +453,11 @@ bool make_set(tlblkpart *p, int64_t s, const tlblkpart_shape *shape)
     const double later = K0 > 1 ? tlblkpart_block_ns(B0, K0 - 1) : 0.0;
     set->offgrid = shape->levelcost + (later - first) / static_cast<double>(B0);
     set->runcost = tlblkpart_block_ns(B0, 1);
+    set->directmax = B0 + 1;
+    if (set->headfft)
+        while (set->directmax > 0 &&
+               tlblkpart_direct_ns(set->head, set->directmax) > set->runcost)
+            --set->directmax;
     for (int64_t i = 0; i < set->nlevels; ++i)
         set->synccost += static_cast<double>(earlier_windows(&set->levels[i])) *
                          tlblkpart_window_ns(set->levels[i].B);

@@ -67,6 +67,7 @@ typedef struct tlblkpart_set {
     double levelcost;        /* modelled ns per sample of blocks that fall on its grid */
     double offgrid;          /* the same for other pieces, but for the first partition's runs */
     double runcost;          /* modelled ns of the first partition over a run by its transform */
+    int64_t directmax;       /* longest run whose first partition is summed directly */
     double synccost;         /* modelled ns of rebuilding its input spectra */
 } tlblkpart_set;
 
@@ -90,6 +91,12 @@ typedef struct tlblkpart {
     double credit;           /* modelled ns of work since the last rebuild that was not due */
     int64_t lastcount;       /* the call length whose best set is `best` (0 none) */
     int64_t best;
+    uint8_t bestgrid;        /* 1 when calls of lastcount are whole blocks of `best` */
+    double bestns;           /* set_ns of `best` for calls of lastcount */
+    int64_t waycount;        /* the call length whose way is `way` and piece `waypiece` (0 none), */
+    uint8_t waysynced;       /* chosen with the levels synced or not */
+    int64_t way;
+    int64_t waypiece;
 } tlblkpart;
 
 /* New convolver of the M-tap response (M >= 1), its history at level. NULL when h is NULL,
