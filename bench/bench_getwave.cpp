@@ -5,76 +5,19 @@
 // Each figure is timed in turns with the 65536-sample stream of the same model (thread CPU time,
 // median of the turns), so that the ratios hold while the machine's load changes.
 //
-// Other builds of the models can be timed in the same run, side by side: ZORBIK_BENCH_MODELS
-// holds label=directory pairs separated by commas (each directory holding ZORBIK_Tx.so and
-// ZORBIK_Rx.so); the models of this build are labelled "this".
+// Other builds of the models can be timed in the same run, side by side (bench_models.h).
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_models.h"
+
 namespace {
 
-using InitFn = long (*)(double *, long, long, double, double, char *, char **, void **, char **);
-using GetWaveFn = long (*)(double *, long, double *, char **, void *);
-using CloseFn = long (*)(void *);
-
-struct Model {
-    void *lib = nullptr;
-    InitFn init = nullptr;
-    GetWaveFn getwave = nullptr;
-    CloseFn close = nullptr;
-};
-
-// The models under test: "this" build's, then those of ZORBIK_BENCH_MODELS.
-struct Build {
-    std::string label, dir;
-};
-
-std::vector<Build> builds()
-{
-    std::vector<Build> b{{"this", ZORBIK_BINARY_DIR}};
-    if (const char *env = std::getenv("ZORBIK_BENCH_MODELS")) {
-        std::string s = env;
-        size_t at = 0;
-        while (at < s.size()) {
-            size_t end = s.find(',', at);
-            if (end == std::string::npos)
-                end = s.size();
-            const std::string item = s.substr(at, end - at);
-            const size_t eq = item.find('=');
-            if (eq != std::string::npos)
-                b.push_back({item.substr(0, eq), item.substr(eq + 1)});
-            at = end + 1;
-        }
-    }
-    return b;
-}
-
-// Each build's model loaded once, privately (RTLD_LOCAL), as a host loads it.
-const Model *load(const std::string &path)
-{
-    static std::vector<std::pair<std::string, std::unique_ptr<Model>>> loaded;
-    for (auto &[p, m] : loaded)
-        if (p == path)
-            return m.get();
-    auto m = std::make_unique<Model>();
-    m->lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (m->lib) {
-        m->init = reinterpret_cast<InitFn>(dlsym(m->lib, "AMI_Init"));
-        m->getwave = reinterpret_cast<GetWaveFn>(dlsym(m->lib, "AMI_GetWave"));
-        m->close = reinterpret_cast<CloseFn>(dlsym(m->lib, "AMI_Close"));
-    }
-    const Model *r = m->init && m->getwave && m->close ? m.get() : nullptr;
-    loaded.emplace_back(path, std::move(m));
-    return r;
-}
+using namespace benchmodels;
 
 // The two models with the parameters of their time-domain examples.
 struct Kind {
@@ -113,23 +56,6 @@ std::vector<double> source()
         w[i] = level;
     }
     return w;
-}
-
-std::vector<double> channel(long rows, double dt)
-{
-    std::vector<double> h(static_cast<size_t>(rows), 0.0);
-    for (long i = 32; i < rows; ++i) {
-        const double t = double(i - 32) / 7.0;
-        h[static_cast<size_t>(i)] = t * std::exp(-t) / (7.0 * dt);
-    }
-    return h;
-}
-
-double thread_seconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
 }
 
 // One instance fed one stream: a first block, then blocks of one size.
@@ -172,12 +98,6 @@ struct Stream {
             model->close(mem);
     }
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Arguments: kind, build, first block, block size.
 void BM_GetWave(benchmark::State &state)
