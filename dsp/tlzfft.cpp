@@ -1,11 +1,17 @@
 /* FFT plans over FFTW: every FFTW call of the library lives in this file.
  *
- * A complex plan holds one in-place FFTW plan per direction, made on its own aligned workspace.
- * A real plan holds an r2c and a c2r plan; the r2c half spectrum [X0, 0, Re X1, Im X1, ...] is
- * the packed form shifted by one double, so packing is one copy. Arrays whose alignment differs
- * from the workspace's go through the workspace (FFTW's new-array execution needs equal
- * alignment). Planning and plan release run under one lock: FFTW's planner is not thread-safe,
- * its execution is.
+ * A complex plan holds one in-place FFTW plan per direction; a real plan an r2c and a c2r plan,
+ * whose half spectrum [X0, 0, Re X1, Im X1, ...] is the packed form shifted by one double, so
+ * packing is one copy. FFTW's plans (the engines) are made once per kind and size and shared by
+ * every plan record of the process: planning and releasing run under one lock (FFTW's planner is
+ * not thread-safe, its execution is), an engine is counted by its users, and an engine nobody
+ * uses is kept for a later plan of its size (up to kIdleEngines of them) until the library is
+ * unloaded. Each record has its own aligned workspace, and engines only ever run on the arrays
+ * they are given (FFTW's new-array execution), so records that share an engine may run on
+ * different threads. Arrays whose alignment differs from the workspace's go through it. Before
+ * the first plan, the planner takes the wisdom made at build time for the block convolver's
+ * sizes, so that their first plans skip the planner's search (wisdom that does not fit the
+ * processor is dropped by FFTW, which then plans as without it).
  */
 #include "tlzfft.h"
 
@@ -16,16 +22,52 @@
 #include <mutex>
 
 #include "tlmem.h"
+#include "tlmem_cxx.h"
+
+extern const char *const tlzfft_built_wisdom;
 
 namespace {
 
 std::mutex planner_lock;
 
-/* When the library is unloaded (a host's dlclose of a model, or the end of the process), FFTW's
-   planner and everything it keeps go with it. Runs after every other release of plans. */
+/* Engines nobody uses that are kept for later plans of their size. */
+constexpr int kIdleEngines = 64;
+
+/* The FFTW plans of one kind and size, shared by every plan record of that kind and size. */
+struct Engines {
+    int64_t n;
+    uint8_t iscmplx;
+    fftw_plan fwd, bwd;
+    int64_t users;
+    Engines *next;
+};
+
+/* Every engine pair made, under planner_lock. */
+Engines *engines = nullptr;
+int idle_engines = 0;
+bool wisdom_taken = false;
+
+void destroy_engines(Engines *e)
+{
+    if (e->fwd)
+        fftw_destroy_plan(e->fwd);
+    if (e->bwd)
+        fftw_destroy_plan(e->bwd);
+    tlfree(e);
+}
+
+/* When the library is unloaded (a host's dlclose of a model, or the end of the process), the
+   engines, FFTW's planner and everything it keeps go with it. Runs after every other release of
+   plans. */
 __attribute__((destructor(101))) void release_fftw()
 {
     std::lock_guard<std::mutex> hold(planner_lock);
+    while (engines) {
+        Engines *next = engines->next;
+        destroy_engines(engines);
+        engines = next;
+    }
+    idle_engines = 0;
     fftw_cleanup();
 }
 
@@ -41,7 +83,8 @@ bool aligned_like_workspace(const double *p)
     return fftw_alignment_of(const_cast<double *>(p)) == 0;
 }
 
-/* Allocates the plan record and its zeroed, aligned workspace; NULL for sizes FFTW cannot take. */
+/* Allocates the plan record and its zeroed, aligned workspace; NULL for sizes FFTW cannot take
+   and when memory runs out (a shortage then noted). */
 zdfft_plan *new_plan(int64_t n, uint8_t iscmplx)
 {
     if (n < 1 || n > INT_MAX)
@@ -54,6 +97,7 @@ zdfft_plan *new_plan(int64_t n, uint8_t iscmplx)
     plan->lensave = iscmplx ? 4 * n + 16 : 2 * n + 16;
     plan->wsave = static_cast<double *>(fftw_malloc(sizeof(double) * plan->lensave));
     if (!plan->wsave) {
+        tlmem_noteshortage();
         tlfree(plan);
         return nullptr;
     }
@@ -61,21 +105,73 @@ zdfft_plan *new_plan(int64_t n, uint8_t iscmplx)
     return plan;
 }
 
-void make_engines(zdfft_plan *plan)
+/* New engines of the plan's kind and size, planned on its workspace (which they never use again:
+   every execution names its arrays). Called under planner_lock. */
+Engines *make_engines(const zdfft_plan *plan)
 {
+    auto *e = static_cast<Engines *>(tlcalloc(1, sizeof(Engines)));
+    if (!e)
+        return nullptr;
+    e->n = plan->n;
+    e->iscmplx = plan->iscmplx;
     const int n = static_cast<int>(plan->n);
     double *ws = plan->wsave;
-    std::lock_guard<std::mutex> hold(planner_lock);
+    auto *c = reinterpret_cast<fftw_complex *>(ws);
     if (plan->iscmplx) {
-        auto *c = reinterpret_cast<fftw_complex *>(ws);
-        plan->fwd = fftw_plan_dft_1d(n, c, c, FFTW_FORWARD, FFTW_ESTIMATE);
-        plan->bwd = fftw_plan_dft_1d(n, c, c, FFTW_BACKWARD, FFTW_ESTIMATE);
+        e->fwd = fftw_plan_dft_1d(n, c, c, FFTW_FORWARD, FFTW_ESTIMATE);
+        e->bwd = fftw_plan_dft_1d(n, c, c, FFTW_BACKWARD, FFTW_ESTIMATE);
     } else {
-        auto *c = reinterpret_cast<fftw_complex *>(ws);
         double *r = ws + real_scratch_offset(plan->n);
-        plan->fwd = fftw_plan_dft_r2c_1d(n, r, c, FFTW_ESTIMATE);
-        plan->bwd = fftw_plan_dft_c2r_1d(n, c, r, FFTW_ESTIMATE);
+        e->fwd = fftw_plan_dft_r2c_1d(n, r, c, FFTW_ESTIMATE);
+        e->bwd = fftw_plan_dft_c2r_1d(n, c, r, FFTW_ESTIMATE);
     }
+    if (!e->fwd || !e->bwd) {
+        destroy_engines(e);
+        return nullptr;
+    }
+    return e;
+}
+
+/* The shared engines of the plan's kind and size, made when there are none; NULL when they
+   cannot be made. */
+Engines *take_engines(const zdfft_plan *plan)
+{
+    std::lock_guard<std::mutex> hold(planner_lock);
+    if (!wisdom_taken) {
+        fftw_import_wisdom_from_string(tlzfft_built_wisdom);
+        wisdom_taken = true;
+    }
+    for (Engines *e = engines; e; e = e->next)
+        if (e->n == plan->n && e->iscmplx == plan->iscmplx) {
+            if (e->users++ == 0)
+                --idle_engines;
+            return e;
+        }
+    Engines *e = make_engines(plan);
+    if (!e)
+        return nullptr;
+    e->users = 1;
+    e->next = engines;
+    engines = e;
+    return e;
+}
+
+/* One user less; engines nobody uses beyond kIdleEngines are destroyed. */
+void drop_engines(Engines *e)
+{
+    std::lock_guard<std::mutex> hold(planner_lock);
+    if (--e->users > 0)
+        return;
+    if (idle_engines < kIdleEngines) {
+        ++idle_engines;
+        return;
+    }
+    for (Engines **at = &engines; *at; at = &(*at)->next)
+        if (*at == e) {
+            *at = e->next;
+            break;
+        }
+    destroy_engines(e);
 }
 
 zdfft_plan *create_plan(int64_t n, uint8_t iscmplx)
@@ -83,11 +179,14 @@ zdfft_plan *create_plan(int64_t n, uint8_t iscmplx)
     zdfft_plan *plan = new_plan(n, iscmplx);
     if (!plan)
         return nullptr;
-    make_engines(plan);
-    if (!plan->fwd || !plan->bwd) {
+    Engines *e = take_engines(plan);
+    if (!e) {
         zdfft_destroy_plan(plan);
         return nullptr;
     }
+    plan->fwd = e->fwd;
+    plan->bwd = e->bwd;
+    plan->engines = e;
     return plan;
 }
 
@@ -96,14 +195,13 @@ void complex_transform(zdfft_plan *plan, double *a, int direction)
 {
     auto *engine = static_cast<fftw_plan>(direction > 0 ? plan->fwd : plan->bwd);
     const size_t bytes = sizeof(double) * 2 * plan->n;
-    if (aligned_like_workspace(a)) {
-        auto *c = reinterpret_cast<fftw_complex *>(a);
-        fftw_execute_dft(engine, c, c);
-        return;
-    }
-    std::memcpy(plan->wsave, a, bytes);
-    fftw_execute(engine);
-    std::memcpy(a, plan->wsave, bytes);
+    double *at = aligned_like_workspace(a) ? a : plan->wsave;
+    if (at != a)
+        std::memcpy(at, a, bytes);
+    auto *c = reinterpret_cast<fftw_complex *>(at);
+    fftw_execute_dft(engine, c, c);
+    if (at != a)
+        std::memcpy(a, at, bytes);
 }
 
 /* Forward real transform of n doubles from src into FFTPACK packing at dst (src may be dst). */
@@ -114,12 +212,11 @@ void real_forward(zdfft_plan *plan, const double *src, double *dst)
     double *scratch = plan->wsave + real_scratch_offset(n);
     auto *engine = static_cast<fftw_plan>(plan->fwd);
     auto *c = reinterpret_cast<fftw_complex *>(half);
-    if (aligned_like_workspace(src)) {
-        fftw_execute_dft_r2c(engine, const_cast<double *>(src), c);
-    } else {
+    if (!aligned_like_workspace(src)) {
         std::memcpy(scratch, src, sizeof(double) * n);
-        fftw_execute(engine);
+        src = scratch;
     }
+    fftw_execute_dft_r2c(engine, const_cast<double *>(src), c);
     dst[0] = half[0];
     std::memcpy(dst + 1, half + 2, sizeof(double) * (n - 1));
 }
@@ -141,7 +238,7 @@ void real_backward(zdfft_plan *plan, const double *src, double *dst)
     if (aligned_like_workspace(dst)) {
         fftw_execute_dft_c2r(engine, c, dst);
     } else {
-        fftw_execute(engine);
+        fftw_execute_dft_c2r(engine, c, scratch);
         std::memcpy(dst, scratch, sizeof(double) * n);
     }
 }
@@ -164,13 +261,8 @@ TLAPI void zdfft_destroy_plan(zdfft_plan *plan)
 {
     if (!plan)
         return;
-    {
-        std::lock_guard<std::mutex> hold(planner_lock);
-        if (plan->fwd)
-            fftw_destroy_plan(static_cast<fftw_plan>(plan->fwd));
-        if (plan->bwd)
-            fftw_destroy_plan(static_cast<fftw_plan>(plan->bwd));
-    }
+    if (plan->engines)
+        drop_engines(static_cast<Engines *>(plan->engines));
     fftw_free(plan->wsave);
     tlfree(plan);
 }

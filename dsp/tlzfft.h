@@ -27,8 +27,9 @@ typedef struct zdfft_plan {
     int64_t lensave;    /* workspace length in doubles: 4n+16 complex, 2n+16 real */
     uint8_t iscmplx;    /* 1 complex plan, 0 real plan */
     double *wsave;      /* owned workspace: the transform's scratch area */
-    void *fwd;          /* private transform engines, owned */
-    void *bwd;
+    void *fwd;          /* private transform engines, shared with every plan of the same kind */
+    void *bwd;          /* and size in the process */
+    void *engines;      /* private: the shared record that holds them */
 } zdfft_plan;
 
 /* Complex plan of n points; NULL when n < 1, n is too large or memory runs out. */
