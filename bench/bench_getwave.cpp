@@ -1,7 +1,8 @@
 // Both models' AMI_GetWave as a channel simulator drives them: each model loaded with dlopen,
 // AMI_Init in time-domain mode, a first block of some length, then blocks of one size. Steady
-// state in ns per sample for host blocks of 64, 100, 1000, 1024, 2000, 4096 and 65536 samples,
-// each after first blocks of 1, 37, 64 and 1000 samples, with the ratio to 65536-sample blocks.
+// state in ns per sample for host blocks of 64, 77, 100, 333, 1000, 1024, 1471, 1600, 2000, 4096,
+// 4097 and 65536 samples, each after first blocks of 1, 37, 64 and 1000 samples, with the ratio to
+// 65536-sample blocks.
 // Each figure is timed in turns with the 65536-sample stream of the same model (thread CPU time,
 // median of the turns), so that the ratios hold while the machine's load changes.
 //
@@ -34,7 +35,7 @@ const Kind kKinds[] = {
      100e-12 / 16, 100e-12, 256},
 };
 
-const int64_t kBlocks[] = {64, 100, 1000, 1024, 2000, 4096, 65536};
+const int64_t kBlocks[] = {64, 77, 100, 333, 1000, 1024, 1471, 1600, 2000, 4096, 4097, 65536};
 const int64_t kFirsts[] = {1, 37, 64, 1000};
 constexpr int64_t kLargest = 65536;
 // Samples per timed turn, and the source cycled through them: NRZ levels of a PRBS-7 pattern at

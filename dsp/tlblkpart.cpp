@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "tlblkconv_cxx.h"
 #include "tlmem.h"
@@ -35,10 +36,16 @@ int64_t slots_of(int64_t B, int64_t start, int64_t K)
     return m == 0 ? K : m + K - 1;
 }
 
-/* Earlier windows a level needs at a block's start: all its slots but the head level's current. */
+/* Earlier windows a level of K partitions of B from tap start needs at a block's start: all its
+   slots but the head level's current. */
+int64_t earlier_windows_of(int64_t B, int64_t start, int64_t K)
+{
+    return start == 0 ? K - 1 : slots_of(B, start, K);
+}
+
 int64_t earlier_windows(const tlblkpart_level *lv)
 {
-    return lv->start == 0 ? lv->K - 1 : lv->slots;
+    return earlier_windows_of(lv->B, lv->start, lv->K);
 }
 
 double *slot(tlblkpart_level *lv, int64_t j)
@@ -57,6 +64,9 @@ constexpr double kRebuildShare = 16.0;
 constexpr int64_t kWidestHead = 4096;
 constexpr int64_t kDecimalHead = 100;
 constexpr int64_t kDecimalChain = 125;
+/* A set beyond the first is kept when it serves calls of its first block at most this share of
+   the modelled cost of the best way already kept. */
+constexpr double kSetGain = 0.85;
 
 void free_level(tlblkpart_level *lv)
 {
@@ -303,10 +313,9 @@ void through_frame(tlblkpart *p, int64_t j, double *out, int64_t c)
    is a multiple of its first block (the grid then follows the calls); else a call that fits in
    one run of the first partition costs that run besides the blocks' later partitions, and a
    longer one two partial runs besides whole blocks. */
-double set_ns(const tlblkpart *p, int64_t s, int64_t c)
+double set_ns_of(const tlblkpart_set *set, int64_t c)
 {
-    const tlblkpart_set *set = &p->sets[s];
-    const int64_t B0 = set->levels[0].B;
+    const int64_t B0 = set->first;
     if (c % B0 == 0)
         return set->levelcost;
     const bool one = c <= B0 + 1;
@@ -315,6 +324,11 @@ double set_ns(const tlblkpart *p, int64_t s, int64_t c)
         run = set->runcost;
     return (one ? set->offgrid : set->levelcost) +
            (one ? 1.0 : 2.0) * run / static_cast<double>(c);
+}
+
+double set_ns(const tlblkpart *p, int64_t s, int64_t c)
+{
+    return set_ns_of(&p->sets[s], c);
 }
 
 /* The set that suits calls of c samples best, with its cost and whether the calls are whole
@@ -430,21 +444,12 @@ bool make_frames(tlblkpart *p, const tlblkpart_shape *shape)
     return true;
 }
 
-/* Set s of the given shape, with its modelled costs. */
-bool make_set(tlblkpart *p, int64_t s, const tlblkpart_shape *shape)
+/* The modelled costs of a set of the given shape, for a response of M taps. */
+void cost_set(tlblkpart_set *set, const tlblkpart_shape *shape, int64_t M)
 {
-    tlblkpart_set *set = &p->sets[s];
-    set->levels = static_cast<tlblkpart_level *>(tlcalloc(shape->nlevels, sizeof(tlblkpart_level)));
-    if (!set->levels)
-        return false;
-    set->nlevels = shape->nlevels;
-    for (int64_t i = 0; i < shape->nlevels; ++i) {
-        if (!make_level(&set->levels[i], shape->B[i], shape->start[i], shape->K[i]))
-            return false;
-        response_spectra(p, &set->levels[i]);
-    }
     const int64_t B0 = shape->B[0], K0 = shape->K[0];
-    set->head = p->M < B0 ? p->M : B0;
+    set->first = B0;
+    set->head = M < B0 ? M : B0;
     set->headfft = shape->headfft;
     set->levelcost = shape->levelcost;
     /* Off the grid the first level's block cost covers its later partitions only. */
@@ -458,9 +463,26 @@ bool make_set(tlblkpart *p, int64_t s, const tlblkpart_shape *shape)
         while (set->directmax > 0 &&
                tlblkpart_direct_ns(set->head, set->directmax) > set->runcost)
             --set->directmax;
-    for (int64_t i = 0; i < set->nlevels; ++i)
-        set->synccost += static_cast<double>(earlier_windows(&set->levels[i])) *
-                         tlblkpart_window_ns(set->levels[i].B);
+    set->synccost = 0.0;
+    for (int64_t i = 0; i < shape->nlevels; ++i)
+        set->synccost += static_cast<double>(earlier_windows_of(shape->B[i], shape->start[i],
+                                                                shape->K[i])) *
+                         tlblkpart_window_ns(shape->B[i]);
+}
+
+/* Set s of the given shape: its levels, with the response's spectra. */
+bool make_set(tlblkpart *p, int64_t s, const tlblkpart_shape *shape)
+{
+    tlblkpart_set *set = &p->sets[s];
+    set->levels = static_cast<tlblkpart_level *>(tlcalloc(shape->nlevels, sizeof(tlblkpart_level)));
+    if (!set->levels)
+        return false;
+    set->nlevels = shape->nlevels;
+    for (int64_t i = 0; i < shape->nlevels; ++i) {
+        if (!make_level(&set->levels[i], shape->B[i], shape->start[i], shape->K[i]))
+            return false;
+        response_spectra(p, &set->levels[i]);
+    }
     const int64_t top = shape->B[shape->nlevels - 1];
     const int64_t piece = 2 * top > 4096 ? 2 * top : 4096;
     p->maxpiece = piece > p->maxpiece ? piece : p->maxpiece;
@@ -477,8 +499,21 @@ int64_t add_heads(int64_t *heads, int64_t n, int64_t from, bool once, int64_t B0
     return n;
 }
 
-/* The sets, first blocks ascending: the plan's, first blocks doubling from it, kDecimalHead and
-   kDecimalChain doubling. */
+/* Modelled ns per sample of calls of c samples through the cheapest of the frames of shape. */
+double frames_ns(const tlblkpart_shape *shape, int64_t M, int64_t c)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (int64_t j = 0; j < shape->nframes; ++j) {
+        const int64_t L = shape->framesize[j] - M, n = c < L ? c : L;
+        best = std::min(best, shape->framecost[j] / static_cast<double>(n));
+    }
+    return best;
+}
+
+/* The sets, first blocks ascending: the plan's; then, of the first blocks doubling from it,
+   kDecimalHead and kDecimalChain doubling, those whose calls of one first block each they serve
+   (modelled) at least kSetGain cheaper than the sets kept before them and the frames: a set that
+   serves no call length much better than the others costs set-up and memory for nothing. */
 bool make_sets(tlblkpart *p, const tlblkpart_shape *shape)
 {
     const int64_t B0 = shape->B[0];
@@ -487,22 +522,31 @@ bool make_sets(tlblkpart *p, const tlblkpart_shape *shape)
     n = add_heads(heads, n, kDecimalHead, true, B0, p->M);
     n = add_heads(heads, n, kDecimalChain, false, B0, p->M);
     std::sort(heads + 1, heads + n);
+    tl::owned_mem<tlblkpart_shape[]> shapes = tl::calloc_array<tlblkpart_shape>(n);
     p->sets = static_cast<tlblkpart_set *>(tlcalloc(n, sizeof(tlblkpart_set)));
-    if (!p->sets)
+    if (!shapes || !p->sets)
         return false;
+    shapes[0] = *shape;
+    int64_t kept = 0;
     for (int64_t s = 0; s < n; ++s) {
-        tlblkpart_shape wider;
-        const tlblkpart_shape *use = shape;
-        if (s > 0) {
-            if (!tlblkpart_plan_from(p->M, heads[s], &wider))
-                return false;
-            use = &wider;
-        }
+        if (s > 0 && !tlblkpart_plan_from(p->M, heads[s], &shapes[kept]))
+            return false;
+        tlblkpart_set *set = &p->sets[kept];
+        cost_set(set, &shapes[kept], p->M);
+        double others = frames_ns(shape, p->M, heads[s]);
+        for (int64_t t = 0; t < kept; ++t)
+            others = std::min(others, set_ns_of(&p->sets[t], heads[s]));
+        if (s == 0 || set->levelcost < kSetGain * others)
+            ++kept;
+        else
+            *set = tlblkpart_set{};
+    }
+    for (int64_t s = 0; s < kept; ++s) {
         p->nsets = s + 1;
-        if (!make_set(p, s, use))
+        if (!make_set(p, s, &shapes[s]))
             return false;
     }
-    p->credit = kRebuildShare * p->sets[n - 1].synccost;
+    p->credit = kRebuildShare * p->sets[kept - 1].synccost;
     return true;
 }
 

@@ -60,6 +60,7 @@ typedef struct tlblkpart_level {
 
 /* One set of levels, the first from tap 0 with block B0. */
 typedef struct tlblkpart_set {
+    int64_t first;           /* first block: levels[0].B */
     int64_t nlevels;
     tlblkpart_level *levels; /* owned array */
     int64_t head;            /* taps of the first partition: min(M, B0) */

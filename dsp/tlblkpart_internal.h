@@ -19,6 +19,7 @@ typedef struct tlblkpart_shape {
     double levelcost;
     int64_t nframes;
     double factor[TLBLKPART_MAXFRAMES];
+    int64_t framesize[TLBLKPART_MAXFRAMES];
     double framecost[TLBLKPART_MAXFRAMES];
 } tlblkpart_shape;
 int64_t tlblkpart_plan(int64_t M, tlblkpart_shape *shape);

@@ -230,6 +230,7 @@ void plan_frames(int64_t M, tlblkpart_shape *shape)
         if (per[j] >= shape->levelcost)
             continue;
         shape->factor[shape->nframes] = factors[j];
+        shape->framesize[shape->nframes] = sizes[j];
         shape->framecost[shape->nframes] = frame_ns(sizes[j]);
         ++shape->nframes;
     }

@@ -308,17 +308,19 @@ TEST(BlockFilterPartitions, WiderSetsCoverTheResponse)
     EXPECT_EQ(tlblkpart_plan_from(0, 128, &s), 0);
 }
 
-// The convolver's sets: the plan's first block, then ascending those doubling from it, 100, and
-// 125 doubling, each below twice the response and at most 4096.
+// The convolver's sets: the plan's first block, then ascending those of the first blocks doubling
+// from it, 100, and 125 doubling (each below twice the response and at most 4096) that serve calls
+// of their first block clearly cheaper than the sets before them and the frames. 128 is never
+// worth its cost beside 64, and for 4096 taps the frames serve blocks of 2000 and more.
 TEST(BlockFilterPartitions, SetsForCommonHostBlocks)
 {
     const std::vector<std::pair<int64_t, std::vector<int64_t>>> cases = {
         {1, {64}},
         {60, {64, 100}},
-        {100, {64, 100, 125, 128}},
-        {208, {64, 100, 125, 128, 250, 256}},
-        {4096, {64, 100, 125, 128, 250, 256, 500, 512, 1000, 1024, 2000, 2048, 4000, 4096}},
-        {50000, {64, 100, 125, 128, 250, 256, 500, 512, 1000, 1024, 2000, 2048, 4000, 4096}},
+        {100, {64, 100, 125}},
+        {208, {64, 100, 125}},
+        {4096, {64, 100, 125, 250, 256, 500, 512, 1000, 1024}},
+        {50000, {64, 100, 125, 256, 500, 1024, 4000, 4096}},
     };
     for (const auto &[M, want] : cases) {
         SCOPED_TRACE("M=" + std::to_string(M));
