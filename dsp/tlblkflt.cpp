@@ -1,5 +1,7 @@
 #include "tlblkflt.h"
 
+#include <cmath>
+
 #include "tlblkconv_cxx.h"
 #include "tlblkflt_cxx.h"
 #include "tlblkpart_cxx.h"
@@ -41,10 +43,12 @@ tlmx *column_of(const double *values, int64_t n)
     return m;
 }
 
-/* A response the filter can take: one real column as long as the current one. */
+/* A response the filter can take: one real column as long as the current one, for a filter with
+   a convolver of its own (a primed filter has none). */
 bool fits(const tlblkflt *f, tlmx *response)
 {
-    return tlmx_rowsize(response) == tlmx_rowsize(f->resp) && tlmx_colsize(response) == 1 &&
+    return f->conv && tlmx_rowsize(response) == tlmx_rowsize(f->resp) &&
+           tlmx_colsize(response) == 1 &&
            !tlmx_IsCmplx(response);
 }
 
@@ -271,12 +275,24 @@ tlblkflt *blkflt_new(const double *response, int64_t n, double level)
 
 tlblkflt *blkflt_primed(const double *response, int64_t n, double *gain)
 {
-    /* The partitioned convolver is made for a stream's second block: two blocks of one 0 (which
-       leave the history at 0) make it now. */
-    tl::owned<tlblkflt> f(blkflt_new(response, n, 0.0));
-    double zero[2] = {0.0, 0.0};
-    if (!f || !tlblkflt_add(f.get(), zero, 1) || !tlblkflt_add(f.get(), zero + 1, 1) || !f->part)
+    if (!response || n < 1)
         return nullptr;
+    const double two[2] = {response[0], 0.0};
+    const double *h = n >= 2 ? response : two;
+    const int64_t M = n >= 2 ? n : 2;
+    const double ratio = setfftblkfactor(M, kBlockFactor);
+    if (ratio == 0.0)
+        return nullptr;
+    const int64_t N = std::llround(ratio * static_cast<double>(M));
+    tl::owned<tlblkflt> f(tl::new_obj<tlblkflt>(destroy_filter));
+    if (!f || !(f->ring = tlrrlist_new(N, 1)) || !(f->resp = column_of(h, M)) ||
+        !(f->part = tlblkpart_new(h, M, 0.0)))
+        return nullptr;
+    const double zero = 0.0;
+    for (int64_t i = 0; i < N; ++i)
+        tlrrlist_add(f->ring, &zero);
+    f->L = N - M;
+    f->partstate = 2;
     double sum = 0.0;
     for (int64_t i = 0; i < n; ++i)
         sum += response[i];

@@ -27,7 +27,9 @@ TL_BEGIN_DECLS
 typedef struct tlblkflt {
     tlObj hdr;
     int64_t L;            /* longest chunk convolved with one frame (N - M) */
-    tlfftblkconv *conv;   /* owned convolver: FFT size N, response of M samples */
+    tlfftblkconv *conv;   /* owned convolver: FFT size N, response of M samples (NULL in a
+                             filter made primed for the models, which the partitioned
+                             convolver serves alone) */
     tlrrlist *ring;       /* owned: the last N inputs, one double per record */
     tlmx *resp;           /* owned: current response, one real column of M rows */
     tlList *pending;      /* owned queue of tlblkflt_repl, in queue order; NULL when none */

@@ -11,8 +11,10 @@ namespace tl {
 /* tlblkflt_init for n >= 1 taps: a single tap gets a zero second one, so that the filter scales
    the stream. */
 tlblkflt *blkflt_new(const double *response, int64_t n, double level);
-/* A filter of the n-tap response with its history at 0 and its partitioned convolver made, and
-   the response's sum through gain. NULL when n < 1 or memory is short. */
+/* A filter of the n-tap response with its history at 0, whose partitioned convolver, made now,
+   serves every block: the filter has no overlap-save convolver of its own (no transform nor plan
+   beyond the partitioned convolver's) and takes no replacement. The response's sum goes through
+   gain. NULL when n < 1 or memory is short. */
 tlblkflt *blkflt_primed(const double *response, int64_t n, double *gain);
 /* Filters count samples in place through a filter whose history stands at 0, for a stream that
    stood at `level` forever before its first sample: the samples less the level go through it,

@@ -67,6 +67,8 @@ constexpr int64_t kDecimalChain = 125;
 /* A set beyond the first is kept when it serves calls of its first block at most this share of
    the modelled cost of the best way already kept. */
 constexpr double kSetGain = 0.85;
+/* Longest piece summed directly at once when a sparse response's taps are. */
+constexpr int64_t kSparsePiece = 4096;
 
 void free_level(tlblkpart_level *lv)
 {
@@ -91,6 +93,8 @@ void destroy_part(void *obj)
         tlDestroy(p->frames[j]);
     tlfree(p->frames);
     tlfree(p->framecost);
+    tlfree(p->tapat);
+    tlfree(p->tapval);
     tlfree(p->h);
     tlfree(p->hist);
     tlfree(p);
@@ -415,7 +419,7 @@ int64_t choose(tlblkpart *p, int64_t count, int64_t *piece)
    multiple of 8. */
 int64_t history_length(const tlblkpart *p)
 {
-    int64_t need = p->maxpiece;
+    int64_t need = p->tapat ? p->M + p->maxpiece : p->maxpiece;
     for (int64_t s = 0; s < p->nsets; ++s) {
         const tlblkpart_set *set = &p->sets[s];
         for (int64_t i = 0; i < set->nlevels; ++i) {
@@ -550,6 +554,46 @@ bool make_sets(tlblkpart *p, const tlblkpart_shape *shape)
     return true;
 }
 
+/* Lists the response's non-zero taps (arrays of M entries); their count. */
+int64_t list_taps(tlblkpart *p)
+{
+    p->ntaps = 0;
+    for (int64_t i = 0; i < p->M; ++i)
+        if (p->h[i] != 0.0) {
+            p->tapat[p->ntaps] = i;
+            p->tapval[p->ntaps++] = p->h[i];
+        }
+    return p->ntaps;
+}
+
+/* 1 when summing the non-zero taps directly costs less per sample (modelled) than the levels and
+   the frames of the shape at their best: the convolver then makes neither. */
+bool sparse_cheaper(const tlblkpart *p, const tlblkpart_shape *shape)
+{
+    int64_t nonzero = 0;
+    for (int64_t i = 0; i < p->M; ++i)
+        nonzero += p->h[i] != 0.0;
+    const double direct = tlblkpart_direct_ns(nonzero, 1);
+    return direct < shape->levelcost && direct < frames_ns(shape, p->M, p->M + kSparsePiece);
+}
+
+bool make_sparse(tlblkpart *p)
+{
+    p->tapat = static_cast<int64_t *>(tlcalloc(p->M, sizeof(int64_t)));
+    p->tapval = new_array(p->M);
+    if (!p->tapat || !p->tapval)
+        return false;
+    list_taps(p);
+    p->maxpiece = kSparsePiece;
+    return true;
+}
+
+/* The last c samples of the history, summed over the non-zero taps into out. */
+void through_taps(tlblkpart *p, double *out, int64_t c)
+{
+    tlblkpart_sparse(p->tapat, p->tapval, p->ntaps, at(p, p->t - c), out, c);
+}
+
 /* The whole history at the level. */
 bool fill_history(tlblkpart *p, double level)
 {
@@ -576,8 +620,12 @@ tlblkpart *tlblkpart_new(const double *h, int64_t M, double level)
         return nullptr;
     p->M = M;
     std::memcpy(p->h, h, sizeof(double) * M);
-    if (!make_sets(p.get(), &shape) || !make_frames(p.get(), &shape))
+    if (sparse_cheaper(p.get(), &shape)) {
+        if (!make_sparse(p.get()))
+            return nullptr;
+    } else if (!make_sets(p.get(), &shape) || !make_frames(p.get(), &shape)) {
         return nullptr;
+    }
     p->histlen = history_length(p.get());
     if (!fill_history(p.get(), level))
         return nullptr;
@@ -588,6 +636,13 @@ int64_t tlblkpart_filter(tlblkpart *part, double *samples, int64_t count)
 {
     if (!part || !samples || count <= 0)
         return 0;
+    while (count > 0 && part->tapat) {
+        const int64_t n = count < part->maxpiece ? count : part->maxpiece;
+        append(part, samples, n);
+        through_taps(part, samples, n);
+        samples += n;
+        count -= n;
+    }
     while (count > 0) {
         int64_t n = 0;
         const int64_t way = choose(part, count, &n);
@@ -625,6 +680,8 @@ int64_t tlblkpart_setresp(tlblkpart *part, tlmx *r)
         return 0;
     for (int64_t i = 0; i < part->M; ++i)
         part->h[i] = tlmx_val(r, i, 0);
+    if (part->tapat)
+        list_taps(part);
     for (int64_t s = 0; s < part->nsets; ++s)
         for (int64_t i = 0; i < part->sets[s].nlevels; ++i)
             response_spectra(part, &part->sets[s].levels[i]);

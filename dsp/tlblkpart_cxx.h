@@ -3,8 +3,10 @@
  * the stream had stood at a starting level forever; its cost per sample barely depends on the
  * length of the pieces.
  *
- * Two ways through, chosen per piece by a fixed cost model (so the same stream cut the same way
- * always takes the same way, and gives the same outputs to the bit):
+ * A response whose non-zero taps are few (an FFE's taps a bit apart) is summed directly over them,
+ * with no transform: its convolver makes no sets of levels and no frames. Otherwise, two ways
+ * through, chosen per piece by a fixed cost model (so the same stream cut the same way always
+ * takes the same way, and gives the same outputs to the bit):
  * - Levels, for short pieces: the response is cut into partitions grouped in levels whose block
  *   size B grows from level to level. Each level keeps the spectra of its last input windows (2B
  *   samples ending on a block boundary) and, once per block of B samples, multiplies them with
@@ -79,6 +81,10 @@ typedef struct tlblkpart {
     int64_t nsets;
     tlblkpart_set *sets;     /* owned array, first blocks ascending */
     int64_t set;             /* the set in use */
+    int64_t ntaps;           /* non-zero taps when they are summed directly, no sets nor frames
+                                made (a sparse response); 0 otherwise */
+    int64_t *tapat;          /* owned, M entries when summed directly: their positions */
+    double *tapval;          /* owned, M entries when summed directly: their values */
     int64_t nframes;
     tlfftblkconv **frames;   /* owned overlap-save convolvers, ascending size */
     double *framecost;       /* modelled ns of one frame of each */

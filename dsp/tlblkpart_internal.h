@@ -42,6 +42,10 @@ void tlblkpart_pack(const double *split, double *packed, int64_t B);
 void tlblkpart_macsum(double *acc, const double *const *x, const double *const *h, int64_t K,
                       int64_t nbins);
 void tlblkpart_addto(double *out, const double *in, int64_t n);
+/* out[i] = sum over j < ntaps of val[j] * x[i - at[j]], i = 0..n-1 (x readable from index
+   -max(at)). */
+void tlblkpart_sparse(const int64_t *at, const double *val, int64_t ntaps, const double *x,
+                      double *out, int64_t n);
 
 TL_END_DECLS
 

@@ -179,3 +179,16 @@ void tlblkpart_addto(double *out, const double *in, int64_t n)
     for (; j < n; ++j)
         out[j] += in[j];
 }
+
+void tlblkpart_sparse(const int64_t *at, const double *val, int64_t ntaps, const double *x,
+                      double *out, int64_t n)
+{
+    for (int64_t i = 0; i < n; ++i)
+        out[i] = 0.0;
+    for (int64_t j = 0; j < ntaps; ++j) {
+        const double v = val[j];
+        const double *from = x - at[j];
+        for (int64_t i = 0; i < n; ++i)
+            out[i] += v * from[i];
+    }
+}

@@ -9,8 +9,8 @@
  * unloaded. Each record has its own aligned workspace, and engines only ever run on the arrays
  * they are given (FFTW's new-array execution), so records that share an engine may run on
  * different threads. Arrays whose alignment differs from the workspace's go through it. Before
- * the first plan, the planner takes the wisdom made at build time for the block convolver's
- * sizes, so that their first plans skip the planner's search (wisdom that does not fit the
+ * the first real plan of a size the block convolver uses, the planner takes the wisdom made for
+ * it at build time, so that the plan skips the planner's search (wisdom that does not fit the
  * processor is dropped by FFTW, which then plans as without it).
  */
 #include "tlzfft.h"
@@ -23,8 +23,7 @@
 
 #include "tlmem.h"
 #include "tlmem_cxx.h"
-
-extern const char *const tlzfft_built_wisdom;
+#include "tlzfft_internal.h"
 
 namespace {
 
@@ -45,7 +44,6 @@ struct Engines {
 /* Every engine pair made, under planner_lock. */
 Engines *engines = nullptr;
 int idle_engines = 0;
-bool wisdom_taken = false;
 
 void destroy_engines(Engines *e)
 {
@@ -105,6 +103,17 @@ zdfft_plan *new_plan(int64_t n, uint8_t iscmplx)
     return plan;
 }
 
+/* The built wisdom of real transforms of n points, when there is some; taken before their first
+   engines are made (under planner_lock). */
+void take_wisdom(int64_t n)
+{
+    for (const tlzfft_wisdom *w = tlzfft_built_wisdom; w->n; ++w)
+        if (w->n == n) {
+            fftw_import_wisdom_from_string(w->text);
+            return;
+        }
+}
+
 /* New engines of the plan's kind and size, planned on its workspace (which they never use again:
    every execution names its arrays). Called under planner_lock. */
 Engines *make_engines(const zdfft_plan *plan)
@@ -137,16 +146,14 @@ Engines *make_engines(const zdfft_plan *plan)
 Engines *take_engines(const zdfft_plan *plan)
 {
     std::lock_guard<std::mutex> hold(planner_lock);
-    if (!wisdom_taken) {
-        fftw_import_wisdom_from_string(tlzfft_built_wisdom);
-        wisdom_taken = true;
-    }
     for (Engines *e = engines; e; e = e->next)
         if (e->n == plan->n && e->iscmplx == plan->iscmplx) {
             if (e->users++ == 0)
                 --idle_engines;
             return e;
         }
+    if (!plan->iscmplx)
+        take_wisdom(plan->n);
     Engines *e = make_engines(plan);
     if (!e)
         return nullptr;

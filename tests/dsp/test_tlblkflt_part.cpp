@@ -45,15 +45,17 @@ std::vector<double> run_cycled(tlblkflt *f, std::vector<double> x, const std::ve
 }
 
 // Every block length at which the partitioned convolver of h changes its way: each level's
-// block B and each frame's step L.
+// block B and each frame's step L, or the longest piece when it sums the taps directly.
 std::set<int64_t> boundaries(const std::vector<double> &h)
 {
     tl::owned<tlblkpart> part(tlblkpart_new(h.data(), static_cast<int64_t>(h.size()), 0.0));
     std::set<int64_t> sizes;
-    for (int64_t i = 0; part && i < part->sets[0].nlevels; ++i)
+    for (int64_t i = 0; part && part->nsets > 0 && i < part->sets[0].nlevels; ++i)
         sizes.insert(part->sets[0].levels[i].B);
     for (int64_t j = 0; part && j < part->nframes; ++j)
         sizes.insert(part->frames[j]->L);
+    if (part && part->ntaps > 0)
+        sizes.insert(part->maxpiece);
     return sizes;
 }
 
@@ -315,7 +317,7 @@ TEST(BlockFilterPartitions, WiderSetsCoverTheResponse)
 TEST(BlockFilterPartitions, SetsForCommonHostBlocks)
 {
     const std::vector<std::pair<int64_t, std::vector<int64_t>>> cases = {
-        {1, {64}},
+        {1, {}}, // one tap: summed directly
         {60, {64, 100}},
         {100, {64, 100, 125}},
         {208, {64, 100, 125}},
@@ -331,6 +333,47 @@ TEST(BlockFilterPartitions, SetsForCommonHostBlocks)
         for (int64_t s = 0; s < p->nsets; ++s)
             got.push_back(p->sets[s].levels[0].B);
         EXPECT_EQ(got, want);
+    }
+}
+
+// A response whose non-zero taps are few (an FFE's three taps a bit apart) is summed directly
+// over them, with no set of levels, no frame and so no transform; a dense response of as many
+// taps is not. The sums are exact (numpy) in blocks of every length up to past the longest piece.
+TEST(BlockFilterPartitions, SparseResponsesSummedDirectly)
+{
+    std::vector<double> ffe(48, 0.0), dense(48, 0.01);
+    ffe[0] = -0.2;
+    ffe[16] = 0.6;
+    ffe[32] = -0.2;
+    tl::owned<tlblkpart> sparse(tlblkpart_new(ffe.data(), 48, 0.0));
+    tl::owned<tlblkpart> full(tlblkpart_new(dense.data(), 48, 0.0));
+    ASSERT_NE(sparse, nullptr);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(sparse->ntaps, 3);
+    EXPECT_EQ(sparse->nsets, 0);
+    EXPECT_EQ(sparse->nframes, 0);
+    EXPECT_EQ(full->ntaps, 0);
+    EXPECT_GT(full->nsets, 0);
+
+    const int64_t T = 20000;
+    std::mt19937_64 rng(9);
+    std::normal_distribution<double> noise;
+    std::vector<double> x(T);
+    for (double &v : x)
+        v = 0.5 + noise(rng);
+    const std::vector<double> want = oracle::run(
+        "h = np.zeros(48); h[0], h[16], h[32] = -0.2, 0.6, -0.2\n"
+        "x = np.array(" + oracle::list(x) + ")\n"
+        "xp = np.concatenate([np.full(47, 0.5), x])\n"
+        "print(' '.join(map(repr, np.convolve(xp, h)[47:47 + len(x)].tolist())))\n");
+    ASSERT_EQ(want.size(), x.size());
+    for (const std::vector<int64_t> &cycle :
+         std::vector<std::vector<int64_t>>{{1, 15, 16, 17}, {4095, 4096, 4097}, {9000, 1, 37}}) {
+        Filter f = make_filter(ffe, 0.5);
+        const std::vector<double> y = run_cycled(f.get(), x, cycle);
+        for (int64_t i = 0; i < T; ++i)
+            ASSERT_NEAR(y[size_t(i)], want[size_t(i)], 1e-14 * (1.0 + std::fabs(want[size_t(i)])))
+                << "sample " << i << " schedule from " << cycle[0];
     }
 }
 
