@@ -404,6 +404,7 @@ TEST(TxBoost, BoostsChangesOfStateByTheRunBeforeThemForAnyBlockSchedule)
         {5, 0.8, 8, 3},  // odd samples per bit; runs up to 8 counted
         {4, 0.3, 3, 5},  // minimum run beyond the states counted: never boosted
         {16, 0.5, 2, 1},
+        {1, 0.3, 3, 0},  // one sample per bit: the history is read at each bit's own sample
     };
     const std::vector<int> bits = pattern();
     for (const Case &k : cases) {
