@@ -598,6 +598,8 @@ TEST(TxHost, NumbersThatAreNotFiniteFailInEitherMode)
             hostcall::Init r = init(x, params);
             EXPECT_EQ(r.rc, 0) << params;
             EXPECT_EQ(r.memory, nullptr) << params;
+            if (r.memory)
+                tx().close(r.memory);
             EXPECT_EQ(r.msg, std::string(" ZORBIK_Tx: error ") + c.msg) << params;
             EXPECT_EQ(r.impulse, x) << params;
         }
