@@ -75,8 +75,8 @@ struct TxParams {
     int64_t boost_states = 0, min_conseq_states = 0;
 };
 
-/* The engineering number of the text v of parameter `name` (its value `what`, as "the exponent
-   of "; "" for the first), through out: 0 with a message when it is not finite. */
+/* The engineering number of `v`, a value of the parameter `name` (`what` says which: "" the
+   first, "the exponent of ", ...), through out: 0 with a message when it is not finite. */
 int64_t finite_text(const char *v, const char *what, const char *name, double *out, char **msg)
 {
     const double x = tlspcatof(v);
@@ -100,9 +100,9 @@ int64_t finite_param(tlParam *tree, const char *name, double *out, char **msg)
 int64_t whole_param(tlParam *tree, const char *name, int64_t *out, char **msg)
 {
     const char *v = tl::ami_value(tree, name);
-    double x = 0.0;
     if (!v)
         return 1;
+    double x = 0.0;
     if (!finite_text(v, "", name, &x, msg))
         return 0;
     *out = tlatoi(v);
@@ -144,9 +144,9 @@ int64_t read_refine(tlParam *tree, TxParams *p, char **msg)
     tlTreeItem *h = nullptr;
     tlParamFirstStr(tl::ami_param(tree, "refine_coeff"), &h);
     const char *exponent = tlParamNextStr(&h);
-    double x = 0.0;
     if (!exponent)
         return 1;
+    double x = 0.0;
     if (!finite_text(exponent, "the exponent of ", "refine_coeff", &x, msg))
         return 0;
     if (x > 0.0)
