@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds both models and our host, then runs the whole link on the host's built-in channel:
-# the transmitter's FFE before the channel, the receiver's equalizer after it, in statistical and
-# time-domain mode. Each run writes its tables under BUILD/demo/ (zorbik_host -o), and
+# Installs the build's packages (scripts/setup.sh), builds both models and our host, then makes
+# three runs on the host's built-in channel, each in statistical and time-domain mode: the
+# transmitter's FFE alone before the channel, the receiver's equalizer alone after it, and the
+# whole link with both. Each run writes its tables under BUILD/demo/ (zorbik_host -o), and
 # scripts/plot.py draws its eye diagrams and pulse responses there as PNG files.
 # Usage: scripts/demo.sh [build-dir]
 set -euo pipefail

@@ -75,36 +75,70 @@ struct TxParams {
     int64_t boost_states = 0, min_conseq_states = 0;
 };
 
-/* An engineering number that must be finite: 0 with a message otherwise. */
-int64_t finite_param(tlParam *tree, const char *name, double *out, char **msg)
+/* The engineering number of `v`, a value of the parameter `name` (`what` says which: "" the
+   first, "the exponent of ", ...), through out: 0 with a message when it is not finite. */
+int64_t finite_text(const char *v, const char *what, const char *name, double *out, char **msg)
 {
-    const char *v = tl::ami_value(tree, name);
-    if (!v)
-        return 1;
     const double x = tlspcatof(v);
     if (!isfinite(x))
-        return tl::ami_fail_line(msg, " ZORBIK_Tx: error '%s' must be a finite number, not '%s'",
-                                 name, v);
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error %s'%s' must be a finite number, not '%s'",
+                                 what, name, v);
     *out = x;
     return 1;
 }
 
-/* An engineering number truncated to a whole number. */
+/* An engineering number that must be finite: 0 with a message otherwise; out is left as it was
+   when the parameter has no value. */
+int64_t finite_param(tlParam *tree, const char *name, double *out, char **msg)
+{
+    const char *v = tl::ami_value(tree, name);
+    return !v || finite_text(v, "", name, out, msg);
+}
+
+/* A whole number: the leading digits of its text (none: 0), which must still read as a finite
+   number; out is left as it was when the parameter has no value. */
+int64_t whole_param(tlParam *tree, const char *name, int64_t *out, char **msg)
+{
+    const char *v = tl::ami_value(tree, name);
+    if (!v)
+        return 1;
+    double x = 0.0;
+    if (!finite_text(v, "", name, &x, msg))
+        return 0;
+    *out = tlatoi(v);
+    return 1;
+}
+
+/* An engineering number truncated toward zero to a whole number from -2^63 to below 2^63. */
 int64_t count_param(tlParam *tree, const char *name, int64_t *out, char **msg)
 {
     double x = 0.0;
     if (!finite_param(tree, name, &x, msg))
         return 0;
     if (!tldbl2i64(x, INT64_MIN, INT64_MAX, out))
-        return tl::ami_fail_line(msg, " ZORBIK_Tx: error '%s' is too large", name);
+        return tl::ami_fail_line(msg, x < 0.0 ? " ZORBIK_Tx: error '%s' must be at least -2^63, "
+                                                "not '%s'"
+                                              : " ZORBIK_Tx: error '%s' must be below 2^63, "
+                                                "not '%s'",
+                                 name, tl::ami_value(tree, name));
+    return 1;
+}
+
+/* A switch read as an engineering number truncated toward zero, whose value must be finite. */
+int64_t number_switch(tlParam *tree, const char *name, bool *on, char **msg)
+{
+    double x = 0.0;
+    if (!finite_param(tree, name, &x, msg))
+        return 0;
+    *on = tl::ami_switch(tree, name, tl::ami_switch_rule::finite_truncated_nonzero);
     return 1;
 }
 
 /* `refine_coeff`: on, the objective's exponent and whether it is measured on pulses. */
 int64_t read_refine(tlParam *tree, TxParams *p, char **msg)
 {
-    p->refine =
-        tl::ami_switch(tree, "refine_coeff", tl::ami_switch_rule::finite_truncated_nonzero);
+    if (!number_switch(tree, "refine_coeff", &p->refine, msg))
+        return 0;
     if (!p->refine)
         return 1;
     tlTreeItem *h = nullptr;
@@ -112,22 +146,23 @@ int64_t read_refine(tlParam *tree, TxParams *p, char **msg)
     const char *exponent = tlParamNextStr(&h);
     if (!exponent)
         return 1;
-    const double x = tlspcatof(exponent);
-    if (isnan(x) || isinf(x))
-        return tl::ami_fail_line(msg, " ZORBIK_Tx: error the exponent of 'refine_coeff' must be a "
-                                      "finite number, not '%s'", exponent);
+    double x = 0.0;
+    if (!finite_text(exponent, "the exponent of ", "refine_coeff", &x, msg))
+        return 0;
     if (x > 0.0)
         p->refine_p = x;
     const char *pulse = tlParamNextStr(&h);
+    if (pulse && !finite_text(pulse, "the third value of ", "refine_coeff", &x, msg))
+        return 0;
     p->refine_pulse = pulse && tlatoi(pulse) != 0;
     return 1;
 }
 
 int64_t read_params(tlParam *tree, TxParams *p, char **msg)
 {
-    const char *pre = tl::ami_value(tree, "pre");
-    if (pre)
-        p->pre = tlatoi(pre);
+    if (!whole_param(tree, "pre", &p->pre, msg) || !whole_param(tree, "ndfe", &p->ndfe, msg) ||
+        !number_switch(tree, "NormPulse", &p->normpulse, msg))
+        return 0;
     p->pulsein = tl::ami_path(tree, "pulsein");
     p->pulseout = tl::ami_path(tree, "pulseout");
     p->tapsout = tl::ami_path(tree, "TapsToFile");
@@ -138,8 +173,6 @@ int64_t read_params(tlParam *tree, TxParams *p, char **msg)
     p->qffe_dec = tl::ami_switch(tree, "qffe_dec", rule::text_not_0);
     p->lffe_abs = tl::ami_switch(tree, "lffe_abs", rule::text_not_0);
     p->xtalk = tl::ami_switch(tree, "ami_xtalk_mode", rule::present);
-    p->ndfe = tlatoi(tl::ami_value(tree, "ndfe"));
-    p->normpulse = tl::ami_switch(tree, "NormPulse", rule::finite_truncated_nonzero);
     if (!finite_param(tree, "offsetf", &p->offsetf, msg) ||
         !finite_param(tree, "scalef", &p->scalef, msg) ||
         !finite_param(tree, "center_wt", &p->center_wt, msg) ||
@@ -517,8 +550,11 @@ int64_t bounds_ok(const Host &h, const TxParams &p, char **msg)
     int64_t n = 0;
     /* Only the waveform filter has a tail; statistical mode rolls off the host's column. */
     if (p.getwave && !amitx_rctail(p.rc, h.dt, kTaps * h.spb, &n))
-        return tl::ami_fail_line(msg, " ZORBIK_Tx: error 'rc' makes the roll-off longer than %lld "
-                                      "samples", static_cast<long long>(AMITX_MAX_RESPONSE));
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error 'rc' makes the waveform filter longer "
+                                      "than %lld samples: the taps' 3 bits (%lld samples) and "
+                                      "the roll-off's tail of 50 rc / sample_interval samples",
+                                 static_cast<long long>(AMITX_MAX_RESPONSE),
+                                 static_cast<long long>(kTaps * h.spb));
     if (p.getwave && p.boost_states > 0 && p.max_boost > 0.0 &&
         !amitx_historysize(p.boost_states, h.spb, &n))
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error 'boost_states' keeps more than %lld "

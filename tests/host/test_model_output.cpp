@@ -3,11 +3,13 @@
 // path parameter of "nil" writes no file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -45,14 +47,37 @@ bool sigpipe_pending()
     return sigismember(&pending, SIGPIPE) == 1;
 }
 
-std::string read_all(int fd)
+// Reads the pipes `fds` (-1: none) together to their ends, as the child writes either of them,
+// into `texts`; then closes them.
+void read_all(const int (&fds)[2], std::string (&texts)[2])
 {
-    std::string text;
-    char buf[4096];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
-        text.append(buf, static_cast<size_t>(n));
-    close(fd);
-    return text;
+    pollfd p[2];
+    for (int k = 0; k < 2; ++k)
+        p[k] = {fds[k], POLLIN, 0};
+    while (p[0].fd >= 0 || p[1].fd >= 0) {
+        if (poll(p, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (p[k].fd < 0 || p[k].revents == 0)
+                continue;
+            char buf[4096];
+            const ssize_t n = read(p[k].fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n > 0) {
+                texts[k].append(buf, static_cast<size_t>(n));
+                continue;
+            }
+            close(p[k].fd);
+            p[k].fd = -1;
+        }
+    }
+    for (const pollfd &f : p)
+        if (f.fd >= 0)
+            close(f.fd);
 }
 
 // One AMI_Init in a child process whose standard output is a pipe, read by the parent or with its
@@ -126,9 +151,10 @@ ChildRun run_in_child(const char *so, const std::string &params, bool reader, bo
             close(out[0]);
         return r;
     }
-    r.report = read_all(rep[0]);
-    if (reader)
-        r.printed = read_all(out[0]);
+    std::string texts[2];
+    read_all({rep[0], reader ? out[0] : -1}, texts);
+    r.report = texts[0];
+    r.printed = texts[1];
     waitpid(pid, &r.status, 0);
     const size_t at = r.report.find(kImpulse);
     if (at != std::string::npos) {
@@ -288,6 +314,13 @@ TEST(ModelOutput, FilesThatNoReaderTakesFailWithoutHarmingTheHost)
             }
         }
     }
+    // A file on a read standard output that holds more than a pipe does (8192 rows).
+    const ChildRun large =
+        run_in_child(ZORBIK_RX_SO, "(rx (alf 4) (f0 3g) (n 8192) (magphout /dev/stdout))", true,
+                     false);
+    EXPECT_TRUE(WIFEXITED(large.status) && WEXITSTATUS(large.status) == 0) << exit_of(large.status);
+    EXPECT_EQ(large.report, "rc 1\nmsg (none)\ninstance no");
+    EXPECT_GT(large.printed.size(), 8192u * 3 * 4);
 }
 
 // Runs in a fresh directory as the current one, and goes back to the one before.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -298,29 +299,57 @@ TEST(RxHost, TimeDomainGainKeepsTheFiltersHeadroom)
     }
 }
 
+// The rows of a numeric table file of `cols` columns (6 significant digits).
+std::vector<std::vector<double>> table_rows(const std::string &path, size_t cols)
+{
+    std::ifstream in(path);
+    std::vector<std::vector<double>> rows;
+    std::vector<double> row;
+    for (double x; in >> x;) {
+        row.push_back(x);
+        if (row.size() == cols) {
+            rows.push_back(row);
+            row.clear();
+        }
+    }
+    return rows;
+}
+
+// impin and impout: time from 0 in steps of the sample interval, beside the host's and the
+// equalized impulse response; magphout: the default grid of 2048 frequencies from 0 to fmax
+// raised to 0.5 / sample_interval.
 TEST(RxHost, WritesRequestedFiles)
 {
     tmpdir::TempDir dir;
     ASSERT_FALSE(dir.path.empty());
     const std::string d = dir.path.string();
-    std::string params = "(rx (alf 6) (f0 2g) (impin " + d + "/in.txt) (impout " + d +
+    std::string params = "(rx (alf 6) (f0 2g) (fmax 1g) (impin " + d + "/in.txt) (impout " + d +
                          "/out.txt) (magphout " + d + "/mp.txt))";
-    hostcall::Init r = init(channel(128), params);
+    const std::vector<double> x = channel(128);
+    hostcall::Init r = init(x, params);
     ASSERT_EQ(r.rc, 1);
-    for (const char *f : {"/in.txt", "/out.txt", "/mp.txt"}) {
-        std::string path = d + f;
-        FILE *fp = std::fopen(path.c_str(), "r");
-        ASSERT_NE(fp, nullptr) << path;
-        int lines = 0;
-        for (int ch; (ch = std::fgetc(fp)) != EOF;)
-            lines += ch == '\n';
-        std::fclose(fp);
-        EXPECT_GE(lines, 128) << path;
-        std::remove(path.c_str());
+    const std::vector<double> *columns[] = {&x, &r.impulse};
+    const char *imp[] = {"/in.txt", "/out.txt"};
+    for (int f = 0; f < 2; ++f) {
+        const std::vector<std::vector<double>> rows = table_rows(d + imp[f], 2);
+        ASSERT_EQ(rows.size(), x.size()) << imp[f];
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_NEAR(rows[i][0], static_cast<double>(i) * kDt, 1e-5 * kDt * i) << imp[f] << i;
+            EXPECT_NEAR(rows[i][1], (*columns[f])[i], 1e-5 * peak(*columns[f])) << imp[f] << i;
+        }
     }
+    const std::vector<std::vector<double>> mp = table_rows(d + "/mp.txt", 3);
+    ASSERT_EQ(mp.size(), 2048u);
+    EXPECT_EQ(mp.front()[0], 0.0);
+    EXPECT_NEAR(mp.back()[0], 0.5 / kDt, 1e-5 * 0.5 / kDt);
     // "nil" in any case means no file.
     hostcall::Init n = init(channel(128), "(rx (impin NIL) (impout nil))");
     EXPECT_EQ(n.rc, 1);
+    // A gain that is not finite fails before any file is written.
+    hostcall::Init g = init(channel(128), "(rx (gain inf) (impin " + d + "/g.txt))");
+    EXPECT_EQ(g.rc, 0);
+    EXPECT_EQ(g.msg, " ZORBIK_Rx: ABORT: 'gain' must be a finite number");
+    EXPECT_FALSE(std::ifstream(d + "/g.txt").good());
 }
 
 // The model carries its own FFT, LAPACK and C++ runtime.

@@ -119,19 +119,20 @@ std::string num(double v) { return oracle::list({v}) + "[0]"; }
 
 TEST(TxHost, GivenTapsAreQuantisedAndEqualiseTheThroughColumn)
 {
-    struct Case { const char *extra; double rc, scale; };
+    struct Case { const char *extra; double rc, scale; int64_t spb; };
     const Case cases[] = {
-        {"", 0.0, 1.0},
-        {"(rc 20p)", 20e-12, 1.0},
-        {"(SCALEF 0.5) (noautoscale)", 0.0, 0.5},
-        {"(rc 3p)", 3e-12, 1.0}, // shorter than a sample: no roll-off
+        {"", 0.0, 1.0, kSpb},
+        {"(rc 20p)", 20e-12, 1.0, kSpb},
+        {"(SCALEF 0.5) (noautoscale)", 0.0, 0.5, kSpb},
+        {"(rc 3p)", 3e-12, 1.0, kSpb}, // shorter than a sample: no roll-off
+        {"", 0.0, 1.0, 1},             // one sample per bit
     };
     TempDir d;
     const std::vector<double> x = channel(2048);
     std::string py = kTxOracle;
     py += "t, k = finish([-0.2, 0.6, -0.2])\nprint(' '.join(map(repr, list(t) + list(k))))\n";
     for (const Case &c : cases)
-        py += "print(' '.join(map(repr, through(" + pylist(x) + ", t, " + std::to_string(kSpb) +
+        py += "print(' '.join(map(repr, through(" + pylist(x) + ", t, " + std::to_string(c.spb) +
               ", " + num(kDt) + ", " + num(c.rc) + ", " + num(c.scale) + ").tolist())))\n";
     oracle::Numbers all(oracle::run(py));
     ASSERT_EQ(all.left(), static_cast<long>(6 + std::size(cases) * x.size()));
@@ -146,8 +147,11 @@ TEST(TxHost, GivenTapsAreQuantisedAndEqualiseTheThroughColumn)
         const std::string params = std::string("(tx (t0 -0.2) (t1 0.6) (t2 -0.2) (qcoeffout ") +
                                    (d / "q.txt") + ") (TapsToFile " + (d / "t.txt") + ") " +
                                    c.extra + ")";
-        hostcall::Init r = init(x, params);
-        ASSERT_EQ(r.rc, 1) << params << r.out;
+        hostcall::Args a = args();
+        if (c.spb != kSpb)
+            a.bit_time = static_cast<double>(c.spb) * kDt;
+        hostcall::Init r = init(x, params, a);
+        ASSERT_EQ(r.rc, 1) << params << r.out << r.msg;
         EXPECT_FALSE(r.msg_set);
         EXPECT_NE(r.out.find("ZORBIK_Tx: reading user supplied coefficients"), std::string::npos);
         for (size_t i = 0; i < x.size(); ++i)
@@ -166,21 +170,31 @@ TEST(TxHost, GivenTapsAreQuantisedAndEqualiseTheThroughColumn)
 // quantiser inputs lie far from a half, where the two solvers' last bits could round apart).
 TEST(TxHost, DesignedTapsMatchALeastSquaresDesign)
 {
-    struct Case { const char *params; int64_t offset, ndfe; double cw; int64_t npre; bool pulse, norm; };
+    // lift: a share of the column's peak added to every sample, so that it does not start at 0.
+    struct Case {
+        const char *params; int64_t offset, ndfe; double cw; int64_t npre; bool pulse, norm;
+        double lift;
+    };
     const Case cases[] = {
-        {"", 0, 0, 1.0, 1, false, false},
-        {"(OptimizePulse 1)", 0, 0, 1.0, 1, true, false},
-        {"(pre 0) (center_wt 3)", 0, 0, 3.0, 0, false, false},
-        {"(offsetf 0.25) (NormPulse 1)", 4, 0, 1.0, 1, false, true},
-        {"(ndfe 2)", 0, 2, 1.0, 1, false, false},
-        {"(pre 2) (center_wt -1) (OptimizePulse True)", 0, 0, 1.0, 2, true, false},
+        {"", 0, 0, 1.0, 1, false, false, 0.0},
+        {"(OptimizePulse 1)", 0, 0, 1.0, 1, true, false, 0.0},
+        {"(pre 0) (center_wt 3)", 0, 0, 3.0, 0, false, false, 0.0},
+        {"(offsetf 0.25) (NormPulse 1)", 4, 0, 1.0, 1, false, true, 0.0},
+        {"(NormPulse 1)", 0, 0, 1.0, 1, false, true, 0.1},
+        {"(ndfe 2)", 0, 2, 1.0, 1, false, false, 0.0},
+        {"(pre 2) (center_wt -1) (OptimizePulse True)", 0, 0, 1.0, 2, true, false, 0.0},
     };
     TempDir d;
-    const std::vector<double> x = channel(1024);
+    const std::vector<double> channel_x = channel(1024);
+    std::vector<std::vector<double>> columns;
     std::string py = kTxOracle;
-    py += "x = " + pylist(x) + "\ndt = " + num(kDt) + "\nspb = " + std::to_string(kSpb) + "\n";
+    py += "dt = " + num(kDt) + "\nspb = " + std::to_string(kSpb) + "\n";
     for (const Case &c : cases) {
-        py += "P = x * dt\n";
+        std::vector<double> x = channel_x;
+        for (double &v : x)
+            v += c.lift * peak(channel_x);
+        columns.push_back(x);
+        py += "x = " + pylist(x) + "\nP = x * dt\n";
         if (c.pulse)
             py += "P = np.convolve(x, np.ones(spb))[:len(x)] * dt\n";
         if (c.norm)
@@ -194,7 +208,9 @@ TEST(TxHost, DesignedTapsMatchALeastSquaresDesign)
               "through(x, t, spb, 1.0, 0.0, 1.0).tolist())))\n";
     }
     oracle::Numbers all(oracle::run(py));
-    for (const Case &c : cases) {
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case &c = cases[n];
+        const std::vector<double> &x = columns[n];
         const std::vector<double> margin = all.take(1), codes = all.take(3),
                                   dfe = all.take(static_cast<size_t>(c.ndfe)),
                                   want = all.take(x.size());
@@ -506,7 +522,7 @@ TEST(TxHost, BadHostInputFailsCleanly)
     // Values that are no error: each gives exactly what the call it stands for gives.
     struct Same { const char *params, *as; };
     const Same same[] = {
-        {"(tx (pre nan))", "(tx (pre 0))"}, // a whole number's leading digits: none, 0
+        {"(tx (pre 2.9))", "(tx (pre 2))"}, // a whole number's leading digits
         {"(tx (pre -7))", "(tx)"},          // automatic
         {"(tx (ndfe -4))", "(tx)"},
         {"(tx (center_wt -2))", "(tx)"},
@@ -553,6 +569,41 @@ TEST(TxHost, BadHostInputFailsCleanly)
     // AMI_GetWave and AMI_Close with nothing to work on.
     hostcall::Init on = init(channel(64), with("(UseGetWave 1)"));
     hostcall::expect_calls_with_nothing_to_work_on(tx(), on.memory);
+}
+
+// A number whose text is not finite fails, whatever it sets and in either mode (statistical
+// mode has no boost, yet refuses an infinite `max_boost`); so do the counts truncated beyond what
+// 64 bits hold, even with the boost off, each bound named. The call changes nothing.
+TEST(TxHost, NumbersThatAreNotFiniteFailInEitherMode)
+{
+    struct Case { const char *extra, *msg; };
+    const Case cases[] = {
+        {"(NormPulse nan)", "'NormPulse' must be a finite number, not 'nan'"},
+        {"(NormPulse inf)", "'NormPulse' must be a finite number, not 'inf'"},
+        {"(refine_coeff nan)", "'refine_coeff' must be a finite number, not 'nan'"},
+        {"(refine_coeff -inf)", "'refine_coeff' must be a finite number, not '-inf'"},
+        {"(refine_coeff 1 2 nan)",
+         "the third value of 'refine_coeff' must be a finite number, not 'nan'"},
+        {"(pre nan)", "'pre' must be a finite number, not 'nan'"},
+        {"(ndfe inf)", "'ndfe' must be a finite number, not 'inf'"},
+        {"(max_boost inf)", "'max_boost' must be a finite number, not 'inf'"},
+        {"(boost_states -1e19)", "'boost_states' must be at least -2^63, not '-1e19'"},
+        {"(min_conseq_states 1e19)", "'min_conseq_states' must be below 2^63, not '1e19'"},
+    };
+    const std::vector<double> x = channel(256);
+    for (const Case &c : cases) {
+        for (const char *mode : {"", " (UseGetWave 1)"}) {
+            const std::string params =
+                std::string("(tx (t0 -0.2) (t1 0.6) (t2 -0.2) ") + c.extra + mode + ")";
+            hostcall::Init r = init(x, params);
+            EXPECT_EQ(r.rc, 0) << params;
+            EXPECT_EQ(r.memory, nullptr) << params;
+            if (r.memory)
+                tx().close(r.memory);
+            EXPECT_EQ(r.msg, std::string(" ZORBIK_Tx: error ") + c.msg) << params;
+            EXPECT_EQ(r.impulse, x) << params;
+        }
+    }
 }
 
 // What a time-domain instance needs is refused in that mode only: the roll-off's tail, and a tap
@@ -614,6 +665,12 @@ TEST(TxHost, TimeDomainLimitsHoldInThatModeOnly)
     hostcall::Init td = init(x, amihost::with_getwave(rc), fine);
     EXPECT_EQ(td.rc, 0);
     EXPECT_NE(td.msg.find("'rc'"), std::string::npos) << td.msg;
+    // The tail (1048560 samples) is shorter than the bound, but not with the taps' 3 bits.
+    hostcall::Init tail = init(x, std::string("(tx ") + taps + " (UseGetWave 1) (rc 131.07n))");
+    EXPECT_EQ(tail.rc, 0);
+    EXPECT_EQ(tail.msg, " ZORBIK_Tx: error 'rc' makes the waveform filter longer than 1048576 "
+                        "samples: the taps' 3 bits (48 samples) and the roll-off's tail of "
+                        "50 rc / sample_interval samples");
 }
 
 // The tap design's work is bounded: row_size x (3 + ndfe)^2 at most 2^27 and row_size x

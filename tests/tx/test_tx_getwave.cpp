@@ -336,9 +336,11 @@ std::vector<double> nrz(const std::vector<int> &bits, int64_t spb)
 // The boost the pattern should get, in bit terms: the first 100 bits measure the levels (+-1, so
 // the mid level is 0 and the middle band [-0.5, 0.5)). After them, each bit whose state differs
 // from the state of the last decision (at first that of 0.0, +1) is a decision: the run of bits
-// just before it in the other state (at most boost_states of them) sets the boost
+// before it in the other state (at most boost_states of them) sets the boost
 // max_boost / boost_states * run in the new direction (0 below min_conseq_states), which lasts
-// from the bit's first sample through the first sample of the next bit.
+// from the bit's first sample through the first sample of the next bit. The k-th bit of the run
+// (from 0) is read at the sample (k + 1) spb - spb/2 + 1 before the decision's: near the middle
+// of the k-th bit before it, and with one sample per bit that of the bit before that.
 std::vector<double> expected_boost(const std::vector<int> &bits, int64_t spb, const Config &c)
 {
     std::vector<double> boost(bits.size() * static_cast<size_t>(spb), 0.0);
@@ -348,9 +350,11 @@ std::vector<double> expected_boost(const std::vector<int> &bits, int64_t spb, co
         if (st == ref)
             continue;
         int64_t run = 0;
-        while (run < c.boost_states && static_cast<size_t>(run) < b &&
-               bits[b - 1 - static_cast<size_t>(run)] != st)
-            ++run;
+        for (; run < c.boost_states; ++run) {
+            const int64_t at = static_cast<int64_t>(b) * spb - (run + 1) * spb + spb / 2 - 1;
+            if (at < 0 || bits[static_cast<size_t>(at / spb)] == st)
+                break;
+        }
         const double v = run < c.min_conseq ? 0.0
                                             : c.max_boost / static_cast<double>(c.boost_states) *
                                                   static_cast<double>(run) * st;
@@ -404,6 +408,7 @@ TEST(TxBoost, BoostsChangesOfStateByTheRunBeforeThemForAnyBlockSchedule)
         {5, 0.8, 8, 3},  // odd samples per bit; runs up to 8 counted
         {4, 0.3, 3, 5},  // minimum run beyond the states counted: never boosted
         {16, 0.5, 2, 1},
+        {1, 0.3, 3, 0},  // one sample per bit
     };
     const std::vector<int> bits = pattern();
     for (const Case &k : cases) {
