@@ -34,13 +34,13 @@ struct Options {
     std::string outdir;
 };
 
-// The bounds of the counts: a table long enough for the channel's delay and the start of its
-// lobe (four bits) and far longer than its whole response (4096 bits); bits and blocks whose
-// waveforms a run holds several times over in memory.
+// The bounds of the counts: an impulse table long enough for the channel's two-bit delay and the
+// start of its lobe (four bits) and far longer than its whole response (4096 bits); a waveform,
+// which a run holds several times over in memory, of at most 2^20 bits; blocks up to all of it.
 constexpr int64_t kMinRows = 64;
 constexpr int64_t kMaxRows = 65536;
 constexpr int64_t kMaxBits = 1 << 20;
-constexpr int64_t kMaxBlock = kMaxBits * 16;
+constexpr int64_t kMaxBlock = kMaxBits * amihost::Link{}.samples_per_bit;
 
 void usage()
 {
@@ -270,8 +270,7 @@ void keep_wave(amihost::Tables *tables, const char *stage, const std::vector<dou
 }
 
 // The eye after a stage whose response ends at `span`: bit k sampled at latencies up to the span,
-// the bits before it has built up left out, and at every latency at least half of the others
-// measured.
+// the first `skip` bits left out, and at every latency at least half of the others measured.
 amihost::EyeStats eye_after(const amihost::Link &link, const std::vector<int> &bits,
                             const std::vector<double> &wave, int64_t span, int64_t skip)
 {
