@@ -41,6 +41,7 @@ void *entry(void *lib, const char *name) { return dlsym(lib, name); }
 
 void close_library(void *lib) { dlclose(lib); }
 #endif
+
 } // namespace
 
 Model::~Model()
@@ -73,12 +74,55 @@ std::string take_message(char *msg)
     return text;
 }
 
+namespace {
+
+// Where the time-domain switch goes in a parameter string, as the models read it: blanks, ";"
+// comments up to the line's end, and quoted texts, in which parentheses are plain characters.
+struct RootEnd {
+    size_t close = std::string::npos; // the ")" that closes the first group, when there is one
+    int open = 0;                     // groups still open at the text's end
+    bool in_quote = false;            // the text ends inside a quoted text
+    bool in_comment = false;          // the text ends inside a comment
+};
+
+RootEnd root_end(const std::string &params)
+{
+    RootEnd r;
+    for (size_t i = 0; i < params.size(); ++i) {
+        const char c = params[i];
+        if (r.in_comment)
+            r.in_comment = c != '\n';
+        else if (r.in_quote)
+            r.in_quote = c != '"';
+        else if (c == '"')
+            r.in_quote = true;
+        else if (c == ';')
+            r.in_comment = true;
+        else if (c == '(')
+            ++r.open;
+        else if (c == ')' && r.open > 0 && --r.open == 0) {
+            r.close = i;
+            return r;
+        }
+    }
+    return r;
+}
+
+} // namespace
+
 std::string with_getwave(const std::string &params)
 {
-    size_t close = params.rfind(')');
-    if (close == std::string::npos)
-        return "(model " + params + " (usegetwave 1))";
-    return params.substr(0, close) + " (usegetwave 1)" + params.substr(close);
+    static const std::string kSwitch = " (usegetwave 1)";
+    const RootEnd r = root_end(params);
+    if (r.close != std::string::npos)
+        return params.substr(0, r.close) + kSwitch + params.substr(r.close);
+    if (r.open == 0)
+        return "(model " + params + kSwitch + ")";
+    // An unclosed root: the text's open quote, comment and inner groups end first, so that the
+    // switch lands in the root, which the models close at the end of the text.
+    std::string end = r.in_quote ? "\"" : r.in_comment ? "\n" : "";
+    end.append(static_cast<size_t>(r.open - 1), ')');
+    return params + end + kSwitch;
 }
 
 InitResult init(const Stage &stage, const Link &link, std::vector<double> *impulse, bool getwave)
@@ -96,8 +140,10 @@ InitResult init(const Stage &stage, const Link &link, std::vector<double> *impul
 
 long getwave(const Stage &stage, void *memory, std::vector<double> *wave, int64_t block)
 {
-    // The clock times are never read by the models, but a host passes a valid array.
-    std::vector<double> clock_times(static_cast<size_t>(block) + 1, 0.0);
+    // The clock times are never read by the models, but a host passes a valid array, as long as
+    // the longest block.
+    const size_t longest = std::min(wave->size(), static_cast<size_t>(block));
+    std::vector<double> clock_times(longest + 1, 0.0);
     char *params_out = nullptr;
     for (size_t at = 0; at < wave->size(); at += static_cast<size_t>(block)) {
         const size_t n = std::min(wave->size() - at, static_cast<size_t>(block));

@@ -56,8 +56,10 @@ struct InitResult {
     void *memory = nullptr;
 };
 
-// The parameter string with the time-domain switch "(usegetwave 1)" added to its root; both
-// models look their parameters up without regard to case.
+// The parameter string with the time-domain switch "(usegetwave 1)" added to its root, the first
+// group, also when the text leaves that group (or a quote, comment or inner group) unclosed; a
+// text with no group becomes the root's content. Both models look their parameters up without
+// regard to case.
 std::string with_getwave(const std::string &params);
 
 // AMI_Init of the stage on an impulse column of the link (no aggressors). Statistical mode

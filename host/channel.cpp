@@ -86,6 +86,24 @@ std::vector<double> pulse_response(const Link &link, const std::vector<double> &
     return pulse;
 }
 
+int64_t response_end(const Link &link, const std::vector<double> &impulse)
+{
+    const std::vector<double> pulse = pulse_response(link, impulse);
+    double total = 0.0;
+    for (double v : pulse)
+        total += v * v;
+    const int64_t last = static_cast<int64_t>(pulse.size()) - 1;
+    if (!(total > 0.0) || !std::isfinite(total))
+        return last;
+    double tail = 0.0;
+    for (int64_t i = last; i > 0; --i) {
+        tail += pulse[static_cast<size_t>(i)] * pulse[static_cast<size_t>(i)];
+        if (tail > 1e-6 * total)
+            return i;
+    }
+    return 0;
+}
+
 EyeStats eye(const Link &link, const std::vector<int> &bits, const std::vector<double> &wave,
              int64_t skip_bits, int64_t max_latency)
 {

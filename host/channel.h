@@ -37,6 +37,11 @@ std::vector<double> channel_waveform(const Link &link, const std::vector<int> &b
 // Pulse response of an impulse column: the running sum over one bit, times the sample interval.
 std::vector<double> pulse_response(const Link &link, const std::vector<double> &impulse);
 
+// The last sample where the impulse column's pulse response carries energy: all but a millionth
+// of the pulse response's energy lies up to it. The column's last sample when its energy is not
+// a positive finite number.
+int64_t response_end(const Link &link, const std::vector<double> &impulse);
+
 struct EyeStats {
     int64_t latency = 0;      // samples from a bit's start to the sample where the eye is widest
     double height = 0.0;      // inner eye opening at that phase

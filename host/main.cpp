@@ -5,10 +5,12 @@
 // blocks, and reports pulse-response and eye figures after each step. With -o it also writes
 // those responses, the waveforms and the figures as numeric tables into a directory.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -22,13 +24,23 @@ namespace {
 struct Options {
     std::string rx;
     std::string rx_params = "(model)";
+    bool rx_params_given = false;
     std::string tx;
     std::string tx_params = "(model)";
+    bool tx_params_given = false;
     int64_t rows = 1024;
     int64_t bits = 4000;
     int64_t block = 1024;
     std::string outdir;
 };
+
+// The bounds of the counts: an impulse table long enough for the channel's two-bit delay and the
+// start of its lobe (four bits) and far longer than its whole response (4096 bits); a waveform,
+// which a run holds several times over in memory, of at most 2^20 bits; blocks up to all of it.
+constexpr int64_t kMinRows = 64;
+constexpr int64_t kMaxRows = 65536;
+constexpr int64_t kMaxBits = 1 << 20;
+constexpr int64_t kMaxBlock = kMaxBits * amihost::Link{}.samples_per_bit;
 
 void usage()
 {
@@ -39,50 +51,77 @@ void usage()
                  "  -p  its parameter string, e.g. \"(rx (alf 6) (f0 3g))\"\n"
                  "  -t  a transmitter model before the channel\n"
                  "  -P  its parameter string, e.g. \"(tx (t0 -0.1) (t1 0.7) (t2 -0.2))\"\n"
-                 "  -r  impulse response length in samples (default 1024)\n"
-                 "  -b  PRBS bits sent through AMI_GetWave (default 4000; 0 skips it)\n"
-                 "  -k  samples per AMI_GetWave block (default 1024)\n"
+                 "  -r  impulse response length in samples, 64 to 65536 (default 1024)\n"
+                 "  -b  PRBS bits sent through AMI_GetWave, 0 to 1048576 (default 4000; 0 skips"
+                 " it)\n"
+                 "  -k  samples per AMI_GetWave block, 1 to 16777216 (default 1024)\n"
                  "  -o  write the responses, waveforms and figures as tables into DIR\n");
 }
 
-bool parse_count(const char *text, int64_t lo, int64_t *out)
+// A whole number from lo to hi, or empty with the reason in *why.
+bool parse_count(const std::string &option, const char *name, const char *text, int64_t lo,
+                 int64_t hi, int64_t *out, std::string *why)
 {
     char *end = nullptr;
-    long long v = std::strtoll(text, &end, 10);
-    if (!end || *end || v < lo || v > (1LL << 30))
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 10);
+    if (end == text || *end || errno == ERANGE || v < lo || v > hi) {
+        *why = option + " " + text + ": " + name + " must be a whole number from " +
+               std::to_string(lo) + " to " + std::to_string(hi);
         return false;
+    }
     *out = v;
     return true;
 }
 
-bool parse(int argc, char **argv, Options *o)
+// The options into *o: empty, or what is wrong with them.
+std::string parse(int argc, char **argv, Options *o)
 {
+    std::string why;
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        bool has_value = i + 1 < argc;
-        if (a == "-p" && has_value)
-            o->rx_params = argv[++i];
-        else if (a == "-t" && has_value)
-            o->tx = argv[++i];
-        else if (a == "-P" && has_value)
-            o->tx_params = argv[++i];
-        else if (a == "-r" && has_value) {
-            if (!parse_count(argv[++i], 1, &o->rows))
-                return false;
-        } else if (a == "-b" && has_value) {
-            if (!parse_count(argv[++i], 0, &o->bits))
-                return false;
-        } else if (a == "-k" && has_value) {
-            if (!parse_count(argv[++i], 1, &o->block))
-                return false;
-        } else if (a == "-o" && has_value) {
-            o->outdir = argv[++i];
-        } else if (!a.empty() && a[0] != '-' && o->rx.empty())
+        const std::string a = argv[i];
+        const bool is_option = a.size() > 1 && a[0] == '-';
+        if (!is_option) {
+            if (a.empty())
+                return "an empty model path";
+            if (!o->rx.empty())
+                return "a second model " + a + " after " + o->rx +
+                       ": give the receiver once, and a transmitter with -t";
             o->rx = a;
-        else
-            return false;
+            continue;
+        }
+        if (a != "-p" && a != "-t" && a != "-P" && a != "-r" && a != "-b" && a != "-k" &&
+            a != "-o")
+            return "unknown option " + a;
+        if (i + 1 >= argc)
+            return a + " needs a value";
+        const char *v = argv[++i];
+        if (a == "-p") {
+            o->rx_params = v;
+            o->rx_params_given = true;
+        } else if (a == "-P") {
+            o->tx_params = v;
+            o->tx_params_given = true;
+        } else if (a == "-t") {
+            if (!*v)
+                return "-t: an empty model path";
+            o->tx = v;
+        } else if (a == "-o") {
+            if (!*v)
+                return "-o: an empty directory name";
+            o->outdir = v;
+        } else if (!(a == "-r"   ? parse_count(a, "ROWS", v, kMinRows, kMaxRows, &o->rows, &why)
+                     : a == "-b" ? parse_count(a, "BITS", v, 0, kMaxBits, &o->bits, &why)
+                                 : parse_count(a, "BLOCK", v, 1, kMaxBlock, &o->block, &why)))
+            return why;
     }
-    return !o->rx.empty() || !o->tx.empty();
+    if (o->rx.empty() && o->tx.empty())
+        return "no model given: a receiver MODEL.so, a transmitter -t TX.so, or both";
+    if (o->rx_params_given && o->rx.empty())
+        return "-p gives a receiver's parameters, but no receiver MODEL.so is given";
+    if (o->tx_params_given && o->tx.empty())
+        return "-P gives a transmitter's parameters, but no transmitter -t TX.so is given";
+    return {};
 }
 
 struct PulseFigures {
@@ -110,10 +149,13 @@ void print_pulse(const char *label, const PulseFigures &f)
     std::printf("  %-18s %11.6f %11.6f %10.4f\n", label, f.main, f.isi, f.main / f.isi);
 }
 
+// What AMI_Init returned, on a line of its own: a model may print its message without ending the
+// line before it fails.
 void report(const char *model, const char *mode, const amihost::InitResult &r)
 {
-    std::printf("%s %s AMI_Init returned %ld%s%s\n", model, mode, r.rc,
-                r.msg.empty() ? "" : ": ", r.msg.c_str());
+    const bool after_message = r.rc != 1 && !r.msg.empty() && r.msg.back() != '\n';
+    std::printf("%s%s %s AMI_Init returned %ld%s%s\n", after_message ? "\n" : "", model, mode,
+                r.rc, r.msg.empty() ? "" : ": ", r.msg.c_str());
     std::fflush(stdout);
 }
 
@@ -139,16 +181,26 @@ void keep_responses(amihost::Tables *tables, const amihost::Link &link, const ch
     tables->add("summary.txt", "main_isi_" + s, {f.main / f.isi});
 }
 
+// The last latency, in samples, at which the eye after each stage is looked for: where the pulse
+// response of the link up to that stage lives.
+struct EyeSpans {
+    int64_t tx = 0;      // the transmitter's output (its response lies within the next one's)
+    int64_t channel = 0; // the channel's output, after the transmitter when there is one
+    int64_t rx = 0;      // the receiver's output
+};
+
 // Each model's AMI_Init in turn on the channel's impulse response: the transmitter's, then the
-// receiver's on what the transmitter made of it.
+// receiver's on what the transmitter made of it. The responses' spans go into *spans.
 int run_statistical(const amihost::Stage &tx, const amihost::Stage &rx,
-                    const amihost::Link &link, const Options &o, amihost::Tables *tables)
+                    const amihost::Link &link, const Options &o, amihost::Tables *tables,
+                    EyeSpans *spans)
 {
     std::vector<double> impulse = amihost::lossy_channel(link, o.rows);
     const PulseFigures channel = pulse_figures(link, impulse);
     tables->add("impulse.txt", "time", times(link, impulse.size()));
     tables->add("pulse.txt", "time", times(link, impulse.size()));
     keep_responses(tables, link, "channel", impulse, channel);
+    spans->channel = amihost::response_end(link, impulse);
     PulseFigures after_tx, after_rx;
     for (const amihost::Stage *s : {&tx, &rx}) {
         if (!s->model)
@@ -161,6 +213,11 @@ int run_statistical(const amihost::Stage &tx, const amihost::Stage &rx,
             return 1;
         PulseFigures &f = s == &tx ? after_tx : after_rx;
         f = pulse_figures(link, impulse);
+        const int64_t end = amihost::response_end(link, impulse);
+        if (s == &tx)
+            spans->tx = spans->channel = end;
+        else
+            spans->rx = end;
         keep_responses(tables, link, s == &tx ? "tx" : "rx", impulse, f);
     }
     std::printf("pulse response       main cursor   sum |ISI|   main/ISI\n");
@@ -180,6 +237,11 @@ bool through_model(const amihost::Stage &s, const char *name, const amihost::Lin
     std::vector<double> impulse = channel;
     amihost::InitResult r = amihost::init(s, link, &impulse, true);
     report(name, "time-domain", r);
+    if (r.rc == 1 && !r.memory)
+        std::fprintf(stderr,
+                     "zorbik_host: the %s handed no instance for AMI_GetWave: it read no "
+                     "time-domain switch in \"%s\", or could not make an instance\n",
+                     name, amihost::with_getwave(s.params).c_str());
     if (r.rc != 1 || !r.memory) {
         if (r.memory)
             s.model->close(r.memory);
@@ -207,9 +269,20 @@ void keep_wave(amihost::Tables *tables, const char *stage, const std::vector<dou
     tables->add("summary.txt", "eye_latency_" + s, {static_cast<double>(e.latency)});
 }
 
+// The eye after a stage whose response ends at `span`: bit k sampled at latencies up to the span,
+// the first `skip` bits left out, and at every latency at least half of the others measured.
+amihost::EyeStats eye_after(const amihost::Link &link, const std::vector<int> &bits,
+                            const std::vector<double> &wave, int64_t span, int64_t skip)
+{
+    const int64_t measured = static_cast<int64_t>(bits.size()) - skip;
+    const int64_t max_latency = std::min(span, measured / 2 * link.samples_per_bit);
+    return amihost::eye(link, bits, wave, skip, max_latency);
+}
+
 // Bits through the transmitter's AMI_GetWave, the channel and the receiver's AMI_GetWave.
 int run_time_domain(const amihost::Stage &tx, const amihost::Stage &rx,
-                    const amihost::Link &link, const Options &o, amihost::Tables *tables)
+                    const amihost::Link &link, const Options &o, const EyeSpans &spans,
+                    amihost::Tables *tables)
 {
     if (o.bits == 0)
         return 0;
@@ -222,24 +295,24 @@ int run_time_domain(const amihost::Stage &tx, const amihost::Stage &rx,
     const std::vector<double> channel = amihost::lossy_channel(link, o.rows);
     const std::vector<int> bits = amihost::prbs7(o.bits);
     std::vector<double> wave = amihost::nrz(link, bits);
-    const int64_t skip = std::min<int64_t>(o.rows / link.samples_per_bit + 1, o.bits / 2);
-    const int64_t max_latency = o.rows * 2;
+    const int64_t longest = std::max({spans.tx, spans.channel, spans.rx});
+    const int64_t skip = std::min<int64_t>(longest / link.samples_per_bit + 1, o.bits / 2);
     tables->add("waveform.txt", "time", times(link, wave.size()));
     tables->add("summary.txt", "eye_skip_bits", {static_cast<double>(skip)});
     amihost::EyeStats tx_eye, channel_eye, rx_eye;
     if (tx.model) {
         if (!through_model(tx, "transmitter", link, channel, &wave, o))
             return 1;
-        tx_eye = amihost::eye(link, bits, wave, skip, max_latency);
+        tx_eye = eye_after(link, bits, wave, spans.tx, skip);
         keep_wave(tables, "tx", wave, tx_eye);
     }
     wave = amihost::through_channel(link, wave, channel);
-    channel_eye = amihost::eye(link, bits, wave, skip, max_latency);
+    channel_eye = eye_after(link, bits, wave, spans.channel, skip);
     keep_wave(tables, "channel", wave, channel_eye);
     if (rx.model) {
         if (!through_model(rx, "receiver", link, channel, &wave, o))
             return 1;
-        rx_eye = amihost::eye(link, bits, wave, skip, max_latency);
+        rx_eye = eye_after(link, bits, wave, spans.rx, skip);
         keep_wave(tables, "rx", wave, rx_eye);
     }
     std::printf("eye                  height      latency\n");
@@ -251,15 +324,9 @@ int run_time_domain(const amihost::Stage &tx, const amihost::Stage &rx,
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The run of main: loads the models, runs both modes and writes the tables.
+int run(const Options &o)
 {
-    Options o;
-    if (!parse(argc, argv, &o)) {
-        usage();
-        return 2;
-    }
     amihost::Model rx_model, tx_model;
     amihost::Stage tx, rx;
     for (auto [path, model, stage, params] :
@@ -278,6 +345,7 @@ int main(int argc, char **argv)
     if (!o.outdir.empty()) {
         const std::string why = amihost::make_output_dir(o.outdir);
         if (!why.empty()) {
+            std::fflush(stdout);
             std::fprintf(stderr, "zorbik_host: %s\n", why.c_str());
             return 1;
         }
@@ -289,9 +357,13 @@ int main(int argc, char **argv)
     amihost::Tables tables;
     tables.add("summary.txt", "bit_time", {link.bit_time});
     tables.add("summary.txt", "sample_interval", {link.sample_interval()});
-    int status = run_statistical(tx, rx, link, o, &tables);
+    EyeSpans spans;
+    // Time-domain mode runs only on parameters the models took in statistical mode.
+    int status = run_statistical(tx, rx, link, o, &tables, &spans);
     std::fflush(stdout);
-    status |= run_time_domain(tx, rx, link, o, &tables);
+    if (status == 0)
+        status = run_time_domain(tx, rx, link, o, spans, &tables);
+    std::fflush(stdout);
     if (!o.outdir.empty()) {
         const std::string why = tables.write(o.outdir);
         if (!why.empty()) {
@@ -302,4 +374,28 @@ int main(int argc, char **argv)
             std::printf("wrote %s\n", (std::filesystem::path(o.outdir) / f).string().c_str());
     }
     return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        usage();
+        return 2;
+    }
+    try {
+        Options o;
+        const std::string why = parse(argc, argv, &o);
+        if (!why.empty()) {
+            std::fprintf(stderr, "zorbik_host: %s\n", why.c_str());
+            usage();
+            return 2;
+        }
+        return run(o);
+    } catch (const std::bad_alloc &) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "zorbik_host: out of memory\n");
+        return 1;
+    }
 }

@@ -99,7 +99,17 @@ std::string make_output_dir(const std::string &dir)
         return "cannot make the output directory " + dir + ": " + ec.message();
     if (!std::filesystem::is_directory(p, ec))
         return dir + " is not a directory";
-    return {};
+    // Whether the directory takes new entries: one made under a name not yet taken, and removed.
+    for (int k = 0; k < 100; ++k) {
+        const std::filesystem::path probe = p / (".zorbik_host_check" + std::to_string(k));
+        if (std::filesystem::create_directory(probe, ec))
+            std::filesystem::remove(probe, ec);
+        if (ec)
+            return "cannot write into the output directory " + dir + ": " + ec.message();
+        if (!std::filesystem::exists(probe, ec))
+            return {};
+    }
+    return "cannot write into the output directory " + dir;
 }
 
 } // namespace amihost

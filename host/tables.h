@@ -34,8 +34,8 @@ private:
     std::vector<Table> tables_;
 };
 
-// Makes the directory (and its parents) when it does not exist. Empty, or the reason it cannot
-// be used.
+// Makes the directory (and its parents) when it does not exist, and checks that files can be
+// made in it. Empty, or the reason it cannot be used.
 std::string make_output_dir(const std::string &dir);
 
 } // namespace amihost

@@ -2,8 +2,6 @@
 // tables are read back with the library's reader and drawn by scripts/plot.py.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "channel.h"
+#include "hostrun.h"
 #include "tlmx.h"
 #include "tlobj.h"
 #include "tlobj_cxx.h"
@@ -26,42 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Exit {
-    int status = -1; // exit code; -1 when it did not exit normally
-    std::string out; // standard output and error
-};
-
-// Runs a program with its arguments (no shell) in `cwd`, its output captured.
-Exit run(const std::vector<std::string> &argv, const fs::path &cwd)
-{
-    Exit r;
-    const fs::path log = cwd / ".run.log";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0)
-            _exit(126);
-        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0)
-            _exit(126);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        std::vector<char *> args;
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        r.status = WEXITSTATUS(status);
-    std::ifstream in(log);
-    std::ostringstream text;
-    text << in.rdbuf();
-    r.out = text.str();
-    fs::remove(log);
-    return r;
-}
+using hostrun::Exit;
+using hostrun::printed;
+using hostrun::run;
 
 using tmpdir::TempDir;
 
@@ -91,23 +57,6 @@ std::vector<std::string> names(const std::map<std::string, std::vector<double>> 
     for (const auto &[k, v] : t)
         n.push_back(k);
     return n;
-}
-
-// The figures the host printed on the line that starts with the label (after blanks).
-std::vector<double> printed(const std::string &out, const std::string &label)
-{
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t at = line.find_first_not_of(' ');
-        if (at == std::string::npos || line.compare(at, label.size() + 1, label + " ") != 0)
-            continue;
-        std::istringstream rest(line.substr(at + label.size()));
-        std::vector<double> v;
-        for (double x; rest >> x;)
-            v.push_back(x);
-        return v;
-    }
-    return {};
 }
 
 const amihost::Link kLink;
@@ -277,8 +226,8 @@ TEST(HostTables, FlatEyesAreSampledInTheMiddleOfTheBit)
     }
 }
 
-// Without -o nothing is written; a directory that cannot be made is an error before any model
-// runs, and a table that cannot be written one after the run.
+// Without -o nothing is written; a directory that cannot be made or written into is an error
+// before any model runs, and a table that cannot be written one after the run.
 TEST(HostTables, WritesNothingWithoutADirectoryAndFailsWhereItCannotWrite)
 {
     TempDir tmp;
@@ -288,7 +237,15 @@ TEST(HostTables, WritesNothingWithoutADirectoryAndFailsWhereItCannotWrite)
     EXPECT_TRUE(fs::is_empty(tmp.path));
 
     std::ofstream(tmp.path / "file") << "a file, not a directory\n";
-    for (const fs::path &bad : {tmp.path / "file", tmp.path / "file" / "sub"}) {
+    // Directories that exist but take no new files: /proc always, one without write permission
+    // when permissions bind (not for root).
+    std::vector<fs::path> unusable = {tmp.path / "file", tmp.path / "file" / "sub", "/proc"};
+    if (geteuid() != 0) {
+        fs::create_directory(tmp.path / "read-only");
+        fs::permissions(tmp.path / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
+        unusable.push_back(tmp.path / "read-only");
+    }
+    for (const fs::path &bad : unusable) {
         const Exit r = run(host_args({"-o", bad.string()}), tmp.path);
         EXPECT_NE(r.status, 0) << bad;
         EXPECT_NE(r.out.find("zorbik_host: "), std::string::npos) << r.out;
