@@ -33,39 +33,50 @@ static int plan_real(long n)
     return ok;
 }
 
+/* Writes the wisdom of one size as a table row: its size, then its text. */
+static int write_row(FILE *out, long n)
+{
+    fftw_forget_wisdom();
+    if (!plan_real(n))
+        return 0;
+    char *wisdom = fftw_export_wisdom_to_string();
+    if (!wisdom)
+        return 0;
+    fprintf(out, "    {%ld,\n     \"", n);
+    for (const char *p = wisdom; *p; ++p) {
+        if (*p == '\n')
+            fputs("\\n\"\n     \"", out);
+        else if (*p == '"' || *p == '\\')
+            fprintf(out, "\\%c", *p);
+        else
+            fputc(*p, out);
+    }
+    fputs("\"},\n", out);
+    fftw_free(wisdom);
+    return 1;
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
         fprintf(stderr, "usage: fftw_wisdom OUTPUT.cpp\n");
         return 2;
     }
-    for (long n = 128; n <= (1L << 20); n *= 2)
-        if (!plan_real(n))
-            return 1;
-    for (long b = 100; b <= 65536; b *= 2)
-        if (!plan_real(2 * b))
-            return 1;
-    for (long b = 125; b <= 65536; b *= 2)
-        if (!plan_real(2 * b))
-            return 1;
-    char *wisdom = fftw_export_wisdom_to_string();
     FILE *out = fopen(argv[1], "w");
-    if (!wisdom || !out)
+    if (!out)
         return 1;
     fputs("// Generated at build time by cmake/fftw_wisdom.c: FFTW's wisdom for the block convolver's\n"
-          "// transform sizes.\n"
-          "extern const char *const tlzfft_built_wisdom;\n"
-          "const char *const tlzfft_built_wisdom =\n    \"",
+          "// real transform sizes, one row per size.\n"
+          "#include \"tlzfft_internal.h\"\n\n"
+          "const tlzfft_wisdom tlzfft_built_wisdom[] = {\n",
           out);
-    for (const char *p = wisdom; *p; ++p) {
-        if (*p == '\n')
-            fputs("\\n\"\n    \"", out);
-        else if (*p == '"' || *p == '\\')
-            fprintf(out, "\\%c", *p);
-        else
-            fputc(*p, out);
-    }
-    fputs("\";\n", out);
-    fftw_free(wisdom);
-    return fclose(out) == 0 ? 0 : 1;
+    int ok = 1;
+    for (long n = 128; ok && n <= (1L << 20); n *= 2)
+        ok = write_row(out, n);
+    for (long b = 100; ok && b <= 65536; b *= 2)
+        ok = write_row(out, 2 * b);
+    for (long b = 125; ok && b <= 65536; b *= 2)
+        ok = write_row(out, 2 * b);
+    fputs("    {0, nullptr}};\n", out);
+    return fclose(out) == 0 && ok ? 0 : 1;
 }
