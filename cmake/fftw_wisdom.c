@@ -33,27 +33,34 @@ static int plan_real(long n)
     return ok;
 }
 
-/* Writes the wisdom of one size as a table row: its size, then its text. */
-static int write_row(FILE *out, long n)
+/* The sizes: 2^7 to 2^20, twice 100 and 125 doubling up to 65536; 0 after the last. */
+static long size_at(int i)
 {
-    fftw_forget_wisdom();
-    if (!plan_real(n))
-        return 0;
-    char *wisdom = fftw_export_wisdom_to_string();
-    if (!wisdom)
-        return 0;
-    fprintf(out, "    {%ld,\n     \"", n);
-    for (const char *p = wisdom; *p; ++p) {
+    static long sizes[64];
+    static int n = 0;
+    if (n == 0) {
+        for (long m = 128; m <= (1L << 20); m *= 2)
+            sizes[n++] = m;
+        for (long b = 100; b <= 65536; b *= 2)
+            sizes[n++] = 2 * b;
+        for (long b = 125; b <= 65536; b *= 2)
+            sizes[n++] = 2 * b;
+    }
+    return i < n ? sizes[i] : 0;
+}
+
+static void write_text(FILE *out, const char *text)
+{
+    fputs("    \"", out);
+    for (const char *p = text; *p; ++p) {
         if (*p == '\n')
-            fputs("\\n\"\n     \"", out);
+            fputs("\\n\"\n    \"", out);
         else if (*p == '"' || *p == '\\')
             fprintf(out, "\\%c", *p);
         else
             fputc(*p, out);
     }
-    fputs("\"},\n", out);
-    fftw_free(wisdom);
-    return 1;
+    fputs("\"", out);
 }
 
 int main(int argc, char **argv)
@@ -62,21 +69,23 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: fftw_wisdom OUTPUT.cpp\n");
         return 2;
     }
+    for (int i = 0; size_at(i); ++i)
+        if (!plan_real(size_at(i)))
+            return 1;
+    char *wisdom = fftw_export_wisdom_to_string();
     FILE *out = fopen(argv[1], "w");
-    if (!out)
+    if (!wisdom || !out)
         return 1;
     fputs("// Generated at build time by cmake/fftw_wisdom.c: FFTW's wisdom for the block convolver's\n"
-          "// real transform sizes, one row per size.\n"
+          "// real transform sizes.\n"
           "#include \"tlzfft_internal.h\"\n\n"
-          "const tlzfft_wisdom tlzfft_built_wisdom[] = {\n",
+          "const int64_t tlzfft_built_sizes[] = {",
           out);
-    int ok = 1;
-    for (long n = 128; ok && n <= (1L << 20); n *= 2)
-        ok = write_row(out, n);
-    for (long b = 100; ok && b <= 65536; b *= 2)
-        ok = write_row(out, 2 * b);
-    for (long b = 125; ok && b <= 65536; b *= 2)
-        ok = write_row(out, 2 * b);
-    fputs("    {0, nullptr}};\n", out);
-    return fclose(out) == 0 && ok ? 0 : 1;
+    for (int i = 0; size_at(i); ++i)
+        fprintf(out, "%ld, ", size_at(i));
+    fputs("0};\n\nconst char *const tlzfft_built_wisdom =\n", out);
+    write_text(out, wisdom);
+    fputs(";\n", out);
+    fftw_free(wisdom);
+    return fclose(out) == 0 ? 0 : 1;
 }

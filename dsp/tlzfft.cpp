@@ -10,8 +10,8 @@
  * they are given (FFTW's new-array execution), so records that share an engine may run on
  * different threads. Arrays whose alignment differs from the workspace's go through it. Before
  * the first real plan of a size the block convolver uses, the planner takes the wisdom made for
- * it at build time, so that the plan skips the planner's search (wisdom that does not fit the
- * processor is dropped by FFTW, which then plans as without it).
+ * those sizes at build time, so that their plans skip the planner's search (wisdom that does not
+ * fit the processor is dropped by FFTW, which then plans as without it).
  */
 #include "tlzfft.h"
 
@@ -44,6 +44,7 @@ struct Engines {
 /* Every engine pair made, under planner_lock. */
 Engines *engines = nullptr;
 int idle_engines = 0;
+bool wisdom_taken = false;
 
 void destroy_engines(Engines *e)
 {
@@ -66,6 +67,7 @@ __attribute__((destructor(101))) void release_fftw()
         engines = next;
     }
     idle_engines = 0;
+    wisdom_taken = false;
     fftw_cleanup();
 }
 
@@ -103,13 +105,17 @@ zdfft_plan *new_plan(int64_t n, uint8_t iscmplx)
     return plan;
 }
 
-/* The built wisdom of real transforms of n points, when there is some; taken before their first
-   engines are made (under planner_lock). */
+/* Before the first real plan of a size the built wisdom holds, the planner takes it (once: FFTW
+   checks a text of wisdom against all its algorithms, which costs as much as a few plans from
+   wisdom). Called under planner_lock. */
 void take_wisdom(int64_t n)
 {
-    for (const tlzfft_wisdom *w = tlzfft_built_wisdom; w->n; ++w)
-        if (w->n == n) {
-            fftw_import_wisdom_from_string(w->text);
+    if (wisdom_taken)
+        return;
+    for (const int64_t *size = tlzfft_built_sizes; *size; ++size)
+        if (*size == n) {
+            fftw_import_wisdom_from_string(tlzfft_built_wisdom);
+            wisdom_taken = true;
             return;
         }
 }

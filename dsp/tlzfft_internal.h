@@ -4,13 +4,9 @@
 
 #include <stdint.h>
 
-/* FFTW's wisdom for a real transform of n points (FFTW_ESTIMATE, as the layer plans), made at
-   build time; the table ends with n 0. */
-typedef struct tlzfft_wisdom {
-    int64_t n;
-    const char *text;
-} tlzfft_wisdom;
-
-extern const tlzfft_wisdom tlzfft_built_wisdom[];
+/* FFTW's wisdom for the real transforms of the sizes listed (FFTW_ESTIMATE, as the layer plans
+   them), made at build time; the list ends with 0. */
+extern const char *const tlzfft_built_wisdom;
+extern const int64_t tlzfft_built_sizes[];
 
 #endif
