@@ -24,7 +24,7 @@ while :; do
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C \
     apt-get -o DPkg::Lock::Timeout="$left" "$@" 2>"$err" || rc=$?
   held=$(grep -m1 'Could not get lock' "$err" || true)
-  if [ $rc = 0 ] || [ -z "$held" ] || [ $SECONDS -ge "$deadline" ]; then
+  if [ "$rc" = 0 ] || [ -z "$held" ] || [ $SECONDS -ge "$deadline" ]; then
     break
   fi
   if [ $said = 0 ]; then
@@ -34,7 +34,7 @@ while :; do
   sleep $((left < 10 ? left : 10))
 done
 cat "$err" >&2
-if [ $rc != 0 ] && [ -n "$held" ]; then
+if [ "$rc" != 0 ] && [ -n "$held" ]; then
   echo "apt-get $1 failed: another apt or dpkg held its lock for more than $limit s (${held#E: })" >&2
 fi
-exit $rc
+exit "$rc"

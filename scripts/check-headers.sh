@@ -49,6 +49,7 @@ entry_header=$root/ami/ami.h
 # The lines of a header, comments removed by gcc (-fpreprocessed -dD -E: nothing expanded, line
 # markers where it drops lines) and continued lines joined, that test __cplusplus: the line
 # numbers, where each starts.
+# shellcheck disable=SC2016 # an awk program: its $ are awk's
 cplusplus_lines='
 /^# [0-9]+ "/ { n = $2; next }
 {

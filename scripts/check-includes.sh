@@ -29,6 +29,7 @@ fi
 # line whose block comment ends on a later line joined to that line's rest, as a directive
 # continues past such a comment. String and character literals (raw strings among them) are
 # copied as they stand, so that a "/*" or "//" inside one starts no comment.
+# shellcheck disable=SC2016 # an awk program: its $ are awk's
 read_as_compiled='
     function flush() {
         if (start) print FILENAME_ ":" start ":" text
@@ -65,8 +66,9 @@ read_as_compiled='
                 raw = ")" substr(s, i + 1, RLENGTH - 1) "\""
                 text = text substr(s, i, RLENGTH + 1); i += RLENGTH + 1; continue
             }
-            if (c == "\047" && match(text, /[0-9A-Fa-f]$/) && substr(s, i + 1, 1) ~ /[0-9A-Fa-f]/) {
-                text = text c; i++; continue                       # a digit separator
+            if (c == "\047" && substr(s, i + 1, 1) ~ /[0-9A-Za-z_]/ &&
+                match(text, /(^|[^0-9A-Za-z_.\047])\.?[0-9][0-9A-Za-z_.\047]*$/)) {
+                text = text c; i++; continue                    # a digit separator in a number
             }
             for (j = i + 1; j <= n; j++) {
                 q = substr(s, j, 1)
@@ -76,7 +78,12 @@ read_as_compiled='
             text = text substr(s, i, j - i + 1); i = j + 1
         }
     }
-    FNR == 1 { flush(); blk = 0; raw = ""; line = ""; FILENAME_ = FILENAME }
+    # The last line of a file, even one that ends in a backslash or inside a comment.
+    function finish() {
+        if (line != "") { if (!start) start = first; strip(line) }
+        flush(); blk = 0; raw = ""; line = ""
+    }
+    FNR == 1 { finish(); FILENAME_ = FILENAME }
     {
         if (line == "") first = FNR
         if (/\\$/) { line = line substr($0, 1, length($0) - 1); if (line == "") line = " "; next }
@@ -86,7 +93,7 @@ read_as_compiled='
         line = ""
         if (!blk && raw == "") flush()
     }
-    END { if (line != "") { if (!start) start = first; strip(line) } flush() }
+    END { finish() }
 '
 pattern='^[[:space:]]*(#|%:)[[:space:]]*include[[:space:]]*["<]([^">]+_internal\.h)[">]'
 while IFS= read -r hit; do
