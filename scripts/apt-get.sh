@@ -9,7 +9,12 @@
 # Usage: scripts/apt-get.sh ARGUMENT...
 set -euo pipefail
 limit=${ZORBIK_APT_LOCK_WAIT:-900}
-[[ $limit =~ ^[0-9]+$ ]] || { echo "$0: ZORBIK_APT_LOCK_WAIT must be a whole number of seconds" >&2; exit 2; }
+if ! [[ $limit =~ ^[0-9]+$ ]]; then
+  echo "$0: ZORBIK_APT_LOCK_WAIT must be a whole number of seconds" >&2
+  exit 2
+fi
+# apt's messages in English, read below (sudo keeps the locale's variables).
+export DEBIAN_FRONTEND=noninteractive LC_ALL=C
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 err=$(mktemp)
@@ -21,8 +26,7 @@ while :; do
   left=$((deadline - SECONDS))
   ((left > 0)) || left=0
   rc=0
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C \
-    apt-get -o DPkg::Lock::Timeout="$left" "$@" 2>"$err" || rc=$?
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout="$left" "$@" 2>"$err" || rc=$?
   held=$(grep -m1 'Could not get lock' "$err" || true)
   if [ "$rc" = 0 ] || [ -z "$held" ] || [ $SECONDS -ge "$deadline" ]; then
     break
