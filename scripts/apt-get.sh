@@ -39,6 +39,7 @@ while :; do
 done
 cat "$err" >&2
 if [ "$rc" != 0 ] && [ -n "$held" ]; then
-  echo "apt-get $1 failed: another apt or dpkg held its lock for more than $limit s (${held#E: })" >&2
+  echo "apt-get $1 failed: another apt or dpkg held its lock for more than $limit s" \
+    "(${held#E: })" >&2
 fi
 exit "$rc"

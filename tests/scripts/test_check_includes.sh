@@ -33,7 +33,8 @@ inc rx/tlfilt_passive.cpp '"./tlfilt_internal.h"'
 inc rx/tlfilt_designs_internal.h '"tlfilt_internal.h"'
 inc dsp/tlfft_conv.cpp '<tlfft_internal.h>'
 inc tests/rx/test_tlfilt.cpp '"tlfilt_internal.h"'
-printf '/*\n#include "../dsp/tlfft_internal.h"\n*/\n// #include "tlfft_internal.h"\n' >>"$tree"/rx/tlfilt.cpp
+printf '/*\n#include "../dsp/tlfft_internal.h"\n*/\n// #include "tlfft_internal.h"\n' \
+    >>"$tree"/rx/tlfilt.cpp
 
 out=$("$check" "$tree" 2>&1) || { echo "a clean tree fails: $out"; exit 1; }
 
