@@ -105,6 +105,14 @@ const char *ami_interval_fault(double sample_interval, double bit_time) noexcept
    text does not read as a named parameter tree "(name (parameter value) ...)". */
 bool ami_read_tree(const char *text, tl::owned<tlTree> &tree) noexcept;
 
+/* ami_read_tree for a model's AMI_Init: true with the tree (or none) as ami_read_tree gives it.
+   false, with no tree, when the text is not a parameter tree; the model's `fail` (ami_fail or
+   ami_fail_line) then reports the text `out_of_memory` when memory ran out while it was read,
+   else `not_a_tree`, the model's message, a format whose one conversion (%s) takes the text. */
+bool ami_read_tree_or_fail(const char *text, tl::owned<tlTree> &tree, char **msg,
+                           long (*fail)(char **, const char *, ...), const char *out_of_memory,
+                           const char *not_a_tree) noexcept;
+
 /* ---- The waveform filter ---- */
 
 /* The sum of the magnitudes of the n values: a bound of the gain of a filter with those taps. */

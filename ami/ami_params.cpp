@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "tlmem.h"
 #include "tlobj_cxx.h"
 #include "tlspctof.h"
 #include "tlstrm.h"
@@ -161,6 +162,18 @@ bool ami_read_tree(const char *text, tl::owned<tlTree> &tree) noexcept
     if (tree && tlParamId(tree.get()))
         return true;
     tree.reset();
+    return false;
+}
+
+bool ami_read_tree_or_fail(const char *text, tl::owned<tlTree> &tree, char **msg,
+                           long (*fail)(char **, const char *, ...), const char *out_of_memory,
+                           const char *not_a_tree) noexcept
+{
+    const int64_t shortages = tlmem_shortages();
+    if (ami_read_tree(text, tree))
+        return true;
+    if (!ami_short_of_memory(shortages, msg, fail, out_of_memory))
+        fail(msg, not_a_tree, text);
     return false;
 }
 

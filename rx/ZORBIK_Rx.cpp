@@ -320,13 +320,10 @@ long init(double *impulse_matrix, long row_size, double sample_interval, double 
     /* A given parameter string that is not a parameter tree fails: no silent run on the
        defaults. */
     tl::owned<tlTree> tree;
-    const int64_t shortages = tlmem_shortages();
-    if (!tl::ami_read_tree(AMI_parameters_in, tree)) {
-        if (short_of_memory(shortages, msg))
-            return 0;
-        return tl::ami_fail(msg, " ZORBIK_Rx: ABORT: the parameter string is not a parameter tree "
-                                 "\"(name (parameter value) ...)\": '%.80s'", AMI_parameters_in);
-    }
+    if (!tl::ami_read_tree_or_fail(AMI_parameters_in, tree, msg, tl::ami_fail, kOutOfMemory,
+                                   " ZORBIK_Rx: ABORT: the parameter string is not a parameter "
+                                   "tree \"(name (parameter value) ...)\": '%.80s'"))
+        return 0;
     return init_with_tree(tree.get(), impulse_matrix, row_size, sample_interval, bit_time,
                           AMI_memory_handle, msg);
 }

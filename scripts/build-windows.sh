@@ -9,6 +9,7 @@
 # cache outside the repository (ZORBIK_WIN_CACHE, default ~/.cache/zorbik-windows), keyed by
 # architecture and version (and, for LAPACK, the routines called).
 # Results: build-win-x64/ZORBIK_{Tx,Rx}.dll and build-win-x86/ZORBIK_{Tx,Rx}.dll.
+# The tests compare with the Linux build in ZORBIK_LINUX_BUILD, else in build/ (made when missing).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${ZORBIK_WIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zorbik-windows}
@@ -131,6 +132,20 @@ lapack_builder() {
   done
 }
 
+# The Linux build the tests compare with: ZORBIK_LINUX_BUILD as it is; else build/, configured
+# when missing (as the README's Building does), with its host and both models built.
+linux_build() {
+  if [ -n "${ZORBIK_LINUX_BUILD:-}" ]; then
+    linux=$ZORBIK_LINUX_BUILD
+    return
+  fi
+  linux="$root/build"
+  echo "building the Linux host and models the tests compare with in $linux"
+  [ -f "$linux/CMakeCache.txt" ] || cmake -S "$root" -B "$linux" -G Ninja >/dev/null
+  cmake --build "$linux" -j "$jobs" --target zorbik_host ZORBIK_Rx ZORBIK_Tx
+}
+[ "$run_tests" = 0 ] || linux_build
+
 # The subset of LAPACK in the cache is keyed by the routines called.
 lapack_routines=$(lapack_calls)
 lapack_id=$(md5sum <<<"$lapack_routines" | cut -c1-8)
@@ -151,5 +166,5 @@ for arch in "${arches[@]}"; do
   tested+=("$arch=$build")
 done
 if [ "$run_tests" = 1 ]; then
-  "$root/scripts/test-windows.sh" "${ZORBIK_LINUX_BUILD:-$root/build}" "${tested[@]}"
+  "$root/scripts/test-windows.sh" "$linux" "${tested[@]}"
 fi

@@ -3,9 +3,11 @@
 # models (each header of a top-level source folder that is neither *_cxx.h nor *_internal.h; the
 # programs' folders tests/, bench/, fuzz/, host/ and scripts/, cmake/ and build trees are not
 # source folders) compiles alone as C11 with every warning an error, and every function it
-# declares carries TLAPI and is not static. The models' entry points (AMI_*) are exempt from
-# TLAPI: their export is the models' own, which tests/host checks. Exit 1, naming every header
-# that does not compile and every function declared without TLAPI or static; exit 1 too when the
+# declares carries TLAPI and is not static, and none but the export header (foundation/tlexport.h)
+# tests __cplusplus, so that the C compile sees all of it. The models' entry points (AMI_*) are
+# exempt from TLAPI in the header that declares them (ami/ami.h) only: their export is the models'
+# own, which tests/host checks. Exit 1, naming every header that does not compile, tests
+# __cplusplus, and every function declared without TLAPI or static; exit 1 too when the
 # tree holds no public header; exit 0 otherwise. Checks the tree given as the argument, by default
 # the one this script belongs to. Needs gcc only (no build).
 #
@@ -43,6 +45,23 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf '#undef TLAPI\n#define TLAPI static\n' >"$work/marker.h"
 export_header=$root/foundation/tlexport.h
+entry_header=$root/ami/ami.h
+# The lines of a header, comments removed by gcc (-fpreprocessed -dD -E: nothing expanded, line
+# markers where it drops lines) and continued lines joined, that test __cplusplus: the line
+# numbers, where each starts.
+# shellcheck disable=SC2016 # an awk program: its $ are awk's
+cplusplus_lines='
+/^# [0-9]+ "/ { n = $2; next }
+{
+    if (!joined) start = n
+    n++
+    line = $0
+    joined = sub(/\\$/, "", line)
+    text = text line
+    if (joined) next
+    if (text ~ /(^|[^A-Za-z0-9_])__cplusplus([^A-Za-z0-9_]|$)/) print start
+    text = ""
+}'
 
 # Checks one header (its path and its number among the headers), writing what it finds to
 # $work/<number>.out, which stays empty when the header passes.
@@ -50,6 +69,14 @@ check_one() {
     local h=$1 n=$2 rel=${1#"$root"/} out line lineno decl
     printf '#include "%s"\n' "$h" >"$work/$n.c"
     exec 2>"$work/$n.out"
+    # What a public header keeps from C is never compiled as C here, so never checked: only the
+    # export header may set the linkage by language.
+    if [[ $h != "$export_header" ]]; then
+        while IFS= read -r lineno; do
+            echo "$rel:$lineno: __cplusplus in a public header (only ${export_header#"$root"/}" \
+                "may test it: the C compile never sees what it guards)" >&2
+        done < <("$cc" -fpreprocessed -dD -E -x c "$h" 2>/dev/null | awk "$cplusplus_lines")
+    fi
     if ! out=$("$cc" "${flags[@]}" "${includes[@]}" -aux-info "$work/$n.plain" "$work/$n.c" 2>&1); then
         echo "$rel: does not compile alone as C11:" >&2
         echo "$out" >&2
@@ -67,7 +94,7 @@ check_one() {
         return
     fi
     while IFS= read -r line; do
-        [[ $line =~ [\ *](AMI_[A-Za-z0-9_]*)\ \( ]] && continue
+        [[ $h == "$entry_header" && $line =~ [\ *](AMI_[A-Za-z0-9_]*)\ \( ]] && continue
         lineno=$(sed -E 's|^/\* [^:]*:([0-9]+):.*|\1|' <<<"$line")
         decl=$(sed -E 's|^/\* [^*]*\*/ extern ||' <<<"$line")
         echo "$rel:$lineno: declared without TLAPI: $decl" >&2

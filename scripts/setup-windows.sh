@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the Windows cross-builds and their Wine tests need (Debian 12, as root or with
 # sudo): the mingw-w64 compilers, Wine for x64 and x86 (the i386 architecture), and source
-# access for Debian's FFTW and LAPACK packages through the mirrors apt already uses.
+# access for Debian's FFTW and LAPACK packages through the mirrors apt already uses. apt-get runs
+# through scripts/apt-get.sh, which waits for a lock another apt holds.
 set -euo pipefail
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
+apt_get="$(dirname "$0")/apt-get.sh"
 
 packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gfortran-mingw-w64-x86-64-posix
           gfortran-mingw-w64-i686-posix wine wine64 wine32:i386 dpkg-dev)
@@ -54,17 +55,17 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ] || [ "$need_update" = 1 ]; then
-  $sudo apt-get update -qq
+  "$apt_get" update -qq
 fi
 if [ ${#missing[@]} -gt 0 ]; then
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  "$apt_get" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # Wine for x86 runs 32-bit Linux programs. A kernel built without 32-bit support cannot execute
 # them: they then run through qemu's user-mode i386 emulator, registered with binfmt_misc.
 if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
   dpkg-query -W -f='${Status}' qemu-user-static 2>/dev/null | grep -q "install ok installed" ||
-    $sudo apt-get install -y -qq --no-install-recommends qemu-user-static >/dev/null
+    "$apt_get" install -y -qq --no-install-recommends qemu-user-static >/dev/null
   binfmt=/proc/sys/fs/binfmt_misc
   [ -e "$binfmt/register" ] || $sudo mount -t binfmt_misc binfmt_misc "$binfmt"
   if [ ! -e "$binfmt/qemu-i386" ]; then

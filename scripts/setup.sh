@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build, tests, benchmarks and fuzzers need (Debian 12, as root or with sudo).
+# Installs what the build, tests, benchmarks and fuzzers need (Debian 12, as root or with sudo;
+# apt-get through scripts/apt-get.sh, which waits for a lock another apt holds).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ gfortran clang libclang-rt-14-dev
@@ -14,8 +15,6 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_get="$(dirname "$0")/apt-get.sh"
+"$apt_get" update -qq
+"$apt_get" install -y -qq --no-install-recommends "${missing[@]}"

@@ -578,13 +578,10 @@ long init(double *impulse_matrix, long row_size, long aggressors, double sample_
     /* A given parameter string that is not a parameter tree fails: no silent run on the
        defaults. */
     tl::owned<tlTree> tree;
-    const int64_t shortages = tlmem_shortages();
-    if (!tl::ami_read_tree(params, tree)) {
-        if (short_of_memory(shortages, msg))
-            return 0;
-        return tl::ami_fail_line(msg, " ZORBIK_Tx: error the parameter string is not a parameter "
-                                      "tree \"(name (parameter value) ...)\": '%.80s'", params);
-    }
+    if (!tl::ami_read_tree_or_fail(params, tree, msg, tl::ami_fail_line, kOutOfMemory,
+                                   " ZORBIK_Tx: error the parameter string is not a parameter "
+                                   "tree \"(name (parameter value) ...)\": '%.80s'"))
+        return 0;
     TxParams p;
     if (!read_params(tree.get(), &p, msg) || !bounds_ok(h, p, msg))
         return 0;

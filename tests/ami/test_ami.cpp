@@ -15,6 +15,7 @@
 
 #include "ami_cxx.h"
 #include "tlmem.h"
+#include "tlmem_fault.h"
 #include "tlobj_cxx.h"
 #include "tlstrm.h"
 #include "tlparam.h"
@@ -146,6 +147,46 @@ TEST(Ami, ParameterStringIsATreeOrNothing)
         EXPECT_EQ(id ? std::string(id) : "<none>", c.id ? std::string(c.id) : "<none>")
             << (c.text ? c.text : "NULL");
     }
+}
+
+// For AMI_Init: a parameter string that is not a tree fails with the model's message, formatted
+// with the text; one that could not be read for want of memory fails with the model's
+// out-of-memory text, never with the message that blames the host's string.
+TEST(Ami, ParameterStringThatIsNoTreeFailsWithTheModelsMessageOrForMemory)
+{
+    const char *kOutOfMemory = " m: out of memory";
+    const char *kNotATree = " m: no tree '%.5s'";
+    struct Case {
+        const char *text;
+        bool read;
+        const char *msg; // nullptr: none
+    };
+    const Case cases[] = {
+        {"(rx (alf 4))", true, nullptr},
+        {"", true, nullptr},
+        {"alf 4 (f0 3g)", false, " m: no tree 'alf 4'"},
+    };
+    for (const Case &c : cases) {
+        tl::owned<tlTree> tree;
+        char *msg = nullptr;
+        EXPECT_EQ(tl::ami_read_tree_or_fail(c.text, tree, &msg, tl::ami_fail, kOutOfMemory,
+                                            kNotATree),
+                  c.read)
+            << c.text;
+        EXPECT_EQ(msg ? std::string(msg) : "<none>", c.msg ? std::string(c.msg) : "<none>")
+            << c.text;
+        tlfree(msg);
+    }
+    faults::each_allocation_fails("a tree read short of memory", [&] {
+        tl::owned<tlTree> tree;
+        char *msg = nullptr;
+        const bool read = tl::ami_read_tree_or_fail("(rx (alf 4) (f0 3g) (n 64))", tree, &msg,
+                                                    tl::ami_fail_line, kOutOfMemory, kNotATree);
+        EXPECT_EQ(read ? "<read>" : std::string(msg ? msg : "<none>"),
+                  read ? "<read>" : std::string(kOutOfMemory));
+        tlfree(msg);
+        return read;
+    });
 }
 
 // A failure prints its text (the line-end variant with a line end the message does not get) and

@@ -206,6 +206,12 @@ TEST(RxHost, BadHostInputFailsCleanly)
     hostcall::Init a = init(channel(64), "(myrx (alf -1))");
     EXPECT_EQ(a.msg, "\n tesmunk: ABORT: equalizer filt config: illegal value for 'dbl' in 'myrx'\n");
 
+    // A given string that is not a parameter tree fails with the receiver's message.
+    hostcall::Init no_tree = init(channel(64), "alf 4");
+    EXPECT_EQ(no_tree.rc, 0);
+    EXPECT_EQ(no_tree.msg, " ZORBIK_Rx: ABORT: the parameter string is not a parameter tree "
+                           "\"(name (parameter value) ...)\": 'alf 4'");
+
     // Empty, blank or missing parameter strings take the defaults, as do readable ones with an
     // unterminated quote or group.
     for (const char *p : {"", " \t\r\n", "(rx (alf \"6", "(rx (usegetwave 0)"}) {

@@ -539,6 +539,11 @@ TEST(TxHost, BadHostInputFailsCleanly)
         EXPECT_EQ(r.rc, 1) << c.params << r.msg;
         EXPECT_EQ(r.impulse, init(channel(256), c.as).impulse) << c.params;
     }
+    // A given string that is not a parameter tree fails with the transmitter's message.
+    hostcall::Init no_tree = init(channel(256), "t0 -0.1");
+    EXPECT_EQ(no_tree.rc, 0);
+    EXPECT_EQ(no_tree.msg, " ZORBIK_Tx: error the parameter string is not a parameter tree "
+                           "\"(name (parameter value) ...)\": 't0 -0.1'");
     std::vector<double> none = channel(256); // no parameter string at all: the defaults
     EXPECT_EQ(tx().init(none.data(), 256, 0, kDt, kLink.bit_time, nullptr, nullptr, nullptr,
                         nullptr),

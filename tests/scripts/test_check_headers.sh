@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # scripts/check-headers.sh on a small tree: public headers that compile alone as C and mark every
-# function with TLAPI pass, as do the entry points without it, and the *_cxx.h, *_internal.h and
-# programs' headers are not checked; a header that is not C, one that needs another included
-# first, a function without TLAPI and a static function are each named (in any top-level source
-# folder, the models' ami/ among them), and the check fails; a tree without public headers fails.
+# function with TLAPI pass, as do the entry points without it in ami/ami.h, and the *_cxx.h,
+# *_internal.h and programs' headers are not checked; a header that is not C, one that needs
+# another included first, a function without TLAPI (an AMI_* name outside ami/ami.h among them), a
+# static function and a test of __cplusplus outside tlexport.h (a comment naming it is none) are
+# each named (in any top-level source folder, the models' ami/ among them), and the check fails; a
+# tree without public headers fails.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 check=$repo/scripts/check-headers.sh
@@ -22,6 +24,7 @@ cp "$repo"/foundation/tlexport.h "$tree"/foundation/
 cat >"$tree"/foundation/tlgood.h <<'EOF'
 #ifndef TLGOOD_H
 #define TLGOOD_H
+/* C and C++ alike: the linkage by __cplusplus is tlexport.h's */
 #include <stdint.h>
 #include "tlexport.h"
 TL_BEGIN_DECLS
@@ -79,13 +82,26 @@ extern double tlmiss_extern(double x);
 static inline int tlmiss_inline(int x) { return x + 1; }
 TL_END_DECLS
 EOF
-printf '#include "ami.h"\nlong ami_loose(void);\n' >"$tree"/ami/amiloose.h
-fails_naming "$check" "$tree" "faulty headers" 7 '(does not compile|without TLAPI|static function)' \
+printf '#include "ami.h"\nlong ami_loose(void);\nlong AMI_Loose(void);\n' >"$tree"/ami/amiloose.h
+cat >"$tree"/matrix/tlhidden.h <<'EOF'
+#include "tlexport.h"
+TL_BEGIN_DECLS
+TLAPI int tlhidden_c(void);
+#if defined(__cplus\
+plus)
+int tlhidden_cxx(void);
+#endif
+TL_END_DECLS
+EOF
+fails_naming "$check" "$tree" "faulty headers" 9 \
+    '(does not compile|without TLAPI|static function|__cplusplus in)' \
     'matrix/tlbad.h: does not compile alone as C11' \
     'matrix/tlalone.h: does not compile alone as C11' \
     'dsp/tlcpp.h: does not compile alone as C11' \
     'dsp/tlmiss.h:4: declared without TLAPI: int tlmiss_unmarked (tlgood *);' \
     'dsp/tlmiss.h:6: declared without TLAPI: double tlmiss_extern (double);' \
     'dsp/tlmiss.h:7: static function in a public header' \
-    'ami/amiloose.h:2: declared without TLAPI: long int ami_loose (void);'
+    'ami/amiloose.h:2: declared without TLAPI: long int ami_loose (void);' \
+    'ami/amiloose.h:3: declared without TLAPI: long int AMI_Loose (void);' \
+    'matrix/tlhidden.h:4: __cplusplus in a public header'
 echo ok
