@@ -127,8 +127,8 @@ inline bool ami_headroom(double bound) noexcept
 /* Whether a waveform filter can carry a block of n samples: the block's largest magnitude plus
    `added` (the most the model adds to a sample before the filter), times `gain` (a bound of the
    filter's gain), leaves the filter its headroom (ami_headroom). An infinite sample is beyond it;
-   a NaN is not counted (the block's output shows it). One pass over the block: a block within it
-   succeeds whatever the sizes of the blocks around it, one beyond it fails as a whole. */
+   a NaN is not counted (the block's output shows it). What is beyond is a sample, not a block
+   size: the same samples fail, in whichever block the host passes them. */
 bool ami_block_fits(const double *wave, int64_t n, double added, double gain) noexcept;
 
 /* Whether the calling thread met a memory shortage since tlmem_shortages() gave `shortages`: a
