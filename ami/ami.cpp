@@ -192,6 +192,25 @@ long ami_fail_line(char **msg, const char *format, ...) noexcept
     return 0;
 }
 
+bool ami_block_fits(const double *wave, int64_t n, double added, double gain) noexcept
+{
+    /* Four running maxima, so that the pass runs on vectors of them: `a > m ? a : m` skips a
+       NaN. */
+    double m[4] = {0.0, 0.0, 0.0, 0.0};
+    int64_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k) {
+            const double a = fabs(wave[i + k]);
+            m[k] = a > m[k] ? a : m[k];
+        }
+    for (; i < n; ++i) {
+        const double a = fabs(wave[i]);
+        m[0] = a > m[0] ? a : m[0];
+    }
+    const double largest = fmax(fmax(m[0], m[1]), fmax(m[2], m[3]));
+    return ami_headroom((largest + added) * gain);
+}
+
 int64_t ami_banner(char **msg, const char *title, double snrgain, const char *margin) noexcept
 {
     if (!msg)

@@ -132,6 +132,13 @@ inline bool ami_headroom(double bound) noexcept
     return isfinite(bound * 0x1p64);
 }
 
+/* Whether a waveform filter can carry a block of n samples: the block's largest magnitude plus
+   `added` (the most the model adds to a sample before the filter), times `gain` (a bound of the
+   filter's gain), leaves the filter its headroom (ami_headroom). An infinite sample is beyond it;
+   a NaN is not counted (the block's output shows it). What is beyond is a sample, not a block
+   size: the same samples fail, in whichever block the host passes them. */
+bool ami_block_fits(const double *wave, int64_t n, double added, double gain) noexcept;
+
 /* Whether the calling thread met a memory shortage since tlmem_shortages() gave `shortages`: a
    step that failed then failed for want of memory, whatever its result suggests, and the model's
    `fail` (ami_fail or ami_fail_line) reports the text `out_of_memory` instead of one that blames

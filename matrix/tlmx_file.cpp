@@ -69,7 +69,9 @@ struct TableText {
     tl::owned<tlTree> ddesc;
 };
 
-void read_lines(tlstrm *s, TableText &t)
+/* false when a line cannot be read: a header whose name is empty as a C text (a line that
+   starts with a NUL byte). Throws std::bad_alloc when memory runs out. */
+bool read_lines(tlstrm *s, TableText &t)
 {
     std::string line;
     while (tlmxfile::next_line(s, line)) {
@@ -88,6 +90,8 @@ void read_lines(tlstrm *s, TableText &t)
                 if (!tlmxfile::append_str(tag, v))
                     throw std::bad_alloc();
         } else if (!t.header) {
+            if (first[0] == '\0')
+                return false;
             t.header.reset(tlParamMake(first.c_str()));
             if (!t.header)
                 throw std::bad_alloc();
@@ -96,14 +100,14 @@ void read_lines(tlstrm *s, TableText &t)
                     throw std::bad_alloc();
         }
     }
+    return true;
 }
 
 /* The numeric table reader proper. */
 tlmx *read_numeric(tlstrm *s, int64_t cmplx)
 {
     TableText t;
-    read_lines(s, t);
-    if (t.rows.empty())
+    if (!read_lines(s, t) || t.rows.empty())
         return nullptr;
     int64_t n = static_cast<int64_t>(t.rows[0].size());
     if (cmplx) {

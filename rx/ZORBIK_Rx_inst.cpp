@@ -209,6 +209,10 @@ long AMI_GetWave(double *wave, long wave_size, double *clock_times, char **AMI_p
         return 1;
     if (!m->filter)
         return 0;
+    /* A block beyond what the filter carries fails whatever the host's blocks, and changes
+       nothing: not even the level the stream starts from. */
+    if (!tl::ami_block_fits(wave, wave_size, 0.0, m->magnitudes))
+        return 0;
     /* The filter starts at the first non-empty block's first sample: the stream stood there. */
     if (!m->started) {
         m->level = isfinite(wave[0]) ? wave[0] : 0.0;

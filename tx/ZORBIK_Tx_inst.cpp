@@ -253,6 +253,21 @@ void boost_run(amitx_mem *m, const double *x, double *b, int64_t n)
     d.store(n);
 }
 
+/* A bound of the waveform filter's gain: the roll-off's impulse response sums to at most
+   1 + dt/rc (dt/rc <= 1), so the gain is below twice the taps' magnitudes summed. */
+double filter_gain(const amitx_mem *m)
+{
+    const double *taps = m->taps ? _tlmx_lpka(m->taps) : nullptr;
+    return 2.0 * (taps ? tl::ami_magnitudes(taps, tlmx_rowsize(m->taps)) : 0.0);
+}
+
+/* The most the boost adds to a sample (a run of at most boost_states bits gets
+   max_boost / boost_states per bit). */
+double boost_bound(const amitx_mem *m)
+{
+    return boost_on(m) ? m->max_boost : 0.0;
+}
+
 } // namespace
 
 amitx_mem *amitx_mem_new(void)
@@ -369,11 +384,8 @@ int64_t amitx_ready(amitx_mem *m)
 
 const char *amitx_headroom(amitx_mem *m)
 {
-    /* The roll-off's impulse response sums to at most 1 + dt/rc (dt/rc <= 1): the filter's
-       gain is below twice the taps' magnitudes summed. */
-    const double *taps = m->taps ? _tlmx_lpka(m->taps) : nullptr;
-    const double gain = 2.0 * (taps ? tl::ami_magnitudes(taps, tlmx_rowsize(m->taps)) : 0.0);
-    const double boost = boost_on(m) ? m->max_boost : 0.0;
+    const double gain = filter_gain(m);
+    const double boost = boost_bound(m);
     if (!tl::ami_headroom(gain))
         return "scalef";
     if (!tl::ami_headroom(boost) || !tl::ami_headroom(boost * gain))
@@ -388,6 +400,10 @@ int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size)
     if (wave_size == 0)
         return 1;
     if (!amitx_ready(m))
+        return 0;
+    /* A block beyond what the filter carries, the boost added, fails whatever the host's blocks
+       and changes nothing: neither the stream's level nor the boost's state. */
+    if (!tl::ami_block_fits(wave, wave_size, boost_bound(m), filter_gain(m)))
         return 0;
     if (!m->started) {
         m->level = isfinite(wave[0]) ? wave[0] : 0.0;

@@ -37,8 +37,10 @@ int64_t amitx_ready(amitx_mem *m);
 /* One AMI_GetWave block: the instance is readied when it was not; the first non-empty block's
    first sample is the level the stream stood at before; the boost is added sample by sample and
    the block filtered in place. 1; 0 for a NULL instance or wave, a negative size, an instance
-   that cannot be readied, or an output that is not finite (also from input that is not). An
-   empty block does nothing and gives 1. */
+   that cannot be readied, an output that is not finite (also from input that is not), or a
+   block beyond what the filter carries (tl::ami_block_fits: its largest magnitude plus the
+   boost's max_boost, times twice the taps' magnitudes summed), which changes nothing. An empty
+   block does nothing and gives 1. */
 int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size);
 
 /* The parameter that takes the waveform filter's headroom (tl::ami_headroom): "scalef" when

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <cstdio>
 #include <mutex>
@@ -204,6 +205,49 @@ inline void expect_independent_instances(const amihost::Model &m,
     t1.join();
     EXPECT_EQ(threaded[0], want[0]);
     EXPECT_EQ(threaded[1], want[1]);
+}
+
+// The magnitudes of a time-domain instance's impulse response summed: its output for one unit
+// sample after a stream standing at 0, over `length` samples. The instance is closed here.
+inline double response_magnitudes(const amihost::Model &m, const Init &r, long length)
+{
+    std::vector<double> w(static_cast<size_t>(length), 0.0);
+    w[1] = 1.0;
+    EXPECT_EQ(m.getwave(w.data(), length, nullptr, nullptr, r.memory), 1);
+    m.close(r.memory);
+    double sum = 0.0;
+    for (double x : w)
+        sum += std::fabs(x);
+    return sum;
+}
+
+// A stream within `limit`, the largest input magnitude the instances' waveform filter carries,
+// but for one sample just beyond it, through a fresh instance (`make`) in blocks of 1, 64 and
+// 4097 samples and in one block: the block that holds that sample fails, every other block
+// succeeds with a finite output.
+inline void expect_one_level_under_every_schedule(const amihost::Model &m,
+                                                  const std::function<Init()> &make, double limit)
+{
+    const long n = 3 * 4097 + 50, beyond_at = 5000;
+    std::vector<double> wave(static_cast<size_t>(n));
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = ((i / 48) % 2 ? 1.0 : -1.0) * limit * (1.0 - 1e-6);
+    wave[beyond_at] = -limit * (1.0 + 1e-6);
+    for (long block : {1L, 64L, 4097L, n}) {
+        SCOPED_TRACE("blocks of " + std::to_string(block));
+        Init r = make();
+        ASSERT_EQ(r.rc, 1) << r.msg;
+        std::vector<double> w = wave;
+        for (long at = 0; at < n; at += block) {
+            const long len = std::min(block, n - at);
+            const bool beyond = at <= beyond_at && beyond_at < at + len;
+            ASSERT_EQ(m.getwave(w.data() + at, len, nullptr, nullptr, r.memory), beyond ? 0 : 1)
+                << "block at " << at;
+            for (long i = at; !beyond && i < at + len; ++i)
+                ASSERT_TRUE(std::isfinite(w[static_cast<size_t>(i)])) << "sample " << i;
+        }
+        m.close(r.memory);
+    }
 }
 
 // The shared libraries that the model needs at run time (ldd) beyond the C library, libm,

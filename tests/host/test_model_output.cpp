@@ -220,9 +220,10 @@ std::string exit_of(int status)
 }
 
 // Files that a model cannot read whole (a device that never ends, a FIFO without a writer, whose
-// plain open waits, a directory, a file beyond the bound) fail AMI_Init at once with the model's
-// message for that file: the transmitter's taps file, the receiver's profile (read when the
-// pole/zero design cannot be made).
+// plain open waits, a directory, a file beyond the bound) or cannot read as a table (a line that
+// starts with a NUL byte) fail AMI_Init at once with the model's message for that file: the
+// transmitter's taps file, the receiver's profile (read when the pole/zero design cannot be
+// made), never one that blames memory.
 TEST(ModelOutput, FilesThatCannotBeReadWholeFailAtOnceWithTheModelsMessage)
 {
     tmpdir::TempDir d{"zorbik_unreadable"};
@@ -231,8 +232,9 @@ TEST(ModelOutput, FilesThatCannotBeReadWholeFailAtOnceWithTheModelsMessage)
     // Good taps, made one byte longer than the bound the README states (16 MiB) by a sparse tail.
     std::ofstream(d / "huge.txt") << "0.1\n0.8\n-0.1\n";
     ASSERT_EQ(truncate((d / "huge.txt").c_str(), 16 * 1024 * 1024 + 1), 0);
-    const std::string paths[] = {"/dev/zero", "/dev/full",    "/dev/urandom",
-                                 d / "fifo",  d.path.string(), d / "huge.txt"};
+    std::ofstream(d / "nul.txt") << std::string("-0.1\n0.7\n-0.2\n\0\n", 16);
+    const std::string paths[] = {"/dev/zero", "/dev/full",     "/dev/urandom", d / "fifo",
+                                 d.path.string(), d / "huge.txt", d / "nul.txt"};
     for (const std::string &path : paths) {
         struct Case {
             const char *so;

@@ -2,6 +2,7 @@
 // entry points.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -232,8 +233,8 @@ TEST(RxHost, BadHostInputFailsCleanly)
     hostcall::expect_calls_with_nothing_to_work_on(rx(), on.memory);
 }
 
-// A gain near what the waveform filter's headroom allows: a block whose output overflows is a
-// failure, never 1 with infinities; a block that stays finite is a result.
+// A gain near what the waveform filter's headroom allows: a block whose output would overflow is
+// a failure (left as it was), never 1 with infinities; a block that stays finite is a result.
 TEST(RxHost, GetWaveFailsWhenItsOutputOverflows)
 {
     struct Case { double level; bool overflows; };
@@ -249,12 +250,25 @@ TEST(RxHost, GetWaveFailsWhenItsOutputOverflows)
             bool finite = true;
             for (long i = at; i < at + 512; ++i)
                 finite = finite && std::isfinite(wave[static_cast<size_t>(i)]);
-            EXPECT_EQ(rc, finite ? 1 : 0) << c.level << " at " << at;
-            if (c.overflows) {
-                EXPECT_EQ(rc, 0) << c.level << " at " << at;
-            }
+            EXPECT_EQ(rc, c.overflows ? 0 : 1) << c.level << " at " << at;
+            EXPECT_TRUE(finite || rc == 0) << c.level << " at " << at;
         }
         EXPECT_EQ(rx().close(r.memory), 1);
+    }
+}
+
+// The input level AMI_GetWave carries is one for every schedule: a block whose largest
+// magnitude times the waveform filter's taps' magnitudes summed (the equalizer times `gain`),
+// times 2^64, is not finite fails however the host cuts its blocks; within it blocks succeed.
+TEST(RxHost, GetWaveCarriesOneInputLevelUnderEverySchedule)
+{
+    for (const char *gain : {"1", "1e20"}) {
+        const std::string params =
+            std::string("(ZORBIK_Rx (alf 6) (f0 2g) (gain ") + gain + ") (usegetwave 1))";
+        auto make = [&] { return init(channel(256), params); };
+        const double taps = hostcall::response_magnitudes(rx(), make(), 3 * 4096);
+        SCOPED_TRACE(params);
+        hostcall::expect_one_level_under_every_schedule(rx(), make, DBL_MAX / 0x1p64 / taps);
     }
 }
 

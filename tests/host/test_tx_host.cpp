@@ -2,6 +2,7 @@
 // three entry points, alone and beside the receiver.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -608,6 +609,30 @@ TEST(TxHost, NumbersThatAreNotFiniteFailInEitherMode)
             EXPECT_EQ(r.msg, std::string(" ZORBIK_Tx: error ") + c.msg) << params;
             EXPECT_EQ(r.impulse, x) << params;
         }
+    }
+}
+
+// The input level AMI_GetWave carries is one for every schedule: a block whose largest
+// magnitude plus the boost's max_boost, times twice the taps' magnitudes summed, times 2^64, is
+// not finite fails however the host cuts its blocks; within it blocks succeed. A boost of a
+// quarter of what the taps carry takes a quarter of the level.
+TEST(TxHost, GetWaveCarriesOneInputLevelUnderEverySchedule)
+{
+    const std::string taps = "(tx (t0 -0.2) (t1 0.6) (t2 -0.2) (UseGetWave 1)";
+    const double carried =
+        DBL_MAX / 0x1p64 / (2.0 * hostcall::response_magnitudes(tx(), init(channel(64), taps + ")"),
+                                                                 4 * kSpb));
+    char boost[64];
+    std::snprintf(boost, sizeof boost, "%.17g", carried / 4.0);
+    struct Case { std::string params; double limit; };
+    const Case cases[] = {
+        {taps + " (rc 20p))", carried},
+        {taps + " (rc 20p) (max_boost " + boost + ") (boost_states 3))", carried * 0.75},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.params);
+        hostcall::expect_one_level_under_every_schedule(
+            tx(), [&] { return init(channel(64), c.params); }, c.limit);
     }
 }
 

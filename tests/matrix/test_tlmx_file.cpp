@@ -13,9 +13,13 @@
 
 #include "mxfixture.h"
 #include "tlmem.h"
+#include "tlmem_cxx.h"
 #include "tlmx.h"
 #include "tlmx_internal.h"
+#include "tlobj_cxx.h"
 #include "tlparam.h"
+#include "tlstrm.h"
+#include "tlstrm_cxx.h"
 #include "tltext.h"
 #include "tltree.h"
 #include "tmpdir.h"
@@ -156,6 +160,21 @@ TEST(TlmxRead, LineEndsAndNothingToRead)
     EXPECT_EQ(tlmx_readstrm(nullptr, 0), nullptr);
     EXPECT_EQ(tlmx_readfile(nullptr, 0), nullptr);
     EXPECT_EQ(tlmx_readfile("/nonexistent/dir/file.txt", 0), nullptr);
+}
+
+// A line that starts with a NUL byte where the header would be names nothing: the table cannot
+// be read, and that is no memory shortage.
+TEST(TlmxRead, NulByteStartingAHeaderLineIsUnreadableNotAShortage)
+{
+    const std::string texts[] = {std::string("-0.1\n0.7\n-0.2\n\0\n", 16),
+                                 std::string("\0 a\n1 2\n", 8)};
+    for (const std::string &text : texts) {
+        tl::owned<tlstrm> s(tlstrmMake(nullptr));
+        ASSERT_EQ(tl::strm_append(s.get(), text.data(), static_cast<int64_t>(text.size())), 0);
+        const int64_t shortages = tlmem_shortages();
+        EXPECT_EQ(tlmx_readstrm(s.get(), 0), nullptr) << text.size();
+        EXPECT_EQ(tlmem_shortages(), shortages) << text.size();
+    }
 }
 
 TEST(TlmxHeader, InstallRequiresOneNamePerColumn)
