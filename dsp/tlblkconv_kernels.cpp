@@ -1,10 +1,9 @@
 /* The block convolver's sample loops: direct convolution of short tails and the scaled copy of
    outputs, with two-lane vectors (SSE2 on every x86-64) and several accumulators. */
-#include <cmath>
-
 #include "tlblkconv.h"
 #include "tlblkconv_cxx.h"
 #include "tlblkconv_internal.h"
+#include "tlblkcost_cxx.h"
 #include "tlvec2_cxx.h"
 
 namespace {
@@ -51,11 +50,6 @@ double direct1(const double *h, int64_t M, const double *x)
     return s;
 }
 
-/* Multiply-adds of a direct tail that cost as much as one FFT frame, per N*log2(N): measured with
-   bench_blkflt (a direct multiply-add costs about 0.17 ns, a frame 0.35 to 0.6 ns per N*log2(N)
-   from N = 512 to 131072), so that each path is taken where it is the faster. */
-constexpr double kDirectPerFrame = 2.5;
-
 } // namespace
 
 /* y[j] = sum over i = 0..M-1 of h[i] * x[j - i], j = 0..c-1 (x readable from index 1-M). */
@@ -70,8 +64,7 @@ void tlblkconv_direct(const double *h, int64_t M, const double *x, double *y, in
 
 int64_t tlblkconv_direct_cheaper(int64_t c, int64_t M, int64_t N)
 {
-    const double frame = static_cast<double>(N) * std::log2(static_cast<double>(N));
-    return static_cast<double>(c) * static_cast<double>(M) < kDirectPerFrame * frame;
+    return tlblkcost_direct_ns(M, c) < tlblkcost_frame_ns(N);
 }
 
 /* out[j] = in[j] * s, j = 0..n-1. */

@@ -1,35 +1,16 @@
-/* The partitioned convolver's shape: a cost model of its transforms and loops (fixed constants,
-   so that a response always gets the same shape), the choice of levels that makes a steady
-   stream cheapest, and the overlap-save frame sizes worth keeping beside them. */
+/* The partitioned convolver's shape and costs, from the block convolvers' cost model: the levels
+   that make a steady stream cheapest, the overlap-save frame sizes worth keeping beside them, and
+   what a set of levels costs for calls of each length. */
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "tlblkpart_cxx.h"
+#include "tlblkcost_cxx.h"
 #include "tlblkpart_internal.h"
 #include "tlobj.h"
 #include "tlobj_cxx.h"
 
 namespace {
-
-/* Modelled costs in ns, measured with bench_blkflt and bench_fft on x86-64 (CPU time, 2 GHz
-   class): */
-constexpr double kDirectNs = 0.13; /* direct multiply-add, per tap and sample */
-constexpr double kCopyNs = 0.03;   /* moving one double (packing, copies) */
-constexpr double kCallNs = 60.0;   /* fixed cost of one block or frame */
-
-/* Complex multiply-add of split spectra, per bin, by the size of the level's spectra: in the
-   first caches, in the second, beyond. */
-double mac_ns(double bytes)
-{
-    return bytes <= 256e3 ? 0.22 : bytes <= 1e6 ? 0.32 : 0.45;
-}
-
-/* One real transform of 2^e points, per point and stage: small transforms carry fixed costs,
-   large ones leave the caches. */
-constexpr double kFftPerPoint[] = {0.40, 0.40, 0.40, 0.40, 0.40, 0.30, 0.24, 0.135, 0.155,
-                                   0.13, 0.11, 0.095, 0.09, 0.12, 0.13,  0.155, 0.145, 0.16,
-                                   0.26, 0.30};
 
 /* Block of level 0: the latency the head covers directly. Longer responses get longer blocks so
    that planning stays quick. */
@@ -41,28 +22,10 @@ constexpr int64_t kMaxPartitions = 128;
 /* Block factors of the frame sizes considered. */
 constexpr double kFactors[] = {2, 4, 8, 16, 32, 64, 128};
 
-/* One real transform of n points (costed as the next power of two). */
-double fft_ns(int64_t n)
-{
-    int e = 0;
-    while ((int64_t{1} << e) < n)
-        ++e;
-    constexpr int last = sizeof kFftPerPoint / sizeof kFftPerPoint[0] - 1;
-    return kFftPerPoint[e < last ? e : last] * static_cast<double>(n) * e;
-}
-
-/* One block of a level: forward and inverse transform, the K partitions' products, packing and
-   copies. */
-double block_ns(int64_t B, int64_t K)
-{
-    const double b = static_cast<double>(B), k = static_cast<double>(K);
-    const double bins = b + 8.0, bytes = 2.0 * k * bins * 16.0;
-    return 2.0 * fft_ns(2 * B) + k * bins * mac_ns(bytes) + 9.0 * b * kCopyNs + kCallNs;
-}
-
+/* Modelled ns per sample of a level of K partitions of B. */
 double level_ns(int64_t B, int64_t K)
 {
-    return block_ns(B, K) / static_cast<double>(B);
+    return tlblkcost_block_ns(B, K) / static_cast<double>(B);
 }
 
 /* Level 0 per sample: its block through the spectra, or its head summed directly when it is the
@@ -70,18 +33,27 @@ double level_ns(int64_t B, int64_t K)
 double head_ns(int64_t B0, int64_t K0, int64_t M, bool *fft)
 {
     const double spectral = level_ns(B0, K0);
-    const double direct = static_cast<double>(M < B0 ? M : B0) * kDirectNs + kCallNs / B0;
+    const double direct = tlblkcost_direct_block_ns(M < B0 ? M : B0, B0) / B0;
     *fft = K0 > 1 || spectral < direct;
     return *fft ? spectral : direct;
 }
 
 /* Partition counts tried for a level of block B before `left` taps remain: 1 up to the count
-   that covers them all, beyond kMaxPartitions only that last count. */
-int64_t partitions_to_try(int64_t left, int64_t B)
-{
-    const int64_t all = (left + B - 1) / B;
-    return all <= kMaxPartitions ? all : kMaxPartitions + 1;
-}
+   that covers them all, beyond kMaxPartitions only that last count: tries() of them, the n-th
+   (from 1) partitions(n). */
+struct PartitionCounts {
+    int64_t all;
+
+    PartitionCounts(int64_t left, int64_t B) : all((left + B - 1) / B) {}
+    int64_t tries() const
+    {
+        return all <= kMaxPartitions ? all : kMaxPartitions + 1;
+    }
+    int64_t partitions(int64_t n) const
+    {
+        return n <= kMaxPartitions ? n : all;
+    }
+};
 
 /* Levels after the head level, planned backwards over the tap where a level starts (a multiple
    of B0 below M) and its block (B0 * 2^e, growing from level to level): cost[i][e] is the
@@ -119,9 +91,9 @@ bool plan_tail(Tail *t, int64_t M, int64_t B0)
             best = none;
             if (s % B != 0)
                 continue;
-            for (int64_t K = 1; K <= partitions_to_try(M - s, B); ++K) {
-                if (K > kMaxPartitions)
-                    K = (M - s + B - 1) / B;
+            const PartitionCounts counts(M - s, B);
+            for (int64_t n = 1; n <= counts.tries(); ++n) {
+                const int64_t K = counts.partitions(n);
                 const int64_t end = s + K * B;
                 const double rest = end >= M ? 0.0 : t->above[t->at(end / B0, e)];
                 if (level_ns(B, K) + rest < best) {
@@ -176,9 +148,9 @@ bool plan_levels(int64_t M, int64_t B0, tlblkpart_shape *shape)
         return false;
     double best = std::numeric_limits<double>::infinity();
     int64_t bestK0 = 1;
-    for (int64_t K0 = 1; K0 <= partitions_to_try(M, B0); ++K0) {
-        if (K0 > kMaxPartitions)
-            K0 = (M + B0 - 1) / B0;
+    const PartitionCounts counts(M, B0);
+    for (int64_t n = 1; n <= counts.tries(); ++n) {
+        const int64_t K0 = counts.partitions(n);
         const int64_t end = K0 * B0;
         bool fft = false;
         const double rest = end >= M ? 0.0 : tail.above[tail.at(end / B0, 0)];
@@ -191,19 +163,13 @@ bool plan_levels(int64_t M, int64_t B0, tlblkpart_shape *shape)
     bool fft = false;
     head_ns(B0, bestK0, M, &fft);
     shape->headfft = fft ? 1 : 0;
-    shape->levelcost = best;
+    shape->level_ns_per_sample = best;
     shape->B[0] = B0;
     shape->start[0] = 0;
     shape->K[0] = bestK0;
     shape->nlevels = 1;
     record_tail(tail, shape, M, B0 * bestK0, 0);
     return true;
-}
-
-/* Frame of N samples of the overlap-save convolver. */
-double frame_ns(int64_t N)
-{
-    return 2.0 * fft_ns(N) + 0.1 * static_cast<double>(N) + kCallNs;
 }
 
 /* The frame size of highest throughput and the next two smaller ones, each kept only when a
@@ -219,7 +185,7 @@ void plan_frames(int64_t M, tlblkpart_shape *shape)
         if (N > M && (n == 0 || N > sizes[n - 1])) {
             sizes[n] = N;
             factors[n] = f;
-            per[n] = frame_ns(N) / static_cast<double>(N - M);
+            per[n] = tlblkcost_frame_ns(N) / static_cast<double>(N - M);
             best = per[n] < per[best] ? n : best;
             ++n;
         }
@@ -227,11 +193,11 @@ void plan_frames(int64_t M, tlblkpart_shape *shape)
     shape->nframes = 0;
     for (int64_t j = best >= TLBLKPART_MAXFRAMES ? best - TLBLKPART_MAXFRAMES + 1 : 0;
          j <= best && j < n; ++j) {
-        if (per[j] >= shape->levelcost)
+        if (per[j] >= shape->level_ns_per_sample)
             continue;
         shape->factor[shape->nframes] = factors[j];
         shape->framesize[shape->nframes] = sizes[j];
-        shape->framecost[shape->nframes] = frame_ns(sizes[j]);
+        shape->frame_ns[shape->nframes] = tlblkcost_frame_ns(sizes[j]);
         ++shape->nframes;
     }
 }
@@ -268,17 +234,56 @@ int64_t tlblkpart_plan_from(int64_t M, int64_t B0, tlblkpart_shape *shape)
     return 1;
 }
 
-double tlblkpart_block_ns(int64_t B, int64_t K)
+/* Earlier windows a level of K partitions of B from tap start keeps at a block's start: its K-1
+   earlier windows when it starts at tap 0 (the current one is taken with the block), else the
+   windows m .. m+K-1 blocks back (first tap m*B). */
+int64_t tlblkpart_earlier_windows(int64_t B, int64_t start, int64_t K)
 {
-    return block_ns(B, K);
+    const int64_t m = start / B;
+    return m == 0 ? K - 1 : m + K - 1;
 }
 
-double tlblkpart_direct_ns(int64_t taps, int64_t n)
+void tlblkpart_cost_of(const tlblkpart_shape *shape, int64_t M, tlblkpart_cost *cost)
 {
-    return static_cast<double>(taps) * static_cast<double>(n) * kDirectNs;
+    const int64_t B0 = shape->B[0], K0 = shape->K[0];
+    cost->first = B0;
+    cost->head = M < B0 ? M : B0;
+    cost->headfft = shape->headfft;
+    cost->level_ns_per_sample = shape->level_ns_per_sample;
+    /* Off the grid the first level's block cost covers its later partitions only. */
+    const double first = shape->headfft ? tlblkcost_block_ns(B0, K0)
+                                        : tlblkcost_direct_ns(cost->head, B0);
+    const double later = K0 > 1 ? tlblkcost_block_ns(B0, K0 - 1) : 0.0;
+    cost->offgrid_ns_per_sample =
+        shape->level_ns_per_sample + (later - first) / static_cast<double>(B0);
+    cost->headrun_ns = tlblkcost_block_ns(B0, 1);
+    cost->direct_max = B0 + 1;
+    if (shape->headfft)
+        while (cost->direct_max > 0 &&
+               tlblkcost_direct_ns(cost->head, cost->direct_max) > cost->headrun_ns)
+            --cost->direct_max;
+    cost->sync_ns = 0.0;
+    for (int64_t i = 0; i < shape->nlevels; ++i)
+        cost->sync_ns +=
+            static_cast<double>(tlblkpart_earlier_windows(shape->B[i], shape->start[i],
+                                                          shape->K[i])) *
+            tlblkcost_window_ns(shape->B[i]);
 }
 
-double tlblkpart_window_ns(int64_t B)
+double tlblkpart_set_ns_per_sample(const tlblkpart_cost *cost, int64_t c, int64_t aligned)
 {
-    return fft_ns(2 * B) + 3.0 * static_cast<double>(B) * kCopyNs;
+    const int64_t B0 = cost->first;
+    if (aligned && c % B0 == 0)
+        return cost->level_ns_per_sample;
+    const bool one = c <= B0 + 1;
+    double run = tlblkcost_direct_ns(cost->head, one ? c : B0 / 2);
+    if (cost->headfft && cost->headrun_ns < run)
+        run = cost->headrun_ns;
+    return (one ? cost->offgrid_ns_per_sample : cost->level_ns_per_sample) +
+           (one ? 1.0 : 2.0) * run / static_cast<double>(c);
+}
+
+double tlblkpart_frame_piece_ns(int64_t N, int64_t M, int64_t n)
+{
+    return std::min(tlblkcost_frame_ns(N), tlblkcost_direct_ns(M, n));
 }

@@ -259,11 +259,11 @@ TEST(BlockFilterPartitions, PlansCoverTheResponse)
         }
         EXPECT_GE(end, M);
         EXPECT_LT(end - s.K[s.nlevels - 1] * s.B[s.nlevels - 1], M);
-        EXPECT_GT(s.levelcost, 0.0);
+        EXPECT_GT(s.level_ns_per_sample, 0.0);
         for (int64_t j = 0; j < s.nframes; ++j) {
             EXPECT_GT(setfftblkfactor(M, s.factor[j]) * double(M), double(M));
-            EXPECT_LT(s.framecost[j] / (setfftblkfactor(M, s.factor[j]) * double(M) - double(M)),
-                      s.levelcost);
+            EXPECT_LT(s.frame_ns[j] / (setfftblkfactor(M, s.factor[j]) * double(M) - double(M)),
+                      s.level_ns_per_sample);
         }
     }
 }
