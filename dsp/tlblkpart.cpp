@@ -476,15 +476,16 @@ bool make_sparse(tlblkpart *p)
 
 /* ---- Filtering -------------------------------------------------------------------------------- */
 
-/* tlblkpart_choose's way for the next piece of a call of count samples: the last choice when the
-   count and the state it depends on are the same. */
-const tlblkpart_way &way_for(tlblkpart *p, int64_t count)
+/* tlblkpart_choose's way for the next piece of a call with count samples left (`whole`: its first
+   piece): the last choice when the arguments and the state it depends on are the same. */
+const tlblkpart_way &way_for(tlblkpart *p, int64_t count, bool whole)
 {
     const uint8_t aligned = tlblkpart_aligned(p) ? 1 : 0;
-    if (count != p->waycount || p->synced != p->waysynced || p->inuse != p->wayinuse ||
-        aligned != p->wayaligned) {
-        p->way = tlblkpart_choose(p, count);
+    if (count != p->waycount || whole != (p->waywhole != 0) || p->synced != p->waysynced ||
+        p->inuse != p->wayinuse || aligned != p->wayaligned) {
+        p->way = tlblkpart_choose(p, count, whole ? 1 : 0);
         p->waycount = count;
+        p->waywhole = whole ? 1 : 0;
         p->waysynced = p->synced;
         p->wayinuse = p->inuse;
         p->wayaligned = aligned;
@@ -492,19 +493,12 @@ const tlblkpart_way &way_for(tlblkpart *p, int64_t count)
     return p->way;
 }
 
-/* Readies the levels for a piece the way takes from the next sample, rest samples of the call
-   left: the set's input spectra are rebuilt there when they do not follow the stream, or when
-   the calls of this length in a row have reached the rebuild's payback. */
-void ready_levels(tlblkpart *p, const tlblkpart_way &way, int64_t rest)
+/* Readies the levels for a piece the way takes from the next sample: the set's input spectra are
+   rebuilt there when they do not follow the stream, or at a call's start when the calls of its
+   length in a row have reached the rebuild's payback. */
+void ready_levels(tlblkpart *p, const tlblkpart_way &way)
 {
-    if (!p->synced) {
-        sync_set(p, way.index, p->t);
-        return;
-    }
-    if (way.payback == TLBLKPART_NEVER)
-        return;
-    const int64_t calls = rest == p->runcount ? p->runcalls : 1;
-    if (calls >= way.payback)
+    if (!p->synced || p->runcalls >= way.payback)
         sync_set(p, way.index, p->t);
 }
 
@@ -561,9 +555,9 @@ int64_t tlblkpart_filter(tlblkpart *part, double *samples, int64_t count)
             rest -= n;
             continue;
         }
-        const tlblkpart_way way = way_for(part, rest);
+        const tlblkpart_way way = way_for(part, rest, rest == count);
         if (way.kind == TLBLKPART_LEVELS)
-            ready_levels(part, way, rest);
+            ready_levels(part, way);
         append(part, samples, way.piece);
         if (way.kind == TLBLKPART_LEVELS)
             through_levels(part, samples, way.piece);

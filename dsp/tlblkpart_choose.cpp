@@ -1,6 +1,8 @@
 /* The partitioned convolver's choice of way, piece by piece: the levels of one of its sets or one
-   of its frames, from the cost model alone, so that the same stream cut the same way always takes
-   the same ways. */
+   of its frames, whichever makes the whole call cheapest (a frame leaves the levels behind the
+   stream, so what follows it in the call is costed so), from the cost model alone, so that the
+   same stream cut the same way always takes the same ways. */
+#include <algorithm>
 #include <cmath>
 
 #include "tlblkcost_cxx.h"
@@ -24,41 +26,73 @@ int64_t payback_calls(double sync_ns, double gain_ns)
     return calls < 1.0 ? 1 : calls > 1e15 ? TLBLKPART_NEVER : static_cast<int64_t>(calls);
 }
 
+/* Modelled ns of a call of c samples through set s (its grid aligned with the call or not). */
 double set_ns(const tlblkpart *p, int64_t s, int64_t c, int64_t aligned)
 {
     return tlblkpart_set_ns_per_sample(&p->sets[s].cost, c, aligned) * static_cast<double>(c);
 }
 
-/* The levels' way for the next piece: the set that serves calls of its length best once its grid
-   follows them; a rebuild is due when the levels do not follow the stream, and otherwise it pays
-   back after some calls of this length when that set, or its grid moved to the piece, serves them
-   better than the set in use does now. */
-tlblkpart_way levels_way(const tlblkpart *p, int64_t count)
+/* The levels' way for the next piece of a call with count samples left (`whole`: the call's first
+   piece, count its length): the set that serves calls of that length best once its grid follows
+   them. A rebuild is due when the levels do not follow the stream; otherwise, at a call's start
+   only, it pays back after some calls of this length when that set, or its grid moved to the
+   call, serves them better than the set in use does now. */
+tlblkpart_way levels_way(const tlblkpart *p, int64_t count, bool whole)
 {
     tlblkpart_way way{TLBLKPART_LEVELS, 0, count < p->maxpiece ? count : p->maxpiece, 0.0,
                       TLBLKPART_NEVER};
+    const int64_t aligned = tlblkpart_aligned(p);
+    if (p->synced && !whole) {
+        way.index = p->inuse;
+        way.ns = set_ns(p, p->inuse, count, aligned) / static_cast<double>(count) *
+                 static_cast<double>(way.piece);
+        return way;
+    }
     for (int64_t s = 1; s < p->nsets; ++s)
-        if (set_ns(p, s, way.piece, 1) < set_ns(p, way.index, way.piece, 1))
+        if (set_ns(p, s, count, 1) < set_ns(p, way.index, count, 1))
             way.index = s;
-    way.ns = set_ns(p, way.index, way.piece, 1);
+    const double per = static_cast<double>(way.piece) / static_cast<double>(count);
+    way.ns = set_ns(p, way.index, count, 1) * per;
     if (!p->synced) {
         way.ns += p->sets[way.index].cost.sync_ns;
         way.payback = 0;
         return way;
     }
-    const int64_t aligned = tlblkpart_aligned(p);
-    const double now = set_ns(p, p->inuse, way.piece, aligned);
-    const bool onegrid = way.piece % p->sets[p->inuse].cost.first == 0;
-    if (way.index == p->inuse && (aligned || !onegrid)) {
+    const double now = set_ns(p, p->inuse, count, aligned) * per;
+    const bool ongrid = count % p->sets[p->inuse].cost.first == 0;
+    if (way.index == p->inuse && (aligned || !ongrid)) {
         way.ns = now;
         return way;
     }
-    way.payback = payback_calls(p->sets[way.index].cost.sync_ns, now - way.ns);
+    way.payback = payback_calls(p->sets[way.index].cost.sync_ns, (now - way.ns) / per);
     if (way.payback == TLBLKPART_NEVER) {
         way.index = p->inuse;
         way.ns = now;
     }
     return way;
+}
+
+/* Modelled ns of the last r samples of a call after whole frames: through one more frame (any
+   that takes them whole), or summed directly where that is cheaper. The levels, which no longer
+   follow the stream, are never rebuilt for them: a steady stream of such calls would rebuild them
+   at every call. */
+double rest_ns(const tlblkpart *p, int64_t r)
+{
+    double best = INFINITY;
+    for (int64_t k = 0; k < p->nframes; ++k)
+        if (p->frames[k]->L >= r)
+            best = std::min(best, tlblkpart_frame_piece_ns(p->frames[k]->N, p->M, r));
+    return best;
+}
+
+/* Modelled ns of a call of count samples (more than one frame's step) through frame j: whole
+   frames, then the rest as cheaply as it goes once the levels no longer follow the stream. */
+double frames_call_ns(const tlblkpart *p, int64_t j, int64_t count)
+{
+    const tlfftblkconv *conv = p->frames[j];
+    const int64_t whole = count / conv->L, r = count - whole * conv->L;
+    const double frames = static_cast<double>(whole) * tlblkpart_frame_piece_ns(conv->N, p->M, conv->L);
+    return r > 0 ? frames + rest_ns(p, r) : frames;
 }
 
 } // namespace
@@ -79,17 +113,24 @@ int64_t tlblkpart_aligned(const tlblkpart *part)
            tlblkpart_offset_of(&part->sets[part->inuse].levels[0], part->t) == 0;
 }
 
-tlblkpart_way tlblkpart_choose(const tlblkpart *part, int64_t count)
+tlblkpart_way tlblkpart_choose(const tlblkpart *part, int64_t count, int64_t whole)
 {
     tlblkpart_way way{TLBLKPART_FRAME, 0, 0, INFINITY, TLBLKPART_NEVER};
-    if (part->nsets > 0)
-        way = levels_way(part, count);
+    double best = INFINITY;
+    /* Levels left behind by a frame earlier in the call stay so until the next call. */
+    if (part->nsets > 0 && (part->synced || whole || part->nframes == 0)) {
+        way = levels_way(part, count, whole != 0);
+        best = way.ns / static_cast<double>(way.piece) * static_cast<double>(count);
+    }
     for (int64_t j = 0; j < part->nframes; ++j) {
         const tlfftblkconv *conv = part->frames[j];
         const int64_t n = count < conv->L ? count : conv->L;
-        const double ns = tlblkpart_frame_piece_ns(conv->N, part->M, n);
-        if (ns / static_cast<double>(n) < way.ns / static_cast<double>(way.piece))
-            way = tlblkpart_way{TLBLKPART_FRAME, j, n, ns, TLBLKPART_NEVER};
+        const double first = tlblkpart_frame_piece_ns(conv->N, part->M, n);
+        const double call = count > conv->L ? frames_call_ns(part, j, count) : first;
+        if (call < best) {
+            best = call;
+            way = tlblkpart_way{TLBLKPART_FRAME, j, n, first, TLBLKPART_NEVER};
+        }
     }
     return way;
 }

@@ -97,9 +97,9 @@ typedef struct tlblkpart_way {
     int64_t piece;     /* samples the way takes */
     double ns;         /* modelled ns of the piece */
     int64_t payback;   /* levels: a rebuild of set `index` at the piece's start (its grid moved
-                          there) is made after this many calls of this length in a row (0: at
-                          once; due when the levels do not follow the stream); until then the set
-                          in use serves. TLBLKPART_NEVER: none */
+                          there) is made after this many calls of this length in a row, counting
+                          this one (0: due, the levels do not follow the stream); until then the
+                          set in use serves. TLBLKPART_NEVER: none */
 } tlblkpart_way;
 
 struct tlblkpart {
@@ -134,6 +134,7 @@ struct tlblkpart {
     int64_t rebuilds;        /* input spectra rebuilt so far (a count for the tests) */
     /* The last choice, for its count and the state it was made in. */
     int64_t waycount;
+    uint8_t waywhole;
     uint8_t waysynced;
     int64_t wayinuse;
     uint8_t wayaligned;
@@ -142,10 +143,11 @@ struct tlblkpart {
 
 /* ---- The choice (tlblkpart_choose.cpp) ----------------------------------------------------- */
 
-/* The cheapest way (modelled) for the next piece of a call of count samples, from the state of
-   the convolver: which set's input spectra follow the stream, and whether the next sample starts
-   a block of that set's grid. Depends on nothing else and changes nothing. */
-tlblkpart_way tlblkpart_choose(const tlblkpart *part, int64_t count);
+/* The way (modelled cheapest for the whole call) of the next piece of a call with count samples
+   left, `whole` 1 when the piece is the call's first (count its length), from the state of the
+   convolver: which set's input spectra follow the stream, and whether the next sample starts a
+   block of that set's grid. Depends on nothing else and changes nothing. */
+tlblkpart_way tlblkpart_choose(const tlblkpart *part, int64_t count, int64_t whole);
 /* 1 when the next sample starts a block of the first level of the set in use. */
 int64_t tlblkpart_aligned(const tlblkpart *part);
 /* The block of a level that holds stream index tau, and tau's offset in it. */
