@@ -17,13 +17,15 @@ int64_t floor_div(int64_t a, int64_t b)
     return q * b > a ? q - 1 : q;
 }
 
-/* Calls in a row after which a rebuild of sync_ns pays for itself by saving gain_ns a call. */
+/* Calls of one length in a row after which a rebuild of sync_ns that saves gain_ns a call is made:
+   when the calls so far have saved its cost, and not before the second, so that no schedule that
+   changes its length at every call rebuilds at every call. */
 int64_t payback_calls(double sync_ns, double gain_ns)
 {
     if (!(gain_ns > 0.0))
         return TLBLKPART_NEVER;
     const double calls = std::ceil(sync_ns / gain_ns);
-    return calls < 1.0 ? 1 : calls > 1e15 ? TLBLKPART_NEVER : static_cast<int64_t>(calls);
+    return calls < 2.0 ? 2 : calls > 1e15 ? TLBLKPART_NEVER : static_cast<int64_t>(calls);
 }
 
 /* Modelled ns of a call of c samples through set s (its grid aligned with the call or not). */
@@ -36,38 +38,40 @@ double set_ns(const tlblkpart *p, int64_t s, int64_t c, int64_t aligned)
    piece, count its length): the set that serves calls of that length best once its grid follows
    them. A rebuild is due when the levels do not follow the stream; otherwise, at a call's start
    only, it pays back after some calls of this length when that set, or its grid moved to the
-   call, serves them better than the set in use does now. */
-tlblkpart_way levels_way(const tlblkpart *p, int64_t count, bool whole)
+   call, serves them better than the set in use does now. The whole call's modelled ns go to
+   call_ns. */
+tlblkpart_way levels_way(const tlblkpart *p, int64_t count, bool whole, double *call_ns)
 {
     tlblkpart_way way{TLBLKPART_LEVELS, 0, count < p->maxpiece ? count : p->maxpiece, 0.0,
                       TLBLKPART_NEVER};
     const int64_t aligned = tlblkpart_aligned(p);
     if (p->synced && !whole) {
         way.index = p->inuse;
-        way.ns = set_ns(p, p->inuse, count, aligned) / static_cast<double>(count) *
-                 static_cast<double>(way.piece);
+        *call_ns = set_ns(p, p->inuse, count, aligned);
+        way.ns = *call_ns / static_cast<double>(count) * static_cast<double>(way.piece);
         return way;
     }
     for (int64_t s = 1; s < p->nsets; ++s)
         if (set_ns(p, s, count, 1) < set_ns(p, way.index, count, 1))
             way.index = s;
     const double per = static_cast<double>(way.piece) / static_cast<double>(count);
-    way.ns = set_ns(p, way.index, count, 1) * per;
+    const double sync = p->sets[way.index].cost.sync_ns;
+    *call_ns = set_ns(p, way.index, count, 1);
+    way.ns = *call_ns * per;
     if (!p->synced) {
-        way.ns += p->sets[way.index].cost.sync_ns;
+        *call_ns += sync;
+        way.ns += sync;
         way.payback = 0;
         return way;
     }
-    const double now = set_ns(p, p->inuse, count, aligned) * per;
+    const double now = set_ns(p, p->inuse, count, aligned);
     const bool ongrid = count % p->sets[p->inuse].cost.first == 0;
-    if (way.index == p->inuse && (aligned || !ongrid)) {
-        way.ns = now;
-        return way;
-    }
-    way.payback = payback_calls(p->sets[way.index].cost.sync_ns, (now - way.ns) / per);
+    if (way.index != p->inuse || (!aligned && ongrid))
+        way.payback = payback_calls(sync, now - *call_ns);
     if (way.payback == TLBLKPART_NEVER) {
         way.index = p->inuse;
-        way.ns = now;
+        *call_ns = now;
+        way.ns = now * per;
     }
     return way;
 }
@@ -118,10 +122,8 @@ tlblkpart_way tlblkpart_choose(const tlblkpart *part, int64_t count, int64_t who
     tlblkpart_way way{TLBLKPART_FRAME, 0, 0, INFINITY, TLBLKPART_NEVER};
     double best = INFINITY;
     /* Levels left behind by a frame earlier in the call stay so until the next call. */
-    if (part->nsets > 0 && (part->synced || whole || part->nframes == 0)) {
-        way = levels_way(part, count, whole != 0);
-        best = way.ns / static_cast<double>(way.piece) * static_cast<double>(count);
-    }
+    if (part->nsets > 0 && (part->synced || whole || part->nframes == 0))
+        way = levels_way(part, count, whole != 0, &best);
     for (int64_t j = 0; j < part->nframes; ++j) {
         const tlfftblkconv *conv = part->frames[j];
         const int64_t n = count < conv->L ? count : conv->L;

@@ -25,8 +25,8 @@
  * host's blocks whole wherever they fall. A set's input spectra are rebuilt from the history
  * (and its origin moved to the piece at hand) when it takes over from the frames; a rebuild that
  * is not due (another set, or the grid moved to the host's blocks) is made once it has paid back:
- * after as many calls of one length in a row as its cost takes to be saved, so that a steady
- * stream rebuilds once and no schedule rebuilds at every call but where that pays at once.
+ * after as many calls of one length in a row as its cost takes to be saved, two at least, so that
+ * a steady stream rebuilds once and no schedule rebuilds at every call.
  * Library-internal: nothing here is exported.
  */
 #ifndef TLBLKPART_CXX_H
