@@ -216,6 +216,28 @@ TEST(FftPlan, CacheKeepsTheFourMostRecentSizes)
     tlmem_failafter(0);
 }
 
+/* Plans of one kind and size share FFTW's plans (made once per process), each with a workspace of
+   its own: a plan keeps transforming exactly after another of its size is released. */
+TEST(FftPlan, PlansOfOneSizeShareTheirEngines)
+{
+    for (int64_t n : {1000, 4096}) {
+        Plan first = real_plan(n), second = real_plan(n), other = complex_plan(n);
+        ASSERT_TRUE(first && second && other);
+        EXPECT_EQ(first->fwd, second->fwd);
+        EXPECT_EQ(first->bwd, second->bwd);
+        EXPECT_NE(first->wsave, second->wsave);
+        EXPECT_NE(first->fwd, other->fwd);
+        std::vector<double> x(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i)
+            x[size_t(i)] = std::cos(0.3 * double(i % 31)) + 0.01 * double(i % 7);
+        std::vector<double> before = x, after = x;
+        zdfft(second.get(), before.data(), 1);
+        first.reset();
+        zdfft(second.get(), after.data(), 1);
+        EXPECT_EQ(after, before) << n;
+    }
+}
+
 /* Plans made, run and released on several threads at once give the single-thread results. */
 TEST(FftPlan, ConcurrentPlansAgree)
 {
