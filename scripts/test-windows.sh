@@ -155,7 +155,10 @@ done
 
 echo "starting the Wine prefix"
 start=$SECONDS
+# wineboot returns before the prefix's server has written the registry: it is there once the
+# server, its services done, has exited.
 if ! bounded "$tmp/wineboot.log" /usr/lib/wine/wine64 wineboot -i ||
+   ! bounded "$tmp/wineserver.log" /usr/lib/wine/wineserver -w ||
    [ ! -f "$WINEPREFIX/system.reg" ] || [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
   echo "FAIL the Wine prefix did not start"
   exit 1
