@@ -48,8 +48,8 @@ int64_t spectrum_size(int64_t B)
 /* The slot of the window that ends with block j. */
 double *slot(tlblkpart_level *lv, int64_t j)
 {
-    const int64_t s = j % lv->slots;
-    return lv->xspec + (s < 0 ? s + lv->slots : s) * spectrum_size(lv->B);
+    const int64_t s = j - tlblkpart_floor_div(j, lv->slots) * lv->slots;
+    return lv->xspec + s * spectrum_size(lv->B);
 }
 
 int64_t earlier_windows(const tlblkpart_level *lv)

@@ -10,13 +10,6 @@
 
 namespace {
 
-/* a / b rounded toward minus infinity (b > 0). */
-int64_t floor_div(int64_t a, int64_t b)
-{
-    const int64_t q = a / b;
-    return q * b > a ? q - 1 : q;
-}
-
 /* Calls of one length in a row after which a rebuild of sync_ns that saves gain_ns a call is made:
    when the calls so far have saved its cost, and not before the second, so that no schedule that
    changes its length at every call rebuilds at every call. */
@@ -101,9 +94,15 @@ double frames_call_ns(const tlblkpart *p, int64_t j, int64_t count)
 
 } // namespace
 
+int64_t tlblkpart_floor_div(int64_t a, int64_t b)
+{
+    const int64_t q = a / b;
+    return q * b > a ? q - 1 : q;
+}
+
 int64_t tlblkpart_block_of(const tlblkpart_level *lv, int64_t tau)
 {
-    return floor_div(tau - lv->origin, lv->B);
+    return tlblkpart_floor_div(tau - lv->origin, lv->B);
 }
 
 int64_t tlblkpart_offset_of(const tlblkpart_level *lv, int64_t tau)

@@ -150,6 +150,8 @@ struct tlblkpart {
 tlblkpart_way tlblkpart_choose(const tlblkpart *part, int64_t count, int64_t whole);
 /* 1 when the next sample starts a block of the first level of the set in use. */
 int64_t tlblkpart_aligned(const tlblkpart *part);
+/* a / b rounded toward minus infinity (b > 0). */
+int64_t tlblkpart_floor_div(int64_t a, int64_t b);
 /* The block of a level that holds stream index tau, and tau's offset in it. */
 int64_t tlblkpart_block_of(const tlblkpart_level *lv, int64_t tau);
 int64_t tlblkpart_offset_of(const tlblkpart_level *lv, int64_t tau);
