@@ -19,7 +19,7 @@
  *   long responses), 100, and 125, 250, ... samples, each only when it serves calls of its first
  *   block clearly cheaper than the others: each call takes the set whose blocks suit its length
  *   best, so that common block lengths are whole blocks of one.
- * - Frames, for long pieces: plain overlap-save frames of up to three power-of-two sizes, whose
+ * - Frames, for long pieces: plain overlap-save frames of up to four power-of-two sizes, whose
  *   short tails are summed directly where that is cheaper.
  * Blocks are counted from a stream index of the set's own (its origin), so that a set can take a
  * host's blocks whole wherever they fall. A set's input spectra are rebuilt from the history

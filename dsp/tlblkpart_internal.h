@@ -14,9 +14,9 @@ TL_BEGIN_DECLS
 /* ---- Shapes and their costs (tlblkpart_plan.cpp) ------------------------------------------- */
 
 /* The shape the cost model chooses for a response of M taps: levels from tap 0 on, their blocks
-   growing from level to level, and up to three overlap-save frame sizes, with the modelled cost
+   growing from level to level, and up to four overlap-save frame sizes, with the modelled cost
    of a steady stream through the levels and of one frame of each size. */
-enum { TLBLKPART_MAXLEVELS = 24, TLBLKPART_MAXFRAMES = 3 };
+enum { TLBLKPART_MAXLEVELS = 24, TLBLKPART_MAXFRAMES = 4 };
 typedef struct tlblkpart_shape {
     int64_t nlevels;
     int64_t B[TLBLKPART_MAXLEVELS], start[TLBLKPART_MAXLEVELS], K[TLBLKPART_MAXLEVELS];

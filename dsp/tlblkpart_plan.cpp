@@ -172,8 +172,8 @@ bool plan_levels(int64_t M, int64_t B0, tlblkpart_shape *shape)
     return true;
 }
 
-/* The frame size of highest throughput and the next two smaller ones, each kept only when a
-   full frame beats the levels per sample. */
+/* The frame size of highest throughput and the next three smaller ones (so that a call finds a
+   frame it fills), each kept only when a full frame beats the levels per sample. */
 void plan_frames(int64_t M, tlblkpart_shape *shape)
 {
     constexpr int64_t most = sizeof kFactors / sizeof kFactors[0];
