@@ -52,6 +52,20 @@ bool fits(const tlblkflt *f, tlmx *response)
            !tlmx_IsCmplx(response);
 }
 
+/* A filter of the n-tap response without convolvers: its current response, and a ring of N
+   inputs at the level. */
+tlblkflt *new_filter(const double *response, int64_t n, int64_t N, double level)
+{
+    tl::owned<tlblkflt> f(tl::new_obj<tlblkflt>(destroy_filter));
+    if (!f || !(f->ring = tlrrlist_new(N, 1)) || !(f->resp = column_of(response, n)))
+        return nullptr;
+    for (int64_t i = 0; i < N; ++i)
+        tlrrlist_add(f->ring, &level);
+    f->L = N - n;
+    f->level = level;
+    return f.release();
+}
+
 /* Filters one sample in place with the current response: it joins the ring and takes the last
    output of the ring's frame; the partitioned convolver only records it. */
 void filter_single(tlblkflt *f, double *x)
@@ -194,21 +208,12 @@ tlblkflt *tlblkflt_init(const double *response, int64_t n, double level)
 {
     if (!response || n <= 1)
         return nullptr;
-    int64_t L = 0;
-    tl::owned<tlfftblkconv> conv(tlfftblkconv_init(response, n, &L, kBlockFactor, level));
-    if (!conv)
-        return nullptr;
-    const int64_t N = tlfftblkconv_fullblksize(conv.get());
-    tl::owned<tlblkflt> f(tl::new_obj<tlblkflt>(destroy_filter));
+    tl::owned<tlfftblkconv> conv(tlfftblkconv_init(response, n, nullptr, kBlockFactor, level));
+    tl::owned<tlblkflt> f(conv ? new_filter(response, n, tlfftblkconv_fullblksize(conv.get()), level)
+                               : nullptr);
     if (!f)
         return nullptr;
-    if (!(f->ring = tlrrlist_new(N, 1)) || !(f->resp = column_of(response, n)))
-        return nullptr;
-    f->L = L;
     f->conv = conv.release();
-    for (int64_t i = 0; i < N; ++i)
-        tlrrlist_add(f->ring, &level);
-    f->level = level;
     return f.release();
 }
 
@@ -283,15 +288,9 @@ tlblkflt *blkflt_primed(const double *response, int64_t n, double *gain)
     const double ratio = setfftblkfactor(M, kBlockFactor);
     if (ratio == 0.0)
         return nullptr;
-    const int64_t N = std::llround(ratio * static_cast<double>(M));
-    tl::owned<tlblkflt> f(tl::new_obj<tlblkflt>(destroy_filter));
-    if (!f || !(f->ring = tlrrlist_new(N, 1)) || !(f->resp = column_of(h, M)) ||
-        !(f->part = tlblkpart_new(h, M, 0.0)))
+    tl::owned<tlblkflt> f(new_filter(h, M, std::llround(ratio * static_cast<double>(M)), 0.0));
+    if (!f || !(f->part = tlblkpart_new(h, M, 0.0)))
         return nullptr;
-    const double zero = 0.0;
-    for (int64_t i = 0; i < N; ++i)
-        tlrrlist_add(f->ring, &zero);
-    f->L = N - M;
     f->partstate = 2;
     double sum = 0.0;
     for (int64_t i = 0; i < n; ++i)

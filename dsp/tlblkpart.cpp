@@ -451,20 +451,18 @@ int64_t list_taps(tlblkpart *p)
     return p->ntaps;
 }
 
-/* 1 when summing the non-zero taps directly costs less per sample (modelled) than the levels and
-   the frames of the shape at their best: the convolver then makes neither. */
-bool sparse_cheaper(const tlblkpart *p, const tlblkpart_shape *shape)
+/* When summing the response's non-zero taps directly costs less per sample (modelled) than the
+   levels and the frames of the shape at their best, lists them (the convolver then makes neither)
+   and sets *listed. 0 when memory runs out. */
+bool make_sparse(tlblkpart *p, const tlblkpart_shape *shape, bool *listed)
 {
-    int64_t nonzero = 0;
-    for (int64_t i = 0; i < p->M; ++i)
-        nonzero += p->h[i] != 0.0;
-    const double direct = tlblkcost_direct_ns(nonzero, 1);
-    return direct < shape->level_ns_per_sample &&
-           direct < frames_ns_per_sample(shape, p->M, p->M + kMinPiece);
-}
-
-bool make_sparse(tlblkpart *p)
-{
+    const double direct = tlblkcost_direct_ns(std::count_if(p->h, p->h + p->M,
+                                                            [](double v) { return v != 0.0; }),
+                                              1);
+    *listed = direct < shape->level_ns_per_sample &&
+              direct < frames_ns_per_sample(shape, p->M, p->M + kMinPiece);
+    if (!*listed)
+        return true;
     p->tapat = static_cast<int64_t *>(tlcalloc(p->M, sizeof(int64_t)));
     p->tapval = new_array(p->M);
     if (!p->tapat || !p->tapval)
@@ -528,13 +526,12 @@ tlblkpart *tlblkpart_new(const double *h, int64_t M, double level)
     p->M = M;
     p->waycount = -1;
     std::memcpy(p->h, h, sizeof(double) * M);
-    if (sparse_cheaper(p.get(), &shape)) {
-        if (!make_sparse(p.get()))
-            return nullptr;
-    } else if (!make_sets(p.get(), &shape) || !make_scratch(p.get()) ||
-               !make_frames(p.get(), &shape)) {
+    bool sparse = false;
+    if (!make_sparse(p.get(), &shape, &sparse))
         return nullptr;
-    }
+    if (!sparse && (!make_sets(p.get(), &shape) || !make_scratch(p.get()) ||
+                    !make_frames(p.get(), &shape)))
+        return nullptr;
     if (!fill_history(p.get(), level))
         return nullptr;
     return p.release();

@@ -44,12 +44,16 @@ tlblkpart_way levels_way(const tlblkpart *p, int64_t count, bool whole, double *
         way.ns = *call_ns / static_cast<double>(count) * static_cast<double>(way.piece);
         return way;
     }
-    for (int64_t s = 1; s < p->nsets; ++s)
-        if (set_ns(p, s, count, 1) < set_ns(p, way.index, count, 1))
+    *call_ns = set_ns(p, 0, count, 1);
+    for (int64_t s = 1; s < p->nsets; ++s) {
+        const double ns = set_ns(p, s, count, 1);
+        if (ns < *call_ns) {
             way.index = s;
+            *call_ns = ns;
+        }
+    }
     const double per = static_cast<double>(way.piece) / static_cast<double>(count);
     const double sync = p->sets[way.index].cost.sync_ns;
-    *call_ns = set_ns(p, way.index, count, 1);
     way.ns = *call_ns * per;
     if (!p->synced) {
         *call_ns += sync;

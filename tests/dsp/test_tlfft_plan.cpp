@@ -238,6 +238,26 @@ TEST(FftPlan, PlansOfOneSizeShareTheirEngines)
     }
 }
 
+/* Plans of more sizes than are kept idle, each released before the next is made: the engines
+   beyond the idle ones are destroyed, and a size made again transforms as the first time. */
+TEST(FftPlan, EnginesBeyondTheIdleOnesAreDestroyedAndMadeAgain)
+{
+    auto transform = [](int64_t n) {
+        std::vector<double> x(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i)
+            x[size_t(i)] = std::sin(0.7 * double(i)) + 0.5;
+        Plan p = real_plan(n);
+        EXPECT_TRUE(p);
+        if (p)
+            zdfft(p.get(), x.data(), 1);
+        return x;
+    };
+    const std::vector<double> first = transform(4001);
+    for (int64_t n = 3000; n < 3100; ++n)
+        transform(n);
+    EXPECT_EQ(transform(4001), first);
+}
+
 /* Plans made, run and released on several threads at once give the single-thread results. */
 TEST(FftPlan, ConcurrentPlansAgree)
 {
