@@ -34,7 +34,7 @@ double tlblkcost_direct_block_ns(int64_t taps, int64_t n)
     return tlblkcost_direct_ns(taps, n) + kCallNs;
 }
 
-/* Costed as the next power of two. */
+/* n points, times the stages of the next power of two at its rate per point and stage. */
 double tlblkcost_fft_ns(int64_t n)
 {
     int e = 0;

@@ -45,6 +45,35 @@ int64_t spectrum_size(int64_t B)
     return 2 * bins_of(B);
 }
 
+} // namespace
+
+/* ---- The grid: blocks counted from a level's origin, and the slots of its input spectra -------- */
+
+int64_t tlblkpart_floor_div(int64_t a, int64_t b)
+{
+    assert(b > 0);
+    const int64_t q = a / b;
+    return q * b > a ? q - 1 : q;
+}
+
+int64_t tlblkpart_block_of(const tlblkpart_level *lv, int64_t tau)
+{
+    return tlblkpart_floor_div(tau - lv->origin, lv->B);
+}
+
+int64_t tlblkpart_offset_of(const tlblkpart_level *lv, int64_t tau)
+{
+    return tau - lv->origin - tlblkpart_block_of(lv, tau) * lv->B;
+}
+
+int64_t tlblkpart_aligned(const tlblkpart *part)
+{
+    return part->synced && part->nsets > 0 &&
+           tlblkpart_offset_of(&part->sets[part->inuse].levels[0], part->t) == 0;
+}
+
+namespace {
+
 /* The slot of the window that ends with block j. */
 double *slot(tlblkpart_level *lv, int64_t j)
 {
@@ -77,7 +106,7 @@ void destroy_part(void *obj)
     for (int64_t i = 0; p->plans && i < p->nplans; ++i)
         zdfft_destroy_plan(p->plans[i]);
     tlfree(p->plans);
-    for (double *a : {p->work, p->acc, p->run, p->frame_ns, p->tapval, p->h, p->hist})
+    for (double *a : {p->work, p->acc, p->run, p->tapval, p->h, p->hist})
         tlfree(a);
     for (int64_t j = 0; p->frames && j < p->nframes; ++j)
         tlDestroy(p->frames[j]);
@@ -232,6 +261,8 @@ void sync_set(tlblkpart *p, int64_t s, int64_t tau)
     }
     p->inuse = s;
     p->synced = 1;
+    p->behind_ns = 0.0;
+    p->behind_calls = 0;
     ++p->rebuilds;
 }
 
@@ -416,13 +447,11 @@ bool make_scratch(tlblkpart *p)
 bool make_frames(tlblkpart *p, const tlblkpart_shape *shape)
 {
     p->frames = static_cast<tlfftblkconv **>(tlcalloc(shape->nframes + 1, sizeof(tlfftblkconv *)));
-    p->frame_ns = new_array(shape->nframes + 1);
-    if (!p->frames || !p->frame_ns)
+    if (!p->frames)
         return false;
     for (int64_t j = 0; j < shape->nframes; ++j) {
         if (!(p->frames[j] = tlfftblkconv_init(p->h, p->M, nullptr, shape->factor[j], 0.0)))
             return false;
-        p->frame_ns[j] = shape->frame_ns[j];
         p->nframes = j + 1;
     }
     return true;
@@ -491,13 +520,30 @@ const tlblkpart_way &way_for(tlblkpart *p, int64_t count, bool whole)
     return p->way;
 }
 
-/* Readies the levels for a piece the way takes from the next sample: the set's input spectra are
-   rebuilt there when they do not follow the stream, or at a call's start when the calls of its
-   length in a row have reached the rebuild's payback. */
-void ready_levels(tlblkpart *p, const tlblkpart_way &way)
+/* Whether the rebuild the way names is paid back by the calls that waited for it: while the
+   levels follow the stream, the calls of this length in a row; while they are left behind, every
+   call since then (a schedule that changes its length brings them back too), this call's savings
+   counted now. */
+bool paid_back(tlblkpart *p, const tlblkpart_way &way)
 {
-    if (!p->synced || p->runcalls >= way.payback)
-        sync_set(p, way.index, p->t);
+    if (p->synced)
+        return p->runcalls >= way.payback;
+    if (way.payback == 0)
+        return true;
+    p->behind_ns += way.gain_ns;
+    ++p->behind_calls;
+    return p->behind_calls >= 2 && p->behind_ns >= p->sets[way.rebuild].cost.sync_ns;
+}
+
+/* The way of the next piece of a call with count samples left (`whole`: its first piece), the
+   rebuild it names made first once paid back. */
+tlblkpart_way next_way(tlblkpart *p, int64_t count, bool whole)
+{
+    const tlblkpart_way &way = way_for(p, count, whole);
+    if (way.rebuild < 0 || !paid_back(p, way))
+        return way;
+    sync_set(p, way.rebuild, p->t);
+    return way_for(p, count, whole);
 }
 
 /* Counts the calls of one length in a row. */
@@ -552,9 +598,7 @@ int64_t tlblkpart_filter(tlblkpart *part, double *samples, int64_t count)
             rest -= n;
             continue;
         }
-        const tlblkpart_way way = way_for(part, rest, rest == count);
-        if (way.kind == TLBLKPART_LEVELS)
-            ready_levels(part, way);
+        const tlblkpart_way way = next_way(part, rest, rest == count);
         append(part, samples, way.piece);
         if (way.kind == TLBLKPART_LEVELS)
             through_levels(part, samples, way.piece);

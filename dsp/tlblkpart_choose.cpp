@@ -1,7 +1,8 @@
-/* The partitioned convolver's choice of way, piece by piece: the levels of one of its sets or one
+/* The partitioned convolver's choice of way, piece by piece: the levels of the set in use or one
    of its frames, whichever makes the whole call cheapest (a frame leaves the levels behind the
-   stream, so what follows it in the call is costed so), from the cost model alone, so that the
-   same stream cut the same way always takes the same ways. */
+   stream, so what follows it in the call is costed so), and the rebuild of a set's input spectra
+   that pays back over calls of one length, from the cost model alone, so that the same stream
+   cut the same way always takes the same ways. */
 #include <algorithm>
 #include <cmath>
 
@@ -27,50 +28,20 @@ double set_ns(const tlblkpart *p, int64_t s, int64_t c, int64_t aligned)
     return tlblkpart_set_ns_per_sample(&p->sets[s].cost, c, aligned) * static_cast<double>(c);
 }
 
-/* The levels' way for the next piece of a call with count samples left (`whole`: the call's first
-   piece, count its length): the set that serves calls of that length best once its grid follows
-   them. A rebuild is due when the levels do not follow the stream; otherwise, at a call's start
-   only, it pays back after some calls of this length when that set, or its grid moved to the
-   call, serves them better than the set in use does now. The whole call's modelled ns go to
-   call_ns. */
-tlblkpart_way levels_way(const tlblkpart *p, int64_t count, bool whole, double *call_ns)
+/* The set that serves calls of c samples best once its input spectra follow the stream and its
+   grid is moved to the calls; their modelled ns go to *ns. */
+int64_t best_set(const tlblkpart *p, int64_t c, double *ns)
 {
-    tlblkpart_way way{TLBLKPART_LEVELS, 0, count < p->maxpiece ? count : p->maxpiece, 0.0,
-                      TLBLKPART_NEVER};
-    const int64_t aligned = tlblkpart_aligned(p);
-    if (p->synced && !whole) {
-        way.index = p->inuse;
-        *call_ns = set_ns(p, p->inuse, count, aligned);
-        way.ns = *call_ns / static_cast<double>(count) * static_cast<double>(way.piece);
-        return way;
-    }
-    *call_ns = set_ns(p, 0, count, 1);
+    int64_t best = 0;
+    *ns = set_ns(p, 0, c, 1);
     for (int64_t s = 1; s < p->nsets; ++s) {
-        const double ns = set_ns(p, s, count, 1);
-        if (ns < *call_ns) {
-            way.index = s;
-            *call_ns = ns;
+        const double cost = set_ns(p, s, c, 1);
+        if (cost < *ns) {
+            best = s;
+            *ns = cost;
         }
     }
-    const double per = static_cast<double>(way.piece) / static_cast<double>(count);
-    const double sync = p->sets[way.index].cost.sync_ns;
-    way.ns = *call_ns * per;
-    if (!p->synced) {
-        *call_ns += sync;
-        way.ns += sync;
-        way.payback = 0;
-        return way;
-    }
-    const double now = set_ns(p, p->inuse, count, aligned);
-    const bool ongrid = count % p->sets[p->inuse].cost.first == 0;
-    if (way.index != p->inuse || (!aligned && ongrid))
-        way.payback = payback_calls(sync, now - *call_ns);
-    if (way.payback == TLBLKPART_NEVER) {
-        way.index = p->inuse;
-        *call_ns = now;
-        way.ns = now * per;
-    }
-    return way;
+    return best;
 }
 
 /* Modelled ns of the last r samples of a call after whole frames: through one more frame (any
@@ -92,50 +63,75 @@ double frames_call_ns(const tlblkpart *p, int64_t j, int64_t count)
 {
     const tlfftblkconv *conv = p->frames[j];
     const int64_t whole = count / conv->L, r = count - whole * conv->L;
-    const double frames = static_cast<double>(whole) * tlblkpart_frame_piece_ns(conv->N, p->M, conv->L);
+    const double frames =
+        static_cast<double>(whole) * tlblkpart_frame_piece_ns(conv->N, p->M, conv->L);
     return r > 0 ? frames + rest_ns(p, r) : frames;
+}
+
+/* The frame way of the piece whose whole call is cheapest, that call's modelled ns in *call_ns
+   (infinite when there are no frames). */
+tlblkpart_way frames_way(const tlblkpart *p, int64_t count, double *call_ns)
+{
+    tlblkpart_way way{TLBLKPART_FRAME, 0, 0, INFINITY, -1, 0.0, TLBLKPART_NEVER};
+    *call_ns = INFINITY;
+    for (int64_t j = 0; j < p->nframes; ++j) {
+        const tlfftblkconv *conv = p->frames[j];
+        const int64_t n = count < conv->L ? count : conv->L;
+        const double first = tlblkpart_frame_piece_ns(conv->N, p->M, n);
+        const double call = count > conv->L ? frames_call_ns(p, j, count) : first;
+        if (call < *call_ns) {
+            *call_ns = call;
+            way = tlblkpart_way{TLBLKPART_FRAME, j, n, first, -1, 0.0, TLBLKPART_NEVER};
+        }
+    }
+    return way;
+}
+
+/* The way through the set in use for the next piece of a call with count samples left; the whole
+   call's modelled ns in *call_ns. */
+tlblkpart_way inuse_way(const tlblkpart *p, int64_t count, double *call_ns)
+{
+    const int64_t piece = count < p->maxpiece ? count : p->maxpiece;
+    *call_ns = set_ns(p, p->inuse, count, tlblkpart_aligned(p));
+    return tlblkpart_way{TLBLKPART_LEVELS, p->inuse, piece,
+                         *call_ns / static_cast<double>(count) * static_cast<double>(piece), -1,
+                         0.0, TLBLKPART_NEVER};
 }
 
 } // namespace
 
-int64_t tlblkpart_floor_div(int64_t a, int64_t b)
-{
-    const int64_t q = a / b;
-    return q * b > a ? q - 1 : q;
-}
-
-int64_t tlblkpart_block_of(const tlblkpart_level *lv, int64_t tau)
-{
-    return tlblkpart_floor_div(tau - lv->origin, lv->B);
-}
-
-int64_t tlblkpart_offset_of(const tlblkpart_level *lv, int64_t tau)
-{
-    return tau - lv->origin - tlblkpart_block_of(lv, tau) * lv->B;
-}
-
-int64_t tlblkpart_aligned(const tlblkpart *part)
-{
-    return part->synced && part->nsets > 0 &&
-           tlblkpart_offset_of(&part->sets[part->inuse].levels[0], part->t) == 0;
-}
-
 tlblkpart_way tlblkpart_choose(const tlblkpart *part, int64_t count, int64_t whole)
 {
-    tlblkpart_way way{TLBLKPART_FRAME, 0, 0, INFINITY, TLBLKPART_NEVER};
     double best = INFINITY;
-    /* Levels left behind by a frame earlier in the call stay so until the next call. */
-    if (part->nsets > 0 && (part->synced || whole || part->nframes == 0))
-        way = levels_way(part, count, whole != 0, &best);
-    for (int64_t j = 0; j < part->nframes; ++j) {
-        const tlfftblkconv *conv = part->frames[j];
-        const int64_t n = count < conv->L ? count : conv->L;
-        const double first = tlblkpart_frame_piece_ns(conv->N, part->M, n);
-        const double call = count > conv->L ? frames_call_ns(part, j, count) : first;
-        if (call < best) {
-            best = call;
-            way = tlblkpart_way{TLBLKPART_FRAME, j, n, first, TLBLKPART_NEVER};
+    tlblkpart_way way = frames_way(part, count, &best);
+    if (part->nsets == 0)
+        return way;
+    if (part->synced) {
+        double levels = INFINITY;
+        const tlblkpart_way in = inuse_way(part, count, &levels);
+        if (levels <= best) {
+            way = in;
+            best = levels;
         }
+    } else if (!whole && part->nframes > 0) {
+        /* Levels left behind by a frame earlier in the call stay so until the next call. */
+        return way;
+    }
+    if (!whole && part->synced)
+        return way;
+    /* At a call's start: the set that would serve calls of this length best, its grid moved to
+       them, is rebuilt once the calls that wait for it have saved its cost over the way they take
+       now. With no frames, levels left behind are rebuilt at once. */
+    double target = INFINITY;
+    const int64_t s = best_set(part, count, &target);
+    way.rebuild = s;
+    way.gain_ns = best - target;
+    way.payback = part->synced || part->nframes > 0
+                      ? payback_calls(part->sets[s].cost.sync_ns, way.gain_ns)
+                      : 0;
+    if (way.payback == TLBLKPART_NEVER) {
+        way.rebuild = -1;
+        way.gain_ns = 0.0;
     }
     return way;
 }

@@ -1,7 +1,8 @@
 /* Partitioned convolver: the streaming block filter's engine. Filters a stream delivered in
  * pieces of any length with a fixed FIR response of M taps, in place and without delay, as if
- * the stream had stood at a starting level forever; its cost per sample barely depends on the
- * length of the pieces.
+ * the stream had stood at a starting level forever. Its cost per sample depends on the length of
+ * the pieces within bounds: pieces of a few dozen samples cost two to three times what long ones
+ * do, single samples several times more (each still pays its share of the blocks' transforms).
  *
  * A response whose non-zero taps are few (an FFE's taps a bit apart) is summed directly over them,
  * with no transform: its convolver makes no sets of levels and no frames. Otherwise, two ways
@@ -23,10 +24,12 @@
  *   short tails are summed directly where that is cheaper.
  * Blocks are counted from a stream index of the set's own (its origin), so that a set can take a
  * host's blocks whole wherever they fall. A set's input spectra are rebuilt from the history
- * (and its origin moved to the piece at hand) when it takes over from the frames; a rebuild that
- * is not due (another set, or the grid moved to the host's blocks) is made once it has paid back:
- * after as many calls of one length in a row as its cost takes to be saved, two at least, so that
- * a steady stream rebuilds once and no schedule rebuilds at every call.
+ * (and its origin moved to the piece at hand) only once the rebuild has paid back, two calls at
+ * least: to take over from the frames (the levels left behind the stream by a long call, or not
+ * yet built), once the calls since then have saved its cost; to change sets, or move the grid to
+ * the host's blocks, once as many calls of one length in a row have. So a steady stream settles
+ * on its way within a bounded number of calls whatever came before, rebuilding once, and no
+ * schedule rebuilds at every call.
  * Library-internal: nothing here is exported.
  */
 #ifndef TLBLKPART_CXX_H

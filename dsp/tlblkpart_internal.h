@@ -25,7 +25,6 @@ typedef struct tlblkpart_shape {
     int64_t nframes;
     double factor[TLBLKPART_MAXFRAMES];   /* block factors of the frames */
     int64_t framesize[TLBLKPART_MAXFRAMES];
-    double frame_ns[TLBLKPART_MAXFRAMES]; /* one frame of each size */
 } tlblkpart_shape;
 
 /* The shape for M taps: 1, or 0 when M < 1 or memory runs out. */
@@ -88,27 +87,33 @@ typedef struct tlblkpart_set {
     tlblkpart_cost cost;
 } tlblkpart_set;
 
-/* The way a piece of a call goes (tlblkpart_choose). */
+/* The way a piece of a call goes (tlblkpart_choose), and the rebuild that waits for its payback:
+   set `rebuild`'s input spectra are rebuilt at the piece's start (its grid moved there), and the
+   way chosen again, once the calls that waited for it have saved its cost, two calls at least:
+   while the levels follow the stream, the calls of this length in a row, counting this one, reach
+   `payback`; while they are left behind, the savings of the calls since then, of any length,
+   reach the set's sync_ns. Until then the way named filters. */
 enum { TLBLKPART_LEVELS = 0, TLBLKPART_FRAME = 1 };
 #define TLBLKPART_NEVER INT64_MAX
 typedef struct tlblkpart_way {
-    int64_t kind;      /* TLBLKPART_LEVELS or TLBLKPART_FRAME */
-    int64_t index;     /* the set (levels) or the frame */
+    int64_t kind;      /* TLBLKPART_LEVELS (the set in use) or TLBLKPART_FRAME */
+    int64_t index;     /* the set or the frame that filters the piece */
     int64_t piece;     /* samples the way takes */
-    double ns;         /* modelled ns of the piece */
-    int64_t payback;   /* levels: a rebuild of set `index` at the piece's start (its grid moved
-                          there) is made after this many calls of this length in a row, counting
-                          this one (0: due, the levels do not follow the stream); until then the
-                          set in use serves. TLBLKPART_NEVER: none */
+    double ns;         /* modelled ns of the piece that way */
+    int64_t rebuild;   /* the set to rebuild; -1 when none */
+    double gain_ns;    /* modelled ns the rebuild saves a call of this length */
+    int64_t payback;   /* calls of this length that pay the rebuild back (0: due now);
+                          TLBLKPART_NEVER when there is none */
 } tlblkpart_way;
 
 struct tlblkpart {
     tlObj hdr;
     int64_t M;               /* taps */
     double *h;               /* owned: the response */
-    int64_t ntaps;           /* non-zero taps when they are summed directly, no sets nor frames
-                                made (a sparse response); 0 otherwise */
-    int64_t *tapat;          /* owned, M entries when summed directly: their positions */
+    int64_t ntaps;           /* non-zero taps listed in tapat and tapval */
+    int64_t *tapat;          /* owned, M entries, set when the response is summed directly over
+                                its non-zero taps (a sparse response: no sets nor frames made):
+                                their positions */
     double *tapval;          /* owned, M entries when summed directly: their values */
     int64_t nsets;
     tlblkpart_set *sets;     /* owned array, first blocks ascending */
@@ -120,7 +125,6 @@ struct tlblkpart {
     double *run;             /* owned scratch: one spectrum of the largest first level */
     int64_t nframes;
     tlfftblkconv **frames;   /* owned overlap-save convolvers, ascending size */
-    double *frame_ns;        /* owned: modelled ns of one frame of each */
     double *hist;            /* owned: hcap doubles of inputs, the newest at hist[hend-1] */
     int64_t histlen;         /* inputs that every way of filtering may read */
     int64_t hcap;
@@ -131,6 +135,9 @@ struct tlblkpart {
     uint8_t synced;          /* 1 when they do */
     int64_t runcount;        /* the length of the calls in a row so far, and how many */
     int64_t runcalls;
+    double behind_ns;        /* the savings a rebuild would have made over the calls since the
+                                levels were left behind, and how many calls */
+    int64_t behind_calls;
     int64_t rebuilds;        /* input spectra rebuilt so far (a count for the tests) */
     /* The last choice, for its count and the state it was made in. */
     int64_t waycount;
@@ -144,10 +151,14 @@ struct tlblkpart {
 /* ---- The choice (tlblkpart_choose.cpp) ----------------------------------------------------- */
 
 /* The way (modelled cheapest for the whole call) of the next piece of a call with count samples
-   left, `whole` 1 when the piece is the call's first (count its length), from the state of the
-   convolver: which set's input spectra follow the stream, and whether the next sample starts a
-   block of that set's grid. Depends on nothing else and changes nothing. */
+   left, `whole` 1 when the piece is the call's first (count its length), and the rebuild that
+   pays back over calls of that length, from the state of the convolver: which set's input
+   spectra follow the stream, and whether the next sample starts a block of that set's grid.
+   Depends on nothing else and changes nothing. */
 tlblkpart_way tlblkpart_choose(const tlblkpart *part, int64_t count, int64_t whole);
+
+/* ---- The grid of the levels' blocks (tlblkpart.cpp) ---------------------------------------- */
+
 /* 1 when the next sample starts a block of the first level of the set in use. */
 int64_t tlblkpart_aligned(const tlblkpart *part);
 /* a / b rounded toward minus infinity (b > 0). */

@@ -197,7 +197,6 @@ void plan_frames(int64_t M, tlblkpart_shape *shape)
             continue;
         shape->factor[shape->nframes] = factors[j];
         shape->framesize[shape->nframes] = sizes[j];
-        shape->frame_ns[shape->nframes] = tlblkcost_frame_ns(sizes[j]);
         ++shape->nframes;
     }
 }

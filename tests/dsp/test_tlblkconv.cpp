@@ -8,6 +8,7 @@
 #include "blkoracle.h"
 #include "mxfixture.h"
 #include "tlblkconv.h"
+#include "tlblkconv_internal.h"
 #include "tlmx.h"
 #include "tlobj_cxx.h"
 #include "tlrrlst.h"
@@ -240,6 +241,26 @@ TEST(BlockConvolver, ReplaceFrequencyResponse)
     ASSERT_EQ(tlfftblkconv_replace_r(other.get(), ri.get()), 1);
     for (int i = 0; i < 8; ++i)
         EXPECT_NEAR(other->respspec[i], want[i], 1e-15) << i;
+}
+
+// The tail of a frame is summed directly only where that is the cheaper way: a one-sample tail
+// never goes through a frame's transforms, a whole frame's step (L = N - M outputs) never through
+// the direct sum over M taps.
+TEST(BlockConvolver, TailsSummedDirectlyOnlyWhereCheaper)
+{
+    struct Case {
+        int64_t count, M, N;
+        bool direct;
+    };
+    const Case cases[] = {
+        {1, 2, 4, true},           {1, 208, 512, true},     {1, 4096, 8192, true},
+        {1, 50000, 131072, true},  {304, 208, 512, false},
+        {4096, 4096, 8192, false}, {81072, 50000, 131072, false},
+        {8, 4096, 65536, true},    {61440, 4096, 65536, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tlblkconv_direct_cheaper(c.count, c.M, c.N) != 0, c.direct)
+            << c.count << " outputs of " << c.M << " taps, frame of " << c.N;
 }
 
 /* The product of packed spectra: element 0 and an even n's last element are real, the rest are

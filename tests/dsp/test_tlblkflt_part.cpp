@@ -13,6 +13,7 @@
 
 #include "blkoracle.h"
 #include "mxfixture.h"
+#include "tlblkcost_cxx.h"
 #include "tlblkflt.h"
 #include "tlblkflt_cxx.h"
 #include "tlblkpart_cxx.h"
@@ -262,7 +263,8 @@ TEST(BlockFilterPartitions, PlansCoverTheResponse)
         EXPECT_GT(s.level_ns_per_sample, 0.0);
         for (int64_t j = 0; j < s.nframes; ++j) {
             EXPECT_GT(setfftblkfactor(M, s.factor[j]) * double(M), double(M));
-            EXPECT_LT(s.frame_ns[j] / (setfftblkfactor(M, s.factor[j]) * double(M) - double(M)),
+            EXPECT_EQ(s.framesize[j], std::llround(setfftblkfactor(M, s.factor[j]) * double(M)));
+            EXPECT_LT(tlblkcost_frame_ns(s.framesize[j]) / double(s.framesize[j] - M),
                       s.level_ns_per_sample);
         }
     }
@@ -336,44 +338,59 @@ TEST(BlockFilterPartitions, SetsForCommonHostBlocks)
     }
 }
 
-// A response whose non-zero taps are few (an FFE's three taps a bit apart) is summed directly
-// over them, with no set of levels, no frame and so no transform; a dense response of as many
-// taps is not. The sums are exact (numpy) in blocks of every length up to past the longest piece.
+// A response whose non-zero taps are few (an FFE's three taps a bit apart, or three taps across a
+// long response) is summed directly over them, with no set of levels, no frame and so no
+// transform; a dense response of as many taps is not. The sums are exact (numpy) in blocks of
+// every length up to past the longest piece, and past the history a long response reads.
 TEST(BlockFilterPartitions, SparseResponsesSummedDirectly)
 {
-    std::vector<double> ffe(48, 0.0), dense(48, 0.01);
-    ffe[0] = -0.2;
-    ffe[16] = 0.6;
-    ffe[32] = -0.2;
-    tl::owned<tlblkpart> sparse(tlblkpart_new(ffe.data(), 48, 0.0));
+    std::vector<double> dense(48, 0.01);
     tl::owned<tlblkpart> full(tlblkpart_new(dense.data(), 48, 0.0));
-    ASSERT_NE(sparse, nullptr);
     ASSERT_NE(full, nullptr);
-    EXPECT_EQ(sparse->ntaps, 3);
-    EXPECT_EQ(sparse->nsets, 0);
-    EXPECT_EQ(sparse->nframes, 0);
-    EXPECT_EQ(full->ntaps, 0);
+    EXPECT_EQ(full->tapat, nullptr);
     EXPECT_GT(full->nsets, 0);
 
-    const int64_t T = 20000;
+    struct Case {
+        int64_t M;
+        int64_t at[3];
+    };
+    const Case cases[] = {{48, {0, 16, 32}}, {10000, {0, 5000, 9999}}};
+    const double value[3] = {-0.2, 0.6, -0.2};
+    const int64_t T = 30000;
     std::mt19937_64 rng(9);
     std::normal_distribution<double> noise;
     std::vector<double> x(T);
     for (double &v : x)
         v = 0.5 + noise(rng);
-    const std::vector<double> want = oracle::run(
-        "h = np.zeros(48); h[0], h[16], h[32] = -0.2, 0.6, -0.2\n"
-        "x = np.array(" + oracle::list(x) + ")\n"
-        "xp = np.concatenate([np.full(47, 0.5), x])\n"
-        "print(' '.join(map(repr, np.convolve(xp, h)[47:47 + len(x)].tolist())))\n");
-    ASSERT_EQ(want.size(), x.size());
-    for (const std::vector<int64_t> &cycle :
-         std::vector<std::vector<int64_t>>{{1, 15, 16, 17}, {4095, 4096, 4097}, {9000, 1, 37}}) {
-        Filter f = make_filter(ffe, 0.5);
-        const std::vector<double> y = run_cycled(f.get(), x, cycle);
-        for (int64_t i = 0; i < T; ++i)
-            ASSERT_NEAR(y[size_t(i)], want[size_t(i)], 1e-14 * (1.0 + std::fabs(want[size_t(i)])))
-                << "sample " << i << " schedule from " << cycle[0];
+    for (const Case &c : cases) {
+        SCOPED_TRACE("M=" + std::to_string(c.M));
+        std::vector<double> h(size_t(c.M), 0.0);
+        for (int k = 0; k < 3; ++k)
+            h[size_t(c.at[k])] = value[k];
+        tl::owned<tlblkpart> sparse(tlblkpart_new(h.data(), c.M, 0.0));
+        ASSERT_NE(sparse, nullptr);
+        EXPECT_NE(sparse->tapat, nullptr);
+        EXPECT_EQ(sparse->ntaps, 3);
+        EXPECT_EQ(sparse->nsets, 0);
+        EXPECT_EQ(sparse->nframes, 0);
+        const std::string M = std::to_string(c.M);
+        const std::vector<double> want = oracle::run(
+            "h = np.zeros(" + M + "); h[[" + std::to_string(c.at[0]) + ", " +
+            std::to_string(c.at[1]) + ", " + std::to_string(c.at[2]) + "]] = [-0.2, 0.6, -0.2]\n"
+            "x = np.array(" + oracle::list(x) + ")\n"
+            "xp = np.concatenate([np.full(" + M + " - 1, 0.5), x])\n"
+            "y = np.convolve(xp, h)[" + M + " - 1:" + M + " - 1 + len(x)]\n"
+            "print(' '.join(map(repr, y.tolist())))\n");
+        ASSERT_EQ(want.size(), x.size());
+        for (const std::vector<int64_t> &cycle :
+             std::vector<std::vector<int64_t>>{{1, 15, 16, 17}, {4095, 4096, 4097}, {9000, 1, 37}}) {
+            Filter f = make_filter(h, 0.5);
+            const std::vector<double> y = run_cycled(f.get(), x, cycle);
+            for (int64_t i = 0; i < T; ++i)
+                ASSERT_NEAR(y[size_t(i)], want[size_t(i)],
+                            1e-14 * (1.0 + std::fabs(want[size_t(i)])))
+                    << "sample " << i << " schedule from " << cycle[0];
+        }
     }
 }
 
