@@ -52,15 +52,19 @@ bool fits(const tlblkflt *f, tlmx *response)
            !tlmx_IsCmplx(response);
 }
 
-/* A filter of the n-tap response without convolvers: its current response, and a ring of N
-   inputs at the level. */
-tlblkflt *new_filter(const double *response, int64_t n, int64_t N, double level)
+/* A filter of the n-tap response without convolvers: its current response, and, when `ring`,
+   a ring of N inputs at the level. */
+tlblkflt *new_filter(const double *response, int64_t n, int64_t N, double level, bool ring)
 {
     tl::owned<tlblkflt> f(tl::new_obj<tlblkflt>(destroy_filter));
-    if (!f || !(f->ring = tlrrlist_new(N, 1)) || !(f->resp = column_of(response, n)))
+    if (!f || !(f->resp = column_of(response, n)))
         return nullptr;
-    for (int64_t i = 0; i < N; ++i)
-        tlrrlist_add(f->ring, &level);
+    if (ring) {
+        if (!(f->ring = tlrrlist_new(N, 1)))
+            return nullptr;
+        for (int64_t i = 0; i < N; ++i)
+            tlrrlist_add(f->ring, &level);
+    }
     f->L = N - n;
     f->level = level;
     return f.release();
@@ -115,7 +119,8 @@ void filter_block(tlblkflt *f, double *x, int64_t count)
         filter_chunks(f, x, count);
         return;
     }
-    tlrrlist_addn(f->ring, x, count);
+    if (f->ring)
+        tlrrlist_addn(f->ring, x, count);
     tlblkpart_filter(f->part, x, count);
 }
 
@@ -209,8 +214,9 @@ tlblkflt *tlblkflt_init(const double *response, int64_t n, double level)
     if (!response || n <= 1)
         return nullptr;
     tl::owned<tlfftblkconv> conv(tlfftblkconv_init(response, n, nullptr, kBlockFactor, level));
-    tl::owned<tlblkflt> f(conv ? new_filter(response, n, tlfftblkconv_fullblksize(conv.get()), level)
-                               : nullptr);
+    tl::owned<tlblkflt> f(
+        conv ? new_filter(response, n, tlfftblkconv_fullblksize(conv.get()), level, true)
+             : nullptr);
     if (!f)
         return nullptr;
     f->conv = conv.release();
@@ -288,7 +294,8 @@ tlblkflt *blkflt_primed(const double *response, int64_t n, double *gain)
     const double ratio = setfftblkfactor(M, kBlockFactor);
     if (ratio == 0.0)
         return nullptr;
-    tl::owned<tlblkflt> f(new_filter(h, M, std::llround(ratio * static_cast<double>(M)), 0.0));
+    tl::owned<tlblkflt> f(
+        new_filter(h, M, std::llround(ratio * static_cast<double>(M)), 0.0, false));
     if (!f || !(f->part = tlblkpart_new(h, M, 0.0)))
         return nullptr;
     f->partstate = 2;

@@ -30,7 +30,8 @@ typedef struct tlblkflt {
     tlfftblkconv *conv;   /* owned convolver: FFT size N, response of M samples (NULL in a
                              filter made primed for the models, which the partitioned
                              convolver serves alone) */
-    tlrrlist *ring;       /* owned: the last N inputs, one double per record */
+    tlrrlist *ring;       /* owned: the last N inputs, one double per record (NULL in a
+                             primed filter: its partitioned convolver holds the history) */
     tlmx *resp;           /* owned: current response, one real column of M rows */
     tlList *pending;      /* owned queue of tlblkflt_repl, in queue order; NULL when none */
     double level;         /* starting (DC) level */

@@ -13,8 +13,9 @@ namespace tl {
 tlblkflt *blkflt_new(const double *response, int64_t n, double level);
 /* A filter of the n-tap response with its history at 0, whose partitioned convolver, made now,
    serves every block: the filter has no overlap-save convolver of its own (no transform nor plan
-   beyond the partitioned convolver's) and takes no replacement. The response's sum goes through
-   gain. NULL when n < 1 or memory is short. */
+   beyond the partitioned convolver's) nor input ring (the convolver holds the history: the ring's
+   accessors give none), and takes no replacement. The response's sum goes through gain. NULL
+   when n < 1 or memory is short. */
 tlblkflt *blkflt_primed(const double *response, int64_t n, double *gain);
 /* Filters count samples in place through a filter whose history stands at 0, for a stream that
    stood at `level` forever before its first sample: the samples less the level go through it,

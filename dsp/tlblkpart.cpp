@@ -124,8 +124,8 @@ const double *at(const tlblkpart *p, int64_t tau)
 }
 
 /* Appends c inputs to the history. When they would not fit, the last histlen inputs (or one more)
-   move to the front first: always by an even count, so that the history keeps every sample of
-   even stream index on a 16-byte boundary. */
+   move to the front first: always by an even count, so that the samples on 16-byte boundaries
+   keep the parity of their stream index (align_history). */
 void append(tlblkpart *p, const double *x, int64_t c)
 {
     assert(c <= p->hcap - p->histlen - 2);
@@ -137,6 +137,18 @@ void append(tlblkpart *p, const double *x, int64_t c)
     std::memcpy(p->hist + p->hend, x, sizeof(double) * c);
     p->hend += c;
     p->t += c;
+}
+
+/* Puts the samples of stream index tau's parity on 16-byte boundaries (the transforms take such
+   windows without a copy), by moving the inputs every way may read by one place. */
+void align_history(tlblkpart *p, int64_t tau)
+{
+    if (((p->hend - (p->t - tau)) & 1) == 0)
+        return;
+    const int64_t from = p->hend - p->histlen;
+    const int64_t to = p->hend < p->hcap ? from + 1 : from - 1;
+    std::memmove(p->hist + to, p->hist + from, sizeof(double) * p->histlen);
+    p->hend += to - from;
 }
 
 /* History that every way of filtering a piece of up to maxpiece samples reads, rounded up to a
@@ -252,6 +264,7 @@ const double *share(tlblkpart *p, tlblkpart_level *lv, int64_t b, int64_t k0)
 void sync_set(tlblkpart *p, int64_t s, int64_t tau)
 {
     tlblkpart_set *set = &p->sets[s];
+    align_history(p, tau);
     for (int64_t i = 0; i < set->nlevels; ++i) {
         tlblkpart_level *lv = &set->levels[i];
         lv->origin = tau;
