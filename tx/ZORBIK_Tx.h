@@ -58,6 +58,8 @@ typedef struct amitx_mem {
     double level;              /* the stream's level before its first sample: the first
                                   non-empty block's first sample (0 when not finite) */
     double gain;               /* the filter's response summed: its output for a steady 1 */
+    double gain_bound;         /* a bound of the filter's gain: twice the taps' magnitudes
+                                  summed (set with the filter) */
     uint8_t started;           /* set by the first non-empty block */
     uint8_t filled;            /* set once the history holds the first boosted sample */
     uint8_t measured;          /* set when the level measurement has ended */

@@ -379,6 +379,7 @@ int64_t amitx_ready(amitx_mem *m)
     }
     m->filter = filter.release();
     m->gain = gain;
+    m->gain_bound = filter_gain(m);
     return 1;
 }
 
@@ -403,7 +404,7 @@ int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size)
         return 0;
     /* A block beyond what the filter carries, the boost added, fails whatever the host's blocks
        and changes nothing: neither the stream's level nor the boost's state. */
-    if (!tl::ami_block_fits(wave, wave_size, boost_bound(m), filter_gain(m)))
+    if (!tl::ami_block_fits(wave, wave_size, boost_bound(m), m->gain_bound))
         return 0;
     if (!m->started) {
         m->level = isfinite(wave[0]) ? wave[0] : 0.0;
