@@ -11,6 +11,7 @@
 #include "ZORBIK_Tx_internal.h"
 #include "amifilt.h"
 #include "amifilt_cxx.h"
+#include "bench_nrz.h"
 #include "tlobj_cxx.h"
 
 namespace {
@@ -18,23 +19,6 @@ namespace {
 // 10 Gb/s at 64 samples per bit.
 const double kBitTime = 100e-12;
 const double kDt = kBitTime / 64;
-
-// NRZ levels of a PRBS-7 pattern, 64 samples per bit.
-std::vector<double> nrz(size_t samples)
-{
-    std::vector<double> w(samples);
-    unsigned state = 0x7f;
-    double level = 0.5;
-    for (size_t i = 0; i < samples; ++i) {
-        if (i % 64 == 0) {
-            const unsigned bit = ((state >> 6) ^ (state >> 5)) & 1;
-            state = ((state << 1) | bit) & 0x7f;
-            level = bit ? 0.5 : -0.5;
-        }
-        w[i] = level;
-    }
-    return w;
-}
 
 // A lossy channel's impulse response at 64 samples per bit.
 std::vector<double> channel(long rows)
@@ -132,7 +116,7 @@ void BM_GetWave(benchmark::State &state)
     tl::owned<tlmx> taps(a2mx(t, 3, 1));
     tl::owned<amitx_mem> m(amitx_new(taps.get(), kDt, kBitTime, rc, boost ? 0.3 : 0.0,
                                      boost ? 3 : 0, 0));
-    const std::vector<double> source = nrz(static_cast<size_t>(block) * 16);
+    const std::vector<double> source = benchnrz::nrz(static_cast<size_t>(block) * 16, 64);
     std::vector<double> wave(static_cast<size_t>(block));
     // Past the boost's level measurement (100 bits) before timing.
     size_t at = 0;
