@@ -28,6 +28,8 @@ constexpr double kSetGain = 0.85;
 /* Longest piece taken through the levels at once at least, and the one summed directly when a
    sparse response's taps are. */
 constexpr int64_t kMinPiece = 4096;
+/* The cached way holds wherever the next sample falls on the grid. */
+constexpr uint8_t kAnyAlignment = 2;
 
 double *new_array(int64_t n)
 {
@@ -516,19 +518,27 @@ bool make_sparse(tlblkpart *p, const tlblkpart_shape *shape, bool *listed)
 
 /* ---- Filtering -------------------------------------------------------------------------------- */
 
+/* Whether tlblkpart_choose's way for count samples depends on where the next sample falls on the
+   grid of the set in use: only for a whole number of its first blocks. */
+bool grid_matters(const tlblkpart *p, int64_t count)
+{
+    return p->synced && count % p->sets[p->inuse].cost.first == 0;
+}
+
 /* tlblkpart_choose's way for the next piece of a call with count samples left (`whole`: its first
    piece): the last choice when the arguments and the state it depends on are the same. */
 const tlblkpart_way &way_for(tlblkpart *p, int64_t count, bool whole)
 {
-    const uint8_t aligned = tlblkpart_aligned(p) ? 1 : 0;
     if (count != p->waycount || whole != (p->waywhole != 0) || p->synced != p->waysynced ||
-        p->inuse != p->wayinuse || aligned != p->wayaligned) {
+        p->inuse != p->wayinuse ||
+        (p->wayaligned != kAnyAlignment && tlblkpart_aligned(p) != p->wayaligned)) {
         p->way = tlblkpart_choose(p, count, whole ? 1 : 0);
         p->waycount = count;
         p->waywhole = whole ? 1 : 0;
         p->waysynced = p->synced;
         p->wayinuse = p->inuse;
-        p->wayaligned = aligned;
+        p->wayaligned = grid_matters(p, count) ? static_cast<uint8_t>(tlblkpart_aligned(p))
+                                               : kAnyAlignment;
     }
     return p->way;
 }

@@ -144,7 +144,7 @@ struct tlblkpart {
     uint8_t waywhole;
     uint8_t waysynced;
     int64_t wayinuse;
-    uint8_t wayaligned;
+    uint8_t wayaligned;      /* tlblkpart_aligned then, or 2 when the way holds for either */
     tlblkpart_way way;
 };
 
