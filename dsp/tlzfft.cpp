@@ -5,13 +5,14 @@
  * packing is one copy. FFTW's plans (the engines) are made once per kind and size and shared by
  * every plan record of the process: planning and releasing run under one lock (FFTW's planner is
  * not thread-safe, its execution is), an engine is counted by its users, and an engine nobody
- * uses is kept for a later plan of its size (up to kIdleEngines of them) until the library is
- * unloaded. Each record has its own aligned workspace, and engines only ever run on the arrays
+ * uses is kept for a later plan of its size (up to TLZFFT_IDLE_ENGINES of them) until the library
+ * is unloaded. Each record has its own aligned workspace, and engines only ever run on the arrays
  * they are given (FFTW's new-array execution), so records that share an engine may run on
  * different threads. Arrays whose alignment differs from the workspace's go through it. Before
  * the first real plan of a size the block convolver uses, the planner takes the wisdom made for
  * those sizes at build time, so that their plans skip the planner's search (wisdom that does not
- * fit the processor is dropped by FFTW, which then plans as without it).
+ * fit the processor is dropped by FFTW, which then plans as without it). The engines made and the
+ * wisdom imports are counted under the same lock (tlzfft_counters).
  */
 #include "tlzfft.h"
 
@@ -29,9 +30,6 @@ namespace {
 
 std::mutex planner_lock;
 
-/* Engines nobody uses that are kept for later plans of their size. */
-constexpr int kIdleEngines = 64;
-
 /* The FFTW plans of one kind and size, shared by every plan record of that kind and size. */
 struct Engines {
     int64_t n;
@@ -41,10 +39,11 @@ struct Engines {
     Engines *next;
 };
 
-/* Every engine pair made, under planner_lock. */
+/* Every engine pair made, under planner_lock, and what was done (tlzfft_counters). */
 Engines *engines = nullptr;
 int idle_engines = 0;
 bool wisdom_taken = false;
+tlzfft_counts counts = {0, 0};
 
 void destroy_engines(Engines *e)
 {
@@ -114,7 +113,8 @@ void take_wisdom(int64_t n)
         return;
     for (const int64_t *size = tlzfft_built_sizes; *size; ++size)
         if (*size == n) {
-            fftw_import_wisdom_from_string(tlzfft_built_wisdom);
+            if (fftw_import_wisdom_from_string(tlzfft_built_wisdom))
+                ++counts.wisdom_imports;
             wisdom_taken = true;
             return;
         }
@@ -144,6 +144,7 @@ Engines *make_engines(const zdfft_plan *plan)
         destroy_engines(e);
         return nullptr;
     }
+    ++counts.engines_made;
     return e;
 }
 
@@ -169,13 +170,13 @@ Engines *take_engines(const zdfft_plan *plan)
     return e;
 }
 
-/* One user less; engines nobody uses beyond kIdleEngines are destroyed. */
+/* One user less; engines nobody uses beyond TLZFFT_IDLE_ENGINES are destroyed. */
 void drop_engines(Engines *e)
 {
     std::lock_guard<std::mutex> hold(planner_lock);
     if (--e->users > 0)
         return;
-    if (idle_engines < kIdleEngines) {
+    if (idle_engines < TLZFFT_IDLE_ENGINES) {
         ++idle_engines;
         return;
     }
@@ -259,6 +260,12 @@ void real_backward(zdfft_plan *plan, const double *src, double *dst)
 } // namespace
 
 extern "C" {
+
+tlzfft_counts tlzfft_counters(void)
+{
+    std::lock_guard<std::mutex> hold(planner_lock);
+    return counts;
+}
 
 TLAPI zdfft_plan *zfft_create_plan(int64_t n)
 {

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "tlmem.h"
 #include "tlmem_internal.h"
 #include "tlzfft.h"
+#include "tlzfft_internal.h"
 
 namespace {
 
@@ -256,6 +260,161 @@ TEST(FftPlan, EnginesBeyondTheIdleOnesAreDestroyedAndMadeAgain)
     for (int64_t n = 3000; n < 3100; ++n)
         transform(n);
     EXPECT_EQ(transform(4001), first);
+}
+
+// ---- Engines made and wisdom imported, counted over sequences of plans ----------------------
+
+enum class Op {
+    Hold,           // plan each size and keep the plan
+    Release,        // release a held plan of each size
+    PlanAndRelease, // plan each size and release it at once
+};
+enum Kind { Real = 0, Complex = 1 };
+
+// One step on the sizes first .. first + count - 1, and the changes it makes to the counts.
+struct Step {
+    Op op;
+    Kind kind;
+    int64_t first, count;
+    int64_t made, imports;
+};
+
+struct Sequence {
+    const char *name;
+    std::vector<Step> steps;
+};
+
+// Of the real sizes below, the built wisdom lists exactly these.
+constexpr int64_t kListed[] = {250, 1024, 4096};
+
+const std::vector<Sequence> &sequences()
+{
+    constexpr int64_t kIdle = TLZFFT_IDLE_ENGINES, kBeyond = kIdle + 1;
+    static const std::vector<Sequence> all = {
+        {"a released size is planned again from its idle engine",
+         {{Op::PlanAndRelease, Real, 3001, 1, 1, 0},
+          {Op::PlanAndRelease, Real, 3001, 1, 0, 0},
+          {Op::Hold, Real, 3001, 1, 0, 0},
+          {Op::Hold, Real, 3001, 1, 0, 0},
+          {Op::Release, Real, 3001, 1, 0, 0},
+          {Op::Release, Real, 3001, 1, 0, 0},
+          {Op::Hold, Real, 3001, 1, 0, 0}}},
+        {"complex and real plans of one size are different engines",
+         {{Op::Hold, Complex, 3003, 1, 1, 0},
+          {Op::Hold, Real, 3003, 1, 1, 0},
+          {Op::PlanAndRelease, Complex, 3003, 1, 0, 0},
+          {Op::PlanAndRelease, Real, 3003, 1, 0, 0}}},
+        // Whichever engine goes, exactly one of the sizes released has to be made again.
+        {"engines released beyond the idle ones are destroyed",
+         {{Op::PlanAndRelease, Real, 5000, kBeyond, kBeyond, 0},
+          {Op::Hold, Real, 5000, kBeyond, 1, 0}}},
+        {"idle engines planned again give their places back",
+         {{Op::PlanAndRelease, Real, 6000, kIdle, kIdle, 0},
+          {Op::Hold, Real, 6000, kIdle, 0, 0},
+          {Op::Release, Real, 6000, kIdle, 0, 0},
+          {Op::Hold, Real, 6000, kIdle, 0, 0}}},
+        {"unlisted real sizes and complex plans import no wisdom",
+         {{Op::Hold, Real, 3, 1, 1, 0},
+          {Op::Hold, Real, 1500, 1, 1, 0},
+          {Op::Hold, Complex, 1024, 1, 1, 0},
+          {Op::Hold, Complex, 250, 1, 1, 0}}},
+        {"the first real plan of a listed size imports the wisdom, once per process",
+         {{Op::Hold, Real, 1500, 1, 1, 0},
+          {Op::Hold, Complex, 1024, 1, 1, 0},
+          {Op::Hold, Real, 1024, 1, 1, 1},
+          {Op::Hold, Real, 4096, 1, 1, 0},
+          {Op::Release, Real, 1024, 1, 0, 0},
+          {Op::PlanAndRelease, Real, 1024, 1, 0, 0},
+          {Op::Hold, Real, 250, 1, 1, 0}}},
+    };
+    return all;
+}
+
+bool built_wisdom_lists(int64_t n)
+{
+    for (const int64_t *size = tlzfft_built_sizes; *size; ++size)
+        if (*size == n)
+            return true;
+    return false;
+}
+
+// Applies one step; false when a plan cannot be made or no held plan is there to release.
+bool apply(const Step &step, std::vector<Plan> &held)
+{
+    bool ok = true;
+    for (int64_t n = step.first; n < step.first + step.count; ++n) {
+        auto make = [&] { return step.kind == Complex ? complex_plan(n) : real_plan(n); };
+        if (step.op == Op::Hold) {
+            held.push_back(make());
+            ok = ok && held.back() != nullptr;
+        } else if (step.op == Op::PlanAndRelease) {
+            const bool made = make() != nullptr;
+            ok = ok && made;
+        } else {
+            auto at = std::find_if(held.begin(), held.end(), [&](const Plan &p) {
+                return p && p->n == n && p->iscmplx == uint8_t(step.kind);
+            });
+            ok = ok && at != held.end();
+            if (at != held.end())
+                held.erase(at);
+        }
+    }
+    return ok;
+}
+
+// Runs the sequence from the counts of a fresh process and exits with 0 when every step changed
+// them as stated; each step that did not is named on stderr.
+[[noreturn]] void run_counted(const Sequence &seq)
+{
+    int wrong = 0;
+    {
+        const tlzfft_counts start = tlzfft_counters();
+        if (start.engines_made != 0 || start.wisdom_imports != 0) {
+            std::fprintf(stderr, "not a fresh process: %lld engines made, %lld imports\n",
+                         (long long)start.engines_made, (long long)start.wisdom_imports);
+            std::exit(2);
+        }
+        std::vector<Plan> held;
+        for (size_t i = 0; i < seq.steps.size(); ++i) {
+            const Step &step = seq.steps[i];
+            const tlzfft_counts before = tlzfft_counters();
+            const bool ok = apply(step, held);
+            const tlzfft_counts after = tlzfft_counters();
+            const int64_t made = after.engines_made - before.engines_made;
+            const int64_t imports = after.wisdom_imports - before.wisdom_imports;
+            if (!ok || made != step.made || imports != step.imports) {
+                std::fprintf(stderr,
+                             "%s, step %zu: %s%lld engines made (want %lld), %lld wisdom imports "
+                             "(want %lld)\n",
+                             seq.name, i, ok ? "" : "plan missing, ", (long long)made,
+                             (long long)step.made, (long long)imports, (long long)step.imports);
+                ++wrong;
+            }
+        }
+    }
+    std::exit(wrong == 0 ? 0 : 1);
+}
+
+// The layer's engines, idle engines and wisdom are the process's, so each sequence runs in a
+// fresh process (this program run again for this test, not a fork of this process): its counts
+// then owe nothing to the tests run before it.
+TEST(FftPlan, SequencesMakeEnginesAndImportWisdomAsStated)
+{
+    for (const Sequence &seq : sequences()) {
+        for (const Step &step : seq.steps) {
+            for (int64_t n = step.first; step.kind == Real && n < step.first + step.count; ++n) {
+                const bool listed = std::count(std::begin(kListed), std::end(kListed), n) == 1;
+                ASSERT_EQ(built_wisdom_lists(n), listed) << n;
+            }
+        }
+    }
+
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const Sequence &seq : sequences()) {
+        EXPECT_EXIT(run_counted(seq), testing::ExitedWithCode(0), "") << seq.name;
+    }
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 /* Plans made, run and released on several threads at once give the single-thread results. */
