@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,9 @@
 #include "channel.h"
 #include "hostrun.h"
 #include "tlobj_cxx.h"
+#include "tlmem.h"
 #include "tlparam.h"
+#include "tlstrm.h"
 #include "tltree.h"
 #include "tmpdir.h"
 
@@ -45,6 +49,24 @@ std::string switch_read(const std::string &params)
     tlTreeItem *at = nullptr;
     const char *value = sw ? tlParamFirstStr(sw, &at) : nullptr;
     return value ? value : "";
+}
+
+// The root's name and its parameters other than the time-domain switch, as the models read them;
+// "" when the string is no parameter tree.
+std::string all_but_switch(const std::string &params)
+{
+    tl::owned<tlTree> root(tlTreeReadStr(params.c_str()));
+    if (!root || !tlParamId(root.get()))
+        return "";
+    std::string read = tlParamId(root.get());
+    tlTreeItem *at = nullptr;
+    for (tlParam *p = tlParamFirstParam(root.get(), &at); p; p = tlParamNextParam(&at)) {
+        if (tlstrcmpci(tlParamId(p), "usegetwave") == 0)
+            continue;
+        tl::owned_mem<char> text(tlTreePrint_nopp(p));
+        read += "|" + std::string(text ? text.get() : "");
+    }
+    return read;
 }
 
 // The least bit count the host names when it refuses one; 0 when it names none.
@@ -176,6 +198,29 @@ TEST(HostProgram, TimeDomainSwitchGoesIntoTheRootGroup)
                        tmp.path);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(printed(r.out, "receiver output").size(), 2u) << r.out;
+}
+
+// Strings made of the reader's delimiters and the switch's name: in every one the models read as a
+// parameter tree, the host's string has the switch on and the rest as it was.
+TEST(HostProgram, TimeDomainSwitchIsSetAndNothingElseInAnyParameterString)
+{
+    const char *pieces[] = {"(", ")", " ", "\n", ";", "\"", "'", "0", "x", "usegetwave",
+                            "UseGetWave", "use", "getwave", "(rx ", "(usegetwave ", " 0)", "(a 1)"};
+    std::mt19937 random(2024);
+    int trees = 0;
+    for (int n = 0; n < 40000; ++n) {
+        std::string params;
+        for (unsigned k = random() % 12; k > 0; --k)
+            params += pieces[random() % std::size(pieces)];
+        const std::string before = all_but_switch(params);
+        if (before.empty())
+            continue;
+        ++trees;
+        const std::string with_switch = amihost::with_getwave(params);
+        ASSERT_EQ(switch_read(with_switch), "1") << params << "\n" << with_switch;
+        ASSERT_EQ(all_but_switch(with_switch), before) << params << "\n" << with_switch;
+    }
+    EXPECT_GT(trees, 1000); // the strings reach the reader's trees, not only its refusals
 }
 
 // A switch the user's string holds with its statistical value: the time-domain run sets it and
