@@ -2,12 +2,13 @@
 // and an instance made (the first), then a second one with the same parameters; both modes
 // (statistical, time-domain) of each model on a 256-row impulse response, 6.25 ps samples, 16 per
 // bit. Each figure is the median over fresh processes of the thread CPU time of each AMI_Init and
-// of the peak resident memory the first one adds (ru_maxrss after it less before it).
+// of the peak resident memory the first one adds: VmHWM of /proc/self/status after it less before
+// it, read in the child. (ru_maxrss would not do: posix_spawn starts the child as a vfork of this
+// process, whose peak the child's ru_maxrss keeps across its exec.)
 //
 // Other builds of the models can be timed in the same run, side by side (bench_models.h).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,11 +40,19 @@ constexpr double kDt = 100e-12 / 16, kBit = 100e-12;
 constexpr long kRows = 256;
 constexpr int kProcesses = 5;
 
+// This process's own peak resident memory in kB (VmHWM), -1 when it cannot be read.
 long peak_kb()
 {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss;
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    long kb = -1;
+    char line[256];
+    while (kb < 0 && std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) != 1)
+            kb = -1;
+    std::fclose(f);
+    return kb;
 }
 
 // The child: loads the model, makes two instances, prints "first_ms second_ms peak_kb".
@@ -54,7 +63,10 @@ int child(const char *path, const char *params)
         return 2;
     void *mem[2] = {nullptr, nullptr};
     double ms[2] = {0, 0};
-    long before = peak_kb(), added = 0;
+    const long before = peak_kb();
+    long added = 0;
+    if (before < 0)
+        return 4;
     for (int i = 0; i < 2; ++i) {
         std::vector<double> h = channel(kRows, kDt);
         std::string p = params;
@@ -65,8 +77,12 @@ int child(const char *path, const char *params)
         free(msg);
         if (ok != 1)
             return 3;
-        if (i == 0)
-            added = peak_kb() - before;
+        if (i == 0) {
+            const long after = peak_kb();
+            if (after < 0)
+                return 4;
+            added = after - before;
+        }
     }
     for (void *h : mem)
         if (h)

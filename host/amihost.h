@@ -56,10 +56,14 @@ struct InitResult {
     void *memory = nullptr;
 };
 
-// The parameter string with the time-domain switch "(usegetwave 1)" added to its root, the first
-// group, also when the text leaves that group (or a quote, comment or inner group) unclosed; a
-// text with no group becomes the root's content. Both models look their parameters up without
-// regard to case.
+// The parameter string with the time-domain switch on, read as the models read it (their switch
+// `usegetwave`, the transmitter's `UseGetWave`, is one name: both look their parameters up
+// without regard to case, among the root group's own parameters, and read a parameter's first
+// value). Every such switch of the root gets 1 as its first value (in place of the one it has, or
+// after its name when it has none), since a model never reads a second switch after it; a root
+// without one gets "(usegetwave 1)" added, also when the text leaves the root (or a quote,
+// comment or inner group) unclosed. A text that does not start with a group becomes the root's
+// content.
 std::string with_getwave(const std::string &params);
 
 // AMI_Init of the stage on an impulse column of the link (no aggressors). Statistical mode

@@ -104,6 +104,14 @@ int64_t response_end(const Link &link, const std::vector<double> &impulse)
     return 0;
 }
 
+EyeWindow eye_window(const Link &link, int64_t span)
+{
+    EyeWindow w;
+    w.skip_bits = std::max<int64_t>(span, 0) / link.samples_per_bit + 1;
+    w.least_bits = w.skip_bits + kPrbs7Period + (w.skip_bits - 1);
+    return w;
+}
+
 EyeStats eye(const Link &link, const std::vector<int> &bits, const std::vector<double> &wave,
              int64_t skip_bits, int64_t max_latency)
 {

@@ -19,8 +19,10 @@ struct Link {
 // reflection.
 std::vector<double> lossy_channel(const Link &link, int64_t rows);
 
-// PRBS-7 bits (x^7 + x^6 + 1) from a non-zero seed.
+// PRBS-7 bits (x^7 + x^6 + 1) from a non-zero seed: a pattern that repeats every kPrbs7Period
+// bits.
 std::vector<int> prbs7(int64_t nbits, unsigned seed = 0x7f);
+constexpr int64_t kPrbs7Period = 127;
 
 // NRZ levels of the bits (+-0.5 V), `samples_per_bit` samples per bit.
 std::vector<double> nrz(const Link &link, const std::vector<int> &bits);
@@ -41,6 +43,18 @@ std::vector<double> pulse_response(const Link &link, const std::vector<double> &
 // of the pulse response's energy lies up to it. The column's last sample when its energy is not
 // a positive finite number.
 int64_t response_end(const Link &link, const std::vector<double> &impulse);
+
+// The bits an eye measurement takes after responses that end at `span` samples. The first
+// `skip_bits` (the bits the responses span, while the waveform settles from the line's first
+// level) are left out, and the eye is looked for at latencies up to the span. Bit k at latency
+// `span` lies skip_bits - 1 bits further on, so a waveform of `least_bits` = skip_bits + 127 +
+// (skip_bits - 1) bits measures a whole period of the PRBS-7 pattern at every latency: more bits
+// only repeat what it measured, and change no figure.
+struct EyeWindow {
+    int64_t skip_bits = 0;
+    int64_t least_bits = 0;
+};
+EyeWindow eye_window(const Link &link, int64_t span);
 
 struct EyeStats {
     int64_t latency = 0;      // samples from a bit's start to the sample where the eye is widest

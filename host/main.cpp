@@ -52,8 +52,10 @@ void usage()
                  "  -t  a transmitter model before the channel\n"
                  "  -P  its parameter string, e.g. \"(tx (t0 -0.1) (t1 0.7) (t2 -0.2))\"\n"
                  "  -r  impulse response length in samples, 64 to 65536 (default 1024)\n"
-                 "  -b  PRBS bits sent through AMI_GetWave, 0 to 1048576 (default 4000; 0 skips"
-                 " it)\n"
+                 "  -b  PRBS bits sent through AMI_GetWave, up to 1048576 (default 4000); 0"
+                 " skips it,\n"
+                 "      and an eye takes twice the bits the responses span, plus 126 (156 on the\n"
+                 "      channel alone)\n"
                  "  -k  samples per AMI_GetWave block, 1 to 16777216 (default 1024)\n"
                  "  -o  write the responses, waveforms and figures as tables into DIR\n");
 }
@@ -269,17 +271,21 @@ void keep_wave(amihost::Tables *tables, const char *stage, const std::vector<dou
     tables->add("summary.txt", "eye_latency_" + s, {static_cast<double>(e.latency)});
 }
 
-// The eye after a stage whose response ends at `span`: bit k sampled at latencies up to the span,
-// the first `skip` bits left out, and at every latency at least half of the others measured.
-amihost::EyeStats eye_after(const amihost::Link &link, const std::vector<int> &bits,
-                            const std::vector<double> &wave, int64_t span, int64_t skip)
+// What is wrong with the bit count when it is too few for the eye window `w`; empty when it is
+// not.
+std::string too_few_bits(const Options &o, const amihost::EyeWindow &w)
 {
-    const int64_t measured = static_cast<int64_t>(bits.size()) - skip;
-    const int64_t max_latency = std::min(span, measured / 2 * link.samples_per_bit);
-    return amihost::eye(link, bits, wave, skip, max_latency);
+    if (o.bits >= w.least_bits)
+        return {};
+    return "-b " + std::to_string(o.bits) + ": BITS must be 0 or at least " +
+           std::to_string(w.least_bits) + " to measure an eye after these responses (the " +
+           std::to_string(w.skip_bits) + " bits they span, left out, then a whole PRBS-7 period, " +
+           std::to_string(amihost::kPrbs7Period) + " bits, at each latency, which reaches " +
+           std::to_string(w.skip_bits - 1) + " bits further)";
 }
 
-// Bits through the transmitter's AMI_GetWave, the channel and the receiver's AMI_GetWave.
+// Bits through the transmitter's AMI_GetWave, the channel and the receiver's AMI_GetWave; 2,
+// before any of it, when they are too few to measure an eye after the responses of `spans`.
 int run_time_domain(const amihost::Stage &tx, const amihost::Stage &rx,
                     const amihost::Link &link, const Options &o, const EyeSpans &spans,
                     amihost::Tables *tables)
@@ -292,27 +298,34 @@ int run_time_domain(const amihost::Stage &tx, const amihost::Stage &rx,
             return 1;
         }
     }
+    const amihost::EyeWindow window =
+        amihost::eye_window(link, std::max({spans.tx, spans.channel, spans.rx}));
+    const std::string why = too_few_bits(o, window);
+    if (!why.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "zorbik_host: %s\n", why.c_str());
+        return 2;
+    }
     const std::vector<double> channel = amihost::lossy_channel(link, o.rows);
     const std::vector<int> bits = amihost::prbs7(o.bits);
     std::vector<double> wave = amihost::nrz(link, bits);
-    const int64_t longest = std::max({spans.tx, spans.channel, spans.rx});
-    const int64_t skip = std::min<int64_t>(longest / link.samples_per_bit + 1, o.bits / 2);
+    const int64_t skip = window.skip_bits;
     tables->add("waveform.txt", "time", times(link, wave.size()));
     tables->add("summary.txt", "eye_skip_bits", {static_cast<double>(skip)});
     amihost::EyeStats tx_eye, channel_eye, rx_eye;
     if (tx.model) {
         if (!through_model(tx, "transmitter", link, channel, &wave, o))
             return 1;
-        tx_eye = eye_after(link, bits, wave, spans.tx, skip);
+        tx_eye = amihost::eye(link, bits, wave, skip, spans.tx);
         keep_wave(tables, "tx", wave, tx_eye);
     }
     wave = amihost::through_channel(link, wave, channel);
-    channel_eye = eye_after(link, bits, wave, spans.channel, skip);
+    channel_eye = amihost::eye(link, bits, wave, skip, spans.channel);
     keep_wave(tables, "channel", wave, channel_eye);
     if (rx.model) {
         if (!through_model(rx, "receiver", link, channel, &wave, o))
             return 1;
-        rx_eye = eye_after(link, bits, wave, spans.rx, skip);
+        rx_eye = amihost::eye(link, bits, wave, skip, spans.rx);
         keep_wave(tables, "rx", wave, rx_eye);
     }
     std::printf("eye                  height      latency\n");
