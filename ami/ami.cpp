@@ -3,6 +3,7 @@
 #include "ami_cxx.h"
 #include "ami_internal.h"
 
+#include <bit>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -194,19 +195,30 @@ long ami_fail_line(char **msg, const char *format, ...) noexcept
 
 bool ami_block_fits(const double *wave, int64_t n, double added, double gain) noexcept
 {
-    /* Four running maxima, so that the pass runs on vectors of them: `a > m ? a : m` skips a
-       NaN. */
+    /* One pass on vectors of four lanes, each with its running maximum and an OR of its
+       magnitudes' bits plus 2^52, whose top bit is set exactly by a NaN or an infinity (exponent
+       all ones). `m > a ? m : a` keeps the maximum in its register; a NaN there only matters in
+       a block refused for it. */
+    const uint64_t exponent_one = UINT64_C(1) << 52;
     double m[4] = {0.0, 0.0, 0.0, 0.0};
+    uint64_t not_finite[4] = {0, 0, 0, 0};
     int64_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int k = 0; k < 4; ++k) {
-            const double a = fabs(wave[i + k]);
-            m[k] = a > m[k] ? a : m[k];
-        }
+    for (; i + 4 <= n; i += 4) {
+        double a[4];
+        for (int k = 0; k < 4; ++k)
+            a[k] = fabs(wave[i + k]);
+        for (int k = 0; k < 4; ++k)
+            m[k] = m[k] > a[k] ? m[k] : a[k];
+        for (int k = 0; k < 4; ++k)
+            not_finite[k] |= std::bit_cast<uint64_t>(a[k]) + exponent_one;
+    }
     for (; i < n; ++i) {
         const double a = fabs(wave[i]);
-        m[0] = a > m[0] ? a : m[0];
+        m[0] = m[0] > a ? m[0] : a;
+        not_finite[0] |= std::bit_cast<uint64_t>(a) + exponent_one;
     }
+    if ((not_finite[0] | not_finite[1] | not_finite[2] | not_finite[3]) >> 63)
+        return false;
     const double largest = fmax(fmax(m[0], m[1]), fmax(m[2], m[3]));
     return ami_headroom((largest + added) * gain);
 }

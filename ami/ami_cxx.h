@@ -132,11 +132,12 @@ inline bool ami_headroom(double bound) noexcept
     return isfinite(bound * 0x1p64);
 }
 
-/* Whether a waveform filter can carry a block of n samples: the block's largest magnitude plus
-   `added` (the most the model adds to a sample before the filter), times `gain` (a bound of the
-   filter's gain), leaves the filter its headroom (ami_headroom). An infinite sample is beyond it;
-   a NaN is not counted (the block's output shows it). What is beyond is a sample, not a block
-   size: the same samples fail, in whichever block the host passes them. */
+/* Whether a waveform filter can carry a block of n samples: every sample is a finite number and
+   the block's largest magnitude plus `added` (the most the model adds to a sample before the
+   filter), times `gain` (a bound of the filter's gain), leaves the filter its headroom
+   (ami_headroom). A NaN or an infinite sample is beyond it. What is beyond is a sample, not a
+   block size: the same samples fail, in whichever block the host passes them. The models ask it
+   of every block before they use any of it, so that a block beyond leaves no trace. */
 bool ami_block_fits(const double *wave, int64_t n, double added, double gain) noexcept;
 
 /* Whether the calling thread met a memory shortage since tlmem_shortages() gave `shortages`: a

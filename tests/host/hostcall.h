@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -248,6 +249,103 @@ inline void expect_one_level_under_every_schedule(const amihost::Model &m,
         }
         m.close(r.memory);
     }
+}
+
+// Blocks of `block` samples over the wave (the last one shorter), then over its negation: a
+// stream of two passes whose second starts at another level than the first.
+inline std::vector<std::vector<double>> two_passes(const std::vector<double> &wave, long block)
+{
+    std::vector<std::vector<double>> blocks;
+    for (double sign : {1.0, -1.0})
+        for (size_t from = 0; from < wave.size(); from += static_cast<size_t>(block)) {
+            const size_t to = std::min(wave.size(), from + static_cast<size_t>(block));
+            blocks.emplace_back(wave.begin() + static_cast<long>(from),
+                                wave.begin() + static_cast<long>(to));
+            for (double &x : blocks.back())
+                x *= sign;
+        }
+    return blocks;
+}
+
+// What a fresh instance (`make`) gives for the blocks in turn, but for block `left_out` (none
+// when it is past the end), which it never sees: each block's result (-1 when left out) and
+// output.
+struct BlockRun {
+    std::vector<long> rc;
+    std::vector<std::vector<double>> out;
+};
+
+inline BlockRun run_blocks(const amihost::Model &m, const std::function<Init()> &make,
+                           std::vector<std::vector<double>> blocks, size_t left_out)
+{
+    Init r = make();
+    EXPECT_EQ(r.rc, 1) << r.msg;
+    BlockRun run{std::vector<long>(blocks.size(), -1), std::move(blocks)};
+    for (size_t k = 0; k < run.out.size(); ++k)
+        if (k != left_out)
+            run.rc[k] = m.getwave(run.out[k].data(), static_cast<long>(run.out[k].size()), nullptr,
+                                  nullptr, r.memory);
+    m.close(r.memory);
+    return run;
+}
+
+// Whether two blocks hold the same samples, bit for bit (NaN and the sign of 0 included).
+inline bool same_bits(const std::vector<double> &a, const std::vector<double> &b)
+{
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// A sample that is not a finite number (NaN or an infinity) fails the block that holds it and
+// leaves no trace, under every schedule: the stream is the wave then its negation (two_passes)
+// in blocks of 1, 64 and 4097 samples and in one block per pass, with the sample in the first
+// pass, in its first block (at 0) or a later one. The block that holds it returns 0 and is left
+// as it was, bit for bit; every other block returns 1 and equals, bit for bit, what a fresh
+// instance gives for the same blocks without that one: the stream goes on as if it had not come.
+inline void expect_refused_block_leaves_no_trace(const amihost::Model &m,
+                                                 const std::function<Init()> &make,
+                                                 const std::vector<double> &wave)
+{
+    const long n = static_cast<long>(wave.size());
+    // Places of the sample in the vectorised check's lanes and in its tail, before and after the
+    // transmitter's boost has measured its levels (100 bits).
+    const long places[] = {0, 5000, 8193};
+    ASSERT_GT(n, places[2]);
+    for (double bad : {NAN, INFINITY})
+        for (long at : places)
+            for (long block : {1L, 64L, 4097L, n}) {
+                SCOPED_TRACE(std::to_string(bad) + " at " + std::to_string(at) + ", blocks of " +
+                             std::to_string(block));
+                std::vector<std::vector<double>> blocks = two_passes(wave, block);
+                const size_t refused = static_cast<size_t>(at / block);
+                blocks[refused][static_cast<size_t>(at % block)] = bad;
+                const BlockRun got = run_blocks(m, make, blocks, blocks.size());
+                const BlockRun want = run_blocks(m, make, blocks, refused);
+                EXPECT_EQ(got.rc[refused], 0);
+                EXPECT_TRUE(same_bits(got.out[refused], blocks[refused]))
+                    << "the refused block was changed";
+                // The blocks that differ from the stream without the refused one.
+                size_t failed = 0, differ = 0, first = blocks.size();
+                double largest = 0.0;
+                for (size_t k = 0; k < blocks.size(); ++k) {
+                    if (k == refused)
+                        continue;
+                    EXPECT_EQ(want.rc[k], 1) << "block " << k << " without the refused one";
+                    failed += got.rc[k] != 1;
+                    if (got.rc[k] != 1 || !same_bits(got.out[k], want.out[k])) {
+                        ++differ;
+                        first = std::min(first, k);
+                        for (size_t i = 0; i < got.out[k].size(); ++i)
+                            largest = std::max(largest,
+                                               std::fabs(got.out[k][i] - want.out[k][i]));
+                    }
+                }
+                EXPECT_EQ(failed, 0u) << "blocks after the refused one (" << refused
+                                      << ") that failed";
+                EXPECT_EQ(differ, 0u) << "blocks that differ from the stream without the refused "
+                                      << "one (" << refused << "), the first " << first
+                                      << ", by up to " << largest;
+            }
 }
 
 // The shared libraries that the model needs at run time (ldd) beyond the C library, libm,

@@ -272,6 +272,16 @@ TEST(RxHost, GetWaveCarriesOneInputLevelUnderEverySchedule)
     }
 }
 
+// A block holding a NaN or an infinite sample fails before anything of it is used: it is left
+// as it was, and nothing of it enters the filter's history or the stream's starting level.
+TEST(RxHost, RefusedBlockLeavesNoTraceUnderEverySchedule)
+{
+    const std::string params = "(ZORBIK_Rx (alf 6) (f0 2g) (usegetwave 1))";
+    hostcall::expect_refused_block_leaves_no_trace(
+        rx(), [&] { return init(channel(256), params); },
+        amihost::nrz(kLink, amihost::prbs7(3 * 4097 / kLink.samples_per_bit)));
+}
+
 // Time-domain mode refuses a gain that leaves the waveform filter no headroom (its taps'
 // magnitudes summed, times 2^64, must be finite): blocks of a few thousand samples would overflow
 // in its FFT frames where single samples pass. Statistical mode takes what its output carries.

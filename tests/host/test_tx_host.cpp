@@ -636,6 +636,25 @@ TEST(TxHost, GetWaveCarriesOneInputLevelUnderEverySchedule)
     }
 }
 
+// A block holding a NaN or an infinite sample fails before anything of it is used: it is left
+// as it was, and nothing of it enters the filter's history, the stream's starting level or the
+// boost's counters, history and level measurement.
+TEST(TxHost, RefusedBlockLeavesNoTraceUnderEverySchedule)
+{
+    const std::string taps = "(tx (t0 -0.2) (t1 0.6) (t2 -0.2) (UseGetWave True)";
+    const std::string cases[] = {
+        taps + " (max_boost 0.3) (boost_states 3))",
+        taps + " (rc 20p))",
+    };
+    const std::vector<double> wave =
+        amihost::nrz(kLink, amihost::prbs7(3 * 4097 / kLink.samples_per_bit));
+    for (const std::string &params : cases) {
+        SCOPED_TRACE(params);
+        hostcall::expect_refused_block_leaves_no_trace(
+            tx(), [&] { return init(channel(64), params); }, wave);
+    }
+}
+
 // What a time-domain instance needs is refused in that mode only: the roll-off's tail, and a tap
 // scale or boost that leaves its filter no headroom (its blocks' success would depend on their
 // size). Statistical mode rolls off the host's column itself and has no boost.
