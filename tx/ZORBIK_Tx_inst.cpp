@@ -420,8 +420,7 @@ int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size)
         }
     }
     tl::blkflt_around(m->filter, wave, wave_size, m->level, m->gain);
-    /* A block that is not finite (an overflow, or input that was not) is a failure, not a
-       result. */
+    /* A block whose output is not finite is a failure, not a result. */
     return all_finite(wave, wave_size) ? 1 : 0;
 }
 

@@ -37,8 +37,8 @@ int64_t amitx_ready(amitx_mem *m);
 /* One AMI_GetWave block: the instance is readied when it was not; the first non-empty block's
    first sample is the level the stream stood at before; the boost is added sample by sample and
    the block filtered in place. 1; 0 for a NULL instance or wave, a negative size, an instance
-   that cannot be readied, an output that is not finite (also from input that is not), or a
-   block beyond what the filter carries (tl::ami_block_fits: its largest magnitude plus the
+   that cannot be readied, an output that is not finite, or a block beyond what the filter
+   carries (tl::ami_block_fits: a NaN or infinite sample, or its largest magnitude plus the
    boost's max_boost, times twice the taps' magnitudes summed), which changes nothing. An empty
    block does nothing and gives 1. */
 int64_t amitx_getwave(amitx_mem *m, double *wave, int64_t wave_size);

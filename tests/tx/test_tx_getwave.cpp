@@ -218,8 +218,8 @@ TEST(TxGetWave, FailuresAreReported)
     Inst big = make(cfg);
     std::vector<double> v(64, 1.5);
     EXPECT_EQ(amitx_getwave(big.get(), v.data(), 64), 0);
-    // A sample that is not a finite number gives a block that is not finite: a failure, never
-    // 1 with such a block, wherever the sample stands and whatever the boost does.
+    // A block holding a sample that is not a finite number is a failure, never 1, wherever the
+    // sample stands and whatever the boost does.
     struct NonFinite { const char *why; double x; size_t at; double max_boost; int64_t states; };
     const NonFinite nonfinite[] = {
         {"NaN first", NAN, 0, 0.0, 0},
