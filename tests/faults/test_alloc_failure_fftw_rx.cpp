@@ -92,10 +92,12 @@ TEST(FftwAllocationFailure, PlanIsNotMadeAndTheShortageIsCounted)
 }
 
 // FFTW allocates while it runs a transform (and aborts when it gets nothing) for sizes with a
-// prime factor it splits into Rader's or Bluestein's algorithm (37 or more, 43 excepted), never
-// for the sizes the library chooses: its block filters' frames of 2^a points (up to 2^21, for a
-// response of 2^20 taps) and their partitions' of 2^a 5^b (b at most 3, up to 2^18), and the
-// equalizer's inverse transforms for n made of small primes, complex ones included.
+// prime factor it splits into Rader's or Bluestein's algorithm (37 or more, 43 excepted), and for
+// some large ones it splits by a radix q of q^2 points times a power of two (complex 66248 =
+// 2 x 182^2 and 2^19 = 2 x 512^2, real 132496 = 364^2: the README's figures); never for the sizes
+// the library chooses, its block filters' frames of 2^a points (up to 2^21, for a response of
+// 2^20 taps) and their partitions' of 2^a 5^b (b at most 3, up to 2^18), nor for the equalizer's
+// inverse transforms of smaller sizes made of small primes, complex ones included.
 TEST(FftwAllocationFailure, TransformsAllocateOnlyForLargePrimeFactors)
 {
     struct Case {
@@ -112,6 +114,9 @@ TEST(FftwAllocationFailure, TransformsAllocateOnlyForLargePrimeFactors)
     for (int64_t n : {74, 2 * 41, 2 * 777, 2 * 1009, 1009})
         for (bool cmplx : {false, true})
             cases.push_back({n, cmplx, true});
+    for (int64_t n : {66248, 1 << 19})
+        cases.push_back({n, true, true});
+    cases.push_back({132496, false, true});
     for (const Case &c : cases) {
         zdfft_plan *plan = c.cmplx ? zfft_create_plan(c.n) : dfft_create_plan(c.n);
         ASSERT_NE(plan, nullptr) << c.n;
