@@ -1,6 +1,8 @@
 /* FFT plans over FFTW: every FFTW call of the library lives in this file.
  *
- * A complex plan holds one in-place FFTW plan per direction; a real plan an r2c and a c2r plan,
+ * A complex plan holds one out-of-place FFTW plan per direction, which writes into the second
+ * half of the workspace (FFTW runs in-place complex transforms of most sizes through a buffer it
+ * allocates at each execution, and aborts when it gets none); a real plan an r2c and a c2r plan,
  * whose half spectrum [X0, 0, Re X1, Im X1, ...] is the packed form shifted by one double, so
  * packing is one copy. FFTW's plans (the engines) are made once per kind and size and shared by
  * every plan record of the process: planning and releasing run under one lock (FFTW's planner is
@@ -77,6 +79,13 @@ int64_t real_scratch_offset(int64_t n)
     return ((n / 2 + 1) * 2 + 7) & ~int64_t{7};
 }
 
+/* Offset in doubles of a complex plan's output inside its workspace: past its n complex inputs,
+   rounded up to a 64-byte boundary. */
+int64_t complex_output_offset(int64_t n)
+{
+    return (2 * n + 7) & ~int64_t{7};
+}
+
 bool aligned_like_workspace(const double *p)
 {
     return fftw_alignment_of(const_cast<double *>(p)) == 0;
@@ -133,8 +142,9 @@ Engines *make_engines(const zdfft_plan *plan)
     double *ws = plan->wsave;
     auto *c = reinterpret_cast<fftw_complex *>(ws);
     if (plan->iscmplx) {
-        e->fwd = fftw_plan_dft_1d(n, c, c, FFTW_FORWARD, FFTW_ESTIMATE);
-        e->bwd = fftw_plan_dft_1d(n, c, c, FFTW_BACKWARD, FFTW_ESTIMATE);
+        auto *out = reinterpret_cast<fftw_complex *>(ws + complex_output_offset(plan->n));
+        e->fwd = fftw_plan_dft_1d(n, c, out, FFTW_FORWARD, FFTW_ESTIMATE);
+        e->bwd = fftw_plan_dft_1d(n, c, out, FFTW_BACKWARD, FFTW_ESTIMATE);
     } else {
         double *r = ws + real_scratch_offset(plan->n);
         e->fwd = fftw_plan_dft_r2c_1d(n, r, c, FFTW_ESTIMATE);
@@ -204,18 +214,18 @@ zdfft_plan *create_plan(int64_t n, uint8_t iscmplx)
     return plan;
 }
 
-/* In-place complex transform of 2n doubles. */
+/* Complex transform of 2n doubles in place: into the workspace's output, then copied back. */
 void complex_transform(zdfft_plan *plan, double *a, int direction)
 {
     auto *engine = static_cast<fftw_plan>(direction > 0 ? plan->fwd : plan->bwd);
     const size_t bytes = sizeof(double) * 2 * plan->n;
-    double *at = aligned_like_workspace(a) ? a : plan->wsave;
-    if (at != a)
-        std::memcpy(at, a, bytes);
-    auto *c = reinterpret_cast<fftw_complex *>(at);
-    fftw_execute_dft(engine, c, c);
-    if (at != a)
-        std::memcpy(a, at, bytes);
+    double *in = aligned_like_workspace(a) ? a : plan->wsave;
+    double *out = plan->wsave + complex_output_offset(plan->n);
+    if (in != a)
+        std::memcpy(in, a, bytes);
+    fftw_execute_dft(engine, reinterpret_cast<fftw_complex *>(in),
+                     reinterpret_cast<fftw_complex *>(out));
+    std::memcpy(a, out, bytes);
 }
 
 /* Forward real transform of n doubles from src into FFTPACK packing at dst (src may be dst). */

@@ -232,14 +232,16 @@ int64_t keep_instance(tlParam *tree, tl::owned<tlmx> &eq, double gain, double sa
             return 0;
         return tl::ami_fail(msg, " ZORBIK_Rx: ABORT: unable to create the receiver instance");
     }
+    const int64_t ready_shortages = tlmem_shortages();
     if (!amirx_ready(inst.get())) {
+        if (short_of_memory(ready_shortages, msg))
+            return 0;
         if (!tl::ami_headroom(inst->magnitudes))
             return tl::ami_fail(msg, " ZORBIK_Rx: ABORT: 'gain' is too large for time-domain "
                                      "mode: the waveform filter's gain (its taps' magnitudes "
                                      "summed) must stay below the largest number over 2^64");
-        return tl::ami_fail(msg, " ZORBIK_Rx: ABORT: unable to make the waveform filter (out of "
-                                 "memory, or the equalizer has too many taps at the sample "
-                                 "interval)");
+        return tl::ami_fail(msg, " ZORBIK_Rx: ABORT: unable to make the waveform filter: the "
+                                 "equalizer has too many taps at the sample interval");
     }
     *AMI_memory_handle = inst.release();
     return 1;

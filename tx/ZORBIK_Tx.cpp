@@ -383,11 +383,15 @@ int64_t stdmsg(const Host &h, const TxParams &p, tlmx *taps, char **msg)
 {
     if (!msg)
         return 1;
+    const int64_t shortages = tlmem_shortages();
     tl::owned<tlmx> column(host_column(h, p.xtalk ? 1 : 0));
     double snrgain = 0.0;
-    if (!column || !amitx_snrgain(column.get(), taps, h.spb, &snrgain))
-        return tl::ami_fail_line(msg, " ZORBIK_Tx: error the banner's snrgain cannot be computed "
-                                      "(out of memory, or not a finite number)");
+    if (!column || !amitx_snrgain(column.get(), taps, h.spb, &snrgain)) {
+        if (short_of_memory(shortages, msg))
+            return 0;
+        return tl::ami_fail_line(msg, " ZORBIK_Tx: error the banner's snrgain is not a finite "
+                                      "number");
+    }
     if (!tl::ami_banner(msg, kBannerTitle, snrgain, ""))
         return tl::ami_fail_line(msg, " ZORBIK_Tx: error out of memory making the banner");
     return 1;

@@ -4,11 +4,13 @@
 // files, the banner's snrgain, the waveform); never a crash, an exception or a leak.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "amifault.h"
+#include "oom_sweep.h"
 #include "tmpdir.h"
 
 namespace {
@@ -47,6 +49,41 @@ TEST(AllocationFailure, TransmitterInit)
             return c.aggressors ? two : one;
         },
         w, kDt, kBit);
+    EXPECT_TRUE(faults::no_leak());
+}
+
+// The banner's snrgain fails AMI_Init either for want of memory, and then says so alone, or
+// because its value is not finite (finite samples whose ISI energy is subnormal, one sample per
+// bit), and then says that alone.
+TEST(AllocationFailure, TransmitterBannerNamesOneCause)
+{
+    std::vector<double> tiny_isi(64);
+    for (size_t i = 0; i < tiny_isi.size(); ++i)
+        tiny_isi[i] = 1e-155 * (1.0 + 0.5 * std::sin(static_cast<double>(i)));
+    tiny_isi[10] = 1.0;
+    const struct Case {
+        const char *params;
+        std::vector<double> impulse;
+        double bit;
+        const char *without_shortage; // the message with every allocation made; "" for success
+    } cases[] = {
+        {"(tx (t0 -0.1) (t1 0.7) (t2 -0.2))", channel(96), kBit, ""},
+        {"(tx (OptimizePulse 1))", channel(96), kBit, ""},
+        {"(tx (ami_xtalk_mode) (t0 -0.1) (t1 0.7) (t2 -0.2))", channel(192), kBit, ""},
+        {"(tx (t0 0) (t1 1) (t2 0))", tiny_isi, kDt,
+         " ZORBIK_Tx: error the banner's snrgain is not a finite number"},
+    };
+    const std::vector<double> w = wave(40);
+    for (const Case &c : cases) {
+        const amifault::Call call{c.params, c.impulse.size() == 192 ? 1 : 0, {}};
+        if (*c.without_shortage) {
+            const amifault::Result r = amifault::run(call, c.impulse, w, kDt, c.bit);
+            EXPECT_EQ(r.rc, 0) << c.params;
+            EXPECT_EQ(r.msg, c.without_shortage) << c.params;
+            continue;
+        }
+        EXPECT_EQ(oomsweep::first_fault(call, c.impulse, w, kDt, c.bit), "");
+    }
     EXPECT_TRUE(faults::no_leak());
 }
 
