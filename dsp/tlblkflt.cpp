@@ -52,22 +52,26 @@ bool fits(const tlblkflt *f, tlmx *response)
            !tlmx_IsCmplx(response);
 }
 
-/* A filter of the n-tap response without convolvers: its current response, and, when `ring`,
-   a ring of N inputs at the level. */
-tlblkflt *new_filter(const double *response, int64_t n, int64_t N, double level, bool ring)
+/* A filter of the n-tap response with frames of N points, without convolvers nor input ring:
+   its current response and level. */
+tlblkflt *new_filter(const double *response, int64_t n, int64_t N, double level)
 {
     tl::owned<tlblkflt> f(tl::new_obj<tlblkflt>(destroy_filter));
     if (!f || !(f->resp = column_of(response, n)))
         return nullptr;
-    if (ring) {
-        if (!(f->ring = tlrrlist_new(N, 1)))
-            return nullptr;
-        for (int64_t i = 0; i < N; ++i)
-            tlrrlist_add(f->ring, &level);
-    }
     f->L = N - n;
     f->level = level;
     return f.release();
+}
+
+/* The filter's ring of its frames' N inputs, all at the level. */
+bool make_ring(tlblkflt *f, int64_t N)
+{
+    if (!(f->ring = tlrrlist_new(N, 1)))
+        return false;
+    for (int64_t i = 0; i < N; ++i)
+        tlrrlist_add(f->ring, &f->level);
+    return true;
 }
 
 /* Filters one sample in place with the current response: it joins the ring and takes the last
@@ -214,10 +218,9 @@ tlblkflt *tlblkflt_init(const double *response, int64_t n, double level)
     if (!response || n <= 1)
         return nullptr;
     tl::owned<tlfftblkconv> conv(tlfftblkconv_init(response, n, nullptr, kBlockFactor, level));
-    tl::owned<tlblkflt> f(
-        conv ? new_filter(response, n, tlfftblkconv_fullblksize(conv.get()), level, true)
-             : nullptr);
-    if (!f)
+    const int64_t N = tlfftblkconv_fullblksize(conv.get());
+    tl::owned<tlblkflt> f(conv ? new_filter(response, n, N, level) : nullptr);
+    if (!f || !make_ring(f.get(), N))
         return nullptr;
     f->conv = conv.release();
     return f.release();
@@ -294,8 +297,7 @@ tlblkflt *blkflt_primed(const double *response, int64_t n, double *gain)
     const double ratio = setfftblkfactor(M, kBlockFactor);
     if (ratio == 0.0)
         return nullptr;
-    tl::owned<tlblkflt> f(
-        new_filter(h, M, std::llround(ratio * static_cast<double>(M)), 0.0, false));
+    tl::owned<tlblkflt> f(new_filter(h, M, std::llround(ratio * static_cast<double>(M)), 0.0));
     if (!f || !(f->part = tlblkpart_new(h, M, 0.0)))
         return nullptr;
     f->partstate = 2;

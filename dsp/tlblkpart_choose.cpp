@@ -113,11 +113,10 @@ tlblkpart_way tlblkpart_choose(const tlblkpart *part, int64_t count, int64_t who
             way = in;
             best = levels;
         }
-    } else if (!whole && part->nframes > 0) {
-        /* Levels left behind by a frame earlier in the call stay so until the next call. */
-        return way;
     }
-    if (!whole && part->synced)
+    /* Later pieces of a call rebuild nothing: levels left behind by a frame earlier in the call
+       stay so until the next call. */
+    if (!whole && (part->synced || part->nframes > 0))
         return way;
     /* At a call's start: the set that would serve calls of this length best, its grid moved to
        them, is rebuilt once the calls that wait for it have saved its cost over the way they take
