@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "tlblkconv_cxx.h"
@@ -31,9 +32,26 @@ constexpr int64_t kMinPiece = 4096;
 /* The cached way holds wherever the next sample falls on the grid. */
 constexpr uint8_t kAnyAlignment = 2;
 
+/* Bytes of a cache line, where the convolver's arrays start: its speed then does not depend on
+   where the allocator puts them (vector loads across lines). */
+constexpr uintptr_t kLineBytes = 64;
+
+/* A zeroed array of n doubles on a line of its own start, the allocation it lies in kept just
+   before it; NULL when memory runs out. Released with free_array. */
 double *new_array(int64_t n)
 {
-    return static_cast<double *>(tlcalloc(n, sizeof(double)));
+    auto *raw = static_cast<char *>(tlcalloc(n + kLineBytes / sizeof(double), sizeof(double)));
+    if (!raw)
+        return nullptr;
+    char *start = raw + (kLineBytes - reinterpret_cast<uintptr_t>(raw) % kLineBytes);
+    reinterpret_cast<char **>(start)[-1] = raw;
+    return reinterpret_cast<double *>(start);
+}
+
+void free_array(double *a)
+{
+    if (a)
+        tlfree(reinterpret_cast<char **>(a)[-1]);
 }
 
 /* Bins of a level's spectra (0..B, padded to a multiple of 8) and doubles per spectrum. */
@@ -90,9 +108,9 @@ int64_t earlier_windows(const tlblkpart_level *lv)
 
 void free_level(tlblkpart_level *lv)
 {
-    tlfree(lv->hspec);
-    tlfree(lv->xspec);
-    tlfree(lv->out);
+    free_array(lv->hspec);
+    free_array(lv->xspec);
+    free_array(lv->out);
     tlfree(lv->terms);
 }
 
@@ -109,7 +127,7 @@ void destroy_part(void *obj)
         zdfft_destroy_plan(p->plans[i]);
     tlfree(p->plans);
     for (double *a : {p->work, p->acc, p->run, p->tapval, p->h, p->hist})
-        tlfree(a);
+        free_array(a);
     for (int64_t j = 0; p->frames && j < p->nframes; ++j)
         tlDestroy(p->frames[j]);
     tlfree(p->frames);
@@ -125,14 +143,17 @@ const double *at(const tlblkpart *p, int64_t tau)
     return p->hist + (p->hend - (p->t - tau));
 }
 
-/* Appends c inputs to the history. When they would not fit, the last histlen inputs (or one more)
-   move to the front first: always by an even count, so that the samples on 16-byte boundaries
-   keep the parity of their stream index (align_history). */
+/* Doubles per cache line: the history moves by whole lines, so that a sample keeps its place
+   in its line. */
+constexpr int64_t kLine = kLineBytes / sizeof(double);
+
+/* Appends c inputs to the history. When they would not fit, the last histlen inputs (or up to a
+   line more) move to the front first, by whole lines (align_history). */
 void append(tlblkpart *p, const double *x, int64_t c)
 {
-    assert(c <= p->hcap - p->histlen - 2);
+    assert(c <= p->hcap - p->histlen - kLine);
     if (p->hend + c > p->hcap) {
-        const int64_t from = (p->hend - p->histlen) & ~int64_t{1};
+        const int64_t from = (p->hend - p->histlen) / kLine * kLine;
         std::memmove(p->hist, p->hist + from, sizeof(double) * (p->hend - from));
         p->hend -= from;
     }
@@ -141,14 +162,18 @@ void append(tlblkpart *p, const double *x, int64_t c)
     p->t += c;
 }
 
-/* Puts the samples of stream index tau's parity on 16-byte boundaries (the transforms take such
-   windows without a copy), by moving the inputs every way may read by one place. */
+/* Puts the sample of stream index tau at the start of a cache line, so that the windows of a
+   grid counted from it (their starts whole lines apart for blocks of a multiple of 8 samples)
+   go to the transforms as they lie, without a copy and without loads across lines: the inputs
+   every way may read move by less than a line. */
 void align_history(tlblkpart *p, int64_t tau)
 {
-    if (((p->hend - (p->t - tau)) & 1) == 0)
+    const auto address = reinterpret_cast<uintptr_t>(at(p, tau));
+    const int64_t off = static_cast<int64_t>(address / sizeof(double) % kLine);
+    if (off == 0)
         return;
     const int64_t from = p->hend - p->histlen;
-    const int64_t to = p->hend < p->hcap ? from + 1 : from - 1;
+    const int64_t to = from >= off ? from - off : from + kLine - off;
     std::memmove(p->hist + to, p->hist + from, sizeof(double) * p->histlen);
     p->hend += to - from;
 }
@@ -172,7 +197,7 @@ int64_t history_length(const tlblkpart *p)
 bool fill_history(tlblkpart *p, double level)
 {
     p->histlen = history_length(p);
-    p->hcap = 2 * p->histlen + p->maxpiece + 2;
+    p->hcap = 2 * p->histlen + p->maxpiece + 2 * kLine;
     if (!(p->hist = new_array(p->hcap)))
         return false;
     for (int64_t i = 0; i < p->histlen; ++i)
