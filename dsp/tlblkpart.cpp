@@ -32,26 +32,9 @@ constexpr int64_t kMinPiece = 4096;
 /* The cached way holds wherever the next sample falls on the grid. */
 constexpr uint8_t kAnyAlignment = 2;
 
-/* Bytes of a cache line, where the convolver's arrays start: its speed then does not depend on
-   where the allocator puts them (vector loads across lines). */
-constexpr uintptr_t kLineBytes = 64;
-
-/* A zeroed array of n doubles on a line of its own start, the allocation it lies in kept just
-   before it; NULL when memory runs out. Released with free_array. */
 double *new_array(int64_t n)
 {
-    auto *raw = static_cast<char *>(tlcalloc(n + kLineBytes / sizeof(double), sizeof(double)));
-    if (!raw)
-        return nullptr;
-    char *start = raw + (kLineBytes - reinterpret_cast<uintptr_t>(raw) % kLineBytes);
-    reinterpret_cast<char **>(start)[-1] = raw;
-    return reinterpret_cast<double *>(start);
-}
-
-void free_array(double *a)
-{
-    if (a)
-        tlfree(reinterpret_cast<char **>(a)[-1]);
+    return static_cast<double *>(tlcalloc(n, sizeof(double)));
 }
 
 /* Bins of a level's spectra (0..B, padded to a multiple of 8) and doubles per spectrum. */
@@ -108,9 +91,9 @@ int64_t earlier_windows(const tlblkpart_level *lv)
 
 void free_level(tlblkpart_level *lv)
 {
-    free_array(lv->hspec);
-    free_array(lv->xspec);
-    free_array(lv->out);
+    tlfree(lv->hspec);
+    tlfree(lv->xspec);
+    tlfree(lv->out);
     tlfree(lv->terms);
 }
 
@@ -127,7 +110,7 @@ void destroy_part(void *obj)
         zdfft_destroy_plan(p->plans[i]);
     tlfree(p->plans);
     for (double *a : {p->work, p->acc, p->run, p->tapval, p->h, p->hist})
-        free_array(a);
+        tlfree(a);
     for (int64_t j = 0; p->frames && j < p->nframes; ++j)
         tlDestroy(p->frames[j]);
     tlfree(p->frames);
@@ -145,7 +128,7 @@ const double *at(const tlblkpart *p, int64_t tau)
 
 /* Doubles per cache line: the history moves by whole lines, so that a sample keeps its place
    in its line. */
-constexpr int64_t kLine = kLineBytes / sizeof(double);
+constexpr int64_t kLine = 8;
 
 /* Appends c inputs to the history. When they would not fit, the last histlen inputs (or up to a
    line more) move to the front first, by whole lines (align_history). */
